@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/CPngButton.h"
+#include "ui/CReportCtrl.h"
+#include "ui/WindowMask.h"
+
+using namespace qm::ui;
+
+namespace {
+
+// A state picture whose every pixel encodes its own coordinates, so a cut can be
+// read back exactly: red = x, green = y (both below 256 here).
+QString writeCoordinatePicture(const QTemporaryDir& dir, const QString& name) {
+    QImage img(200, 120, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            img.setPixel(x, y, qRgb(x, y, 7));
+        }
+    }
+    const QString path = dir.filePath(name);
+    img.save(path, "PNG");
+    return path;
+}
+
+QImage render(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST(CPngButton, CutsItsRectangleFromTheStatePictureOneLeftAndAboveItsOrigin) {
+    QTemporaryDir dir;
+    SkinSurface normal;
+    ASSERT_TRUE(normal.load(writeCoordinatePicture(dir, "normal.png"), QSize(200, 120)));
+    EXPECT_EQ(normal.pixmap().size(), QSize(300, 220));
+
+    CPngButton button;
+    button.setSurfaces({&normal, &normal, &normal, &normal, &normal});
+    button.setGeometry(40, 60, 80, 24);
+    button.setPictureOrigin(QPoint(40, 60));
+    EXPECT_EQ(button.cutRect(), QRect(39, 59, 80, 24));
+
+    const QImage shown = render(button);
+    ASSERT_EQ(shown.size(), QSize(80, 24));
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(39, 59, 7));
+    EXPECT_EQ(shown.pixel(79, 23), qRgb(118, 82, 7));
+}
+
+TEST(CPngButton, LookFollowsTheFirstMatchingState) {
+    CPngButton button;
+    button.resize(20, 20);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Normal);
+    button.setMarked(true);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Marked);
+    button.setDown(true);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Down);
+    button.setDown(false);
+
+    // Hovered: the over look wins over marked; disabled wins over everything.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Over);
+    button.setEnabled(false);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Disabled);
+    button.setEnabled(true);
+
+    button.setSelectionPair(nullptr, nullptr, true, true);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Selected);
+    button.setSelected(false);
+    EXPECT_EQ(button.currentLook(), CPngButton::Look::Unselected);
+}
+
+TEST(CPngButton, DoubleClickCountsAsTwoPresses) {
+    CPngButton button;
+    button.resize(30, 20);
+    button.show();
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    // What a real double-click delivers: press, release, double-click, release.
+    const QPoint at(5, 5);
+    QTest::mousePress(&button, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, button.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &dbl);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST(CPngButton, FrameModeAndOverlayDrawOverThePicture) {
+    QTemporaryDir dir;
+    SkinSurface normal;
+    ASSERT_TRUE(normal.load(writeCoordinatePicture(dir, "n.png"), QSize(200, 120)));
+    CPngButton button;
+    button.setSurfaces({&normal, &normal, &normal, &normal, &normal});
+    button.setGeometry(10, 10, 30, 20);
+    button.setPictureOrigin(QPoint(10, 10));
+
+    button.setFrameMode(true, QColor(255, 0, 0));
+    QImage shown = render(button);
+    EXPECT_EQ(shown.pixel(1, 10), qRgb(255, 0, 0));   // the frame
+    EXPECT_NE(shown.pixel(15, 10), qRgb(24, 19, 7));  // no picture inside a frame
+
+    button.setFrameMode(false);
+    button.setOverlay(QColor(0, 0, 255));
+    shown = render(button);
+    EXPECT_GT(qBlue(shown.pixel(15, 10)), 100);  // tinted
+    button.setOverlay(std::nullopt);
+    EXPECT_EQ(render(button).pixel(15, 10), qRgb(24, 19, 7));
+}
+
+TEST(WindowMask, WhitePixelsAreCutOut) {
+    QImage mask(60, 40, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRect(5, 5, 50, 30), 8, 8);
+    p.end();
+
+    const QRegion region = regionFromMask(mask);
+    EXPECT_TRUE(region.contains(QPoint(30, 20)));
+    EXPECT_FALSE(region.contains(QPoint(1, 1)));  // outside the shape
+    EXPECT_FALSE(region.contains(QPoint(5, 5)));  // the rounded corner is cut
+    EXPECT_TRUE(region.contains(QPoint(30, 5)));  // top edge between the corners
+    EXPECT_FALSE(region.contains(QPoint(58, 20)));
+
+    // Almost-white is not white: only exactly 0xFFFFFF is cut.
+    QImage nearWhite(4, 1, QImage::Format_RGB32);
+    nearWhite.fill(qRgb(255, 255, 254));
+    EXPECT_EQ(regionFromMask(nearWhite).boundingRect(), QRect(0, 0, 4, 1));
+}
+
+namespace {
+
+struct ReportFixture : ::testing::Test {
+    CReportCtrl list;
+    void SetUp() override {
+        list.resize(300, 200);
+        list.insertColumn(0, "Name", Qt::AlignLeft, 120);
+        list.insertColumn(1, "Delay", Qt::AlignRight, 80);
+        for (int r = 0; r < 3; ++r) {
+            list.insertRow(r, QString("row%1").arg(r));
+            list.setCellText(r, 1, QString::number(r * 10));
+            list.setRowData(r, 100 + r);
+        }
+        list.show();
+    }
+    QPoint cellCentre(int row, int column) {
+        return list.visualRect(list.model()->index(row, column)).center();
+    }
+};
+
+}  // namespace
+
+TEST_F(ReportFixture, SingleChoiceChecksClearTheOthersAndReportEachChange) {
+    list.setCheckMode(CReportCtrl::SingleChoice);
+    std::vector<int> changes;
+    list.setCheckChanged([&](int row) { changes.push_back(row); });
+    list.setChecked(0, true);
+    list.setChecked(2, true);
+    EXPECT_FALSE(list.isChecked(0));
+    EXPECT_TRUE(list.isChecked(2));
+    EXPECT_EQ(list.firstRowWith(CReportCtrl::Checked), 2);
+    // Checking row 2 clears row 0 first, then reports row 2 itself.
+    EXPECT_EQ(changes, (std::vector<int>{0, 0, 2}));
+    list.setCellText(2, 1, "changed");  // a text change is not a check change
+    EXPECT_EQ(changes.size(), 3u);
+}
+
+TEST_F(ReportFixture, FirstClickSelectsSecondClickEditsAndEndEditAnnouncesTheCell) {
+    list.setEditingEnabled(true);
+    std::vector<std::pair<int, int>> begun;
+    list.setBeginEdit([&](int row, int column, unsigned) -> unsigned {
+        begun.push_back({row, column});
+        return column == 1 ? CReportCtrl::kDigitsOnly : 1;
+    });
+    list.setEndEdit([](int, int, const QString& text) { return !text.isEmpty(); });
+    QSignalSpy edited(&list, &CReportCtrl::cellEdited);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_FALSE(list.isEditing());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    ASSERT_TRUE(list.isEditing());
+    ASSERT_EQ(begun.size(), 1u);
+    QLineEdit* field = list.editField();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "4a5");  // digits only: the letter is refused
+    EXPECT_EQ(field->text(), "45");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(list.isEditing());
+    EXPECT_EQ(list.cellText(1, 1), "45");
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(edited.at(0).at(1).toInt(), 1);
+
+    // The end-edit callback can refuse the text: the cell keeps its old text.
+    list.editCell(1, 1);
+    list.editField()->clear();
+    list.endEdit();
+    EXPECT_EQ(list.cellText(1, 1), "45");
+    EXPECT_EQ(edited.count(), 1);
+}
+
+TEST_F(ReportFixture, MovesClampAndKeepTheRowWhole) {
+    list.setCheckMode(CReportCtrl::SingleChoice);
+    list.setChecked(0, true);
+    list.setCellTextColour(0, 1, 0x0000FF);
+    list.selectRow(0);
+    EXPECT_EQ(list.moveRow(0, std::numeric_limits<int>::max()), 2);  // bottom
+    EXPECT_EQ(list.cellText(2, 0), "row0");
+    EXPECT_EQ(list.cellText(2, 1), "0");
+    EXPECT_EQ(list.rowData(2), 100u);
+    EXPECT_TRUE(list.isChecked(2));
+    EXPECT_EQ(list.item(2, 1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(list.firstRowWith(CReportCtrl::Selected), 2);
+    EXPECT_EQ(list.moveRow(2, -1), 0);  // top
+    EXPECT_EQ(list.cellText(0, 0), "row0");
+    EXPECT_EQ(list.cellText(1, 0), "row1");
+
+    list.deleteRowSelectNeighbour(2);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.firstRowWith(CReportCtrl::Selected), 1);
+}

@@ -1,0 +1,261 @@
+#include "ui/CPngButton.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <cmath>
+
+#include "ui/WinColor.h"
+
+namespace qm::ui {
+
+namespace {
+
+Qt::Alignment alignmentFor(unsigned format) {
+    Qt::Alignment a;
+    a |= (format & drawtext::Center)  ? Qt::AlignHCenter
+         : (format & drawtext::Right) ? Qt::AlignRight
+                                      : Qt::AlignLeft;
+    a |= (format & drawtext::VCenter)  ? Qt::AlignVCenter
+         : (format & drawtext::Bottom) ? Qt::AlignBottom
+                                       : Qt::AlignTop;
+    return a;
+}
+
+}  // namespace
+
+CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    tooltipTimer_.setSingleShot(true);
+    tooltipTimer_.setInterval(300);
+    connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
+        if (hovered_ && tooltipActive_ && !tooltip_.isEmpty()) {
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), tooltip_, this);
+        }
+    });
+}
+
+void CPngButton::setSurfaces(const StateSurfaces& surfaces) {
+    surfaces_ = surfaces;
+    update();
+}
+
+void CPngButton::setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,
+                                  bool selectionMode, bool isSelected) {
+    unselectedSurface_ = unselected;
+    selectedSurface_ = selected;
+    selectionMode_ = selectionMode;
+    selected_ = isSelected;
+    update();
+}
+
+void CPngButton::setSelected(bool isSelected) {
+    selected_ = isSelected;
+    update();
+}
+
+void CPngButton::setPictureOrigin(QPoint origin) {
+    origin_ = origin;
+    update();
+}
+
+void CPngButton::setMarked(bool marked) {
+    marked_ = marked;
+    update();
+}
+
+void CPngButton::setFrameMode(bool on, QColor colour) {
+    frameMode_ = on;
+    frameColour_ = colour;
+    update();
+}
+
+void CPngButton::setOverlay(std::optional<QColor> colour) {
+    if (overlay_ == colour) {
+        return;
+    }
+    overlay_ = colour;
+    update();
+}
+
+void CPngButton::setTextStyle(bool textOn, int pointSize, const QString& face,
+                              const TextColours& colours, unsigned format) {
+    textOn_ = textOn;
+    pointSize_ = pointSize;
+    face_ = face;
+    colours_ = colours;
+    format_ = format;
+    update();
+}
+
+void CPngButton::setTextOn(bool on) {
+    textOn_ = on;
+    update();
+}
+
+void CPngButton::setPadding(QMargins padding) {
+    padding_ = padding;
+    update();
+}
+
+void CPngButton::setAngle(int tenthsOfDegree) {
+    angle_ = tenthsOfDegree;
+    update();
+}
+
+void CPngButton::setBold(bool bold) {
+    bold_ = bold;
+    update();
+}
+
+void CPngButton::setTooltipText(const QString& text, bool active) {
+    tooltip_ = text;
+    tooltipActive_ = active;
+    // Kept for accessibility tools and QWhatsThis; showing is our own, with the
+    // 300 ms delay the skins expect.
+    setToolTip(QString());
+    setAccessibleDescription(text);
+    if (!active) {
+        tooltipTimer_.stop();
+    }
+}
+
+CPngButton::Look CPngButton::currentLook() const {
+    if (!isEnabled()) {
+        return Look::Disabled;
+    }
+    if (selectionMode_) {
+        return selected_ ? Look::Selected : Look::Unselected;
+    }
+    if (isDown()) {
+        return Look::Down;
+    }
+    if (hovered_) {
+        return Look::Over;
+    }
+    if (marked_) {
+        return Look::Marked;
+    }
+    return Look::Normal;
+}
+
+const SkinSurface* CPngButton::surfaceFor(Look look) const {
+    switch (look) {
+        case Look::Disabled:
+            return surfaces_.disabled;
+        case Look::Selected:
+            return selectedSurface_;
+        case Look::Unselected:
+            return unselectedSurface_;
+        case Look::Down:
+            return surfaces_.down;
+        case Look::Over:
+            return surfaces_.over;
+        case Look::Marked:
+            return surfaces_.marked;
+        case Look::Normal:
+            break;
+    }
+    return surfaces_.normal;
+}
+
+uint32_t CPngButton::textColourFor(Look look) const {
+    switch (look) {
+        case Look::Disabled:
+            return colours_[3];
+        case Look::Down:
+            return colours_[2];
+        case Look::Over:
+            return colours_[1];
+        case Look::Marked:
+            return colours_[4];
+        case Look::Selected:
+        case Look::Unselected:
+        case Look::Normal:
+            break;
+    }
+    return colours_[0];
+}
+
+QSize CPngButton::sizeHint() const {
+    return size();
+}
+
+void CPngButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Look look = currentLook();
+    const SkinSurface* surface = surfaceFor(look);
+    const bool usedNormal = surface != nullptr && surface == surfaces_.normal;
+
+    if (frameMode_) {
+        painter.setPen(QPen(frameColour_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(
+            QRect(QPoint(1, 1), QPoint(width() - 1, height() - 1)).adjusted(0, 0, -1, -1));
+    } else if (surface != nullptr && !surface->isNull()) {
+        painter.drawPixmap(QPoint(0, 0), surface->pixmap(), cutRect());
+    }
+
+    if (overlay_) {
+        QColor tint = *overlay_;
+        tint.setAlpha(150);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+    }
+
+    if (textOn_ && !text().isEmpty()) {
+        QFont font(face_);
+        font.setPointSize(pointSize_);
+        font.setWeight(bold_ ? QFont::Black : QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(fromColorRef(textColourFor(look)));
+        QRect textRect =
+            rect().adjusted(padding_.left(), padding_.top(), padding_.right(), padding_.bottom());
+        const int flags =
+            int(alignmentFor(format_)) | ((format_ & drawtext::SingleLine)  ? Qt::TextSingleLine
+                                          : (format_ & drawtext::WordBreak) ? Qt::TextWordWrap
+                                                                            : 0);
+        const QString caption = text().left(259);
+        if (angle_ != 0) {
+            // Rotate about the centre so rotated captions stay centred on the button.
+            painter.translate(textRect.center());
+            painter.rotate(-angle_ / 10.0);
+            textRect.moveCenter(QPoint(0, 0));
+        }
+        painter.drawText(textRect, flags, caption);
+    }
+    painter.end();
+
+    if (afterPaint_) {
+        afterPaint_(this, usedNormal);
+    }
+}
+
+void CPngButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    if (tooltipActive_) {
+        tooltipTimer_.start();
+    }
+    QAbstractButton::enterEvent(event);
+}
+
+void CPngButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    tooltipTimer_.stop();
+    QToolTip::hideText();
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double-click counts as a second press, so quick repeated clicks each act.
+    mousePressEvent(event);
+}
+
+}  // namespace qm::ui

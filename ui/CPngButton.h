@@ -1,0 +1,118 @@
+// The picture button every skinned window is made of. Its look in each state is
+// a rectangle cut from that state's whole-window picture at the button's picture
+// origin; it can instead draw a coloured frame (lighting preview), lay a colour
+// overlay over the picture (preview tints and per-key colours), show a marked
+// look (a key with an assignment) and draw its own caption.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QMargins>
+#include <QPoint>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "ui/SkinSurface.h"
+
+namespace qm::ui {
+
+// The five state surfaces of a button; pointers into the dialog's shared pictures.
+struct StateSurfaces {
+    const SkinSurface* normal = nullptr;
+    const SkinSurface* over = nullptr;
+    const SkinSurface* down = nullptr;
+    const SkinSurface* disabled = nullptr;
+    const SkinSurface* marked = nullptr;
+};
+
+// Windows DrawText format bits the skins use.
+namespace drawtext {
+inline constexpr unsigned Center = 0x01;
+inline constexpr unsigned Right = 0x02;
+inline constexpr unsigned VCenter = 0x04;
+inline constexpr unsigned Bottom = 0x08;
+inline constexpr unsigned WordBreak = 0x10;
+inline constexpr unsigned SingleLine = 0x20;
+inline constexpr unsigned Default = Center | VCenter | SingleLine;  // 37
+}  // namespace drawtext
+
+class CPngButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    enum class Look { Normal, Over, Down, Disabled, Marked, Selected, Unselected };
+    // Text colours in the order normal, over, down, disabled, marked (0x00BBGGRR).
+    using TextColours = std::array<uint32_t, 5>;
+    using AfterPaint = std::function<void(CPngButton*, bool usedNormal)>;
+
+    explicit CPngButton(QWidget* parent = nullptr);
+
+    void setSurfaces(const StateSurfaces& surfaces);
+    void setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,
+                          bool selectionMode, bool isSelected);
+    void setSelected(bool isSelected);
+    bool isSelected() const { return selected_; }
+    void setPictureOrigin(QPoint origin);
+    QPoint pictureOrigin() const { return origin_; }
+    void setMarked(bool marked);
+    bool isMarked() const { return marked_; }
+    void setFrameMode(bool on, QColor colour = QColor());
+    void setOverlay(std::optional<QColor> colour);
+    std::optional<QColor> overlay() const { return overlay_; }
+
+    void setTextStyle(bool textOn, int pointSize, const QString& face, const TextColours& colours,
+                      unsigned format = drawtext::Default);
+    void setTextOn(bool on);
+    void setPadding(QMargins padding);
+    void setAngle(int tenthsOfDegree);
+    void setBold(bool bold);
+    void setTooltipText(const QString& text, bool active);
+    void setAfterPaint(AfterPaint callback) { afterPaint_ = std::move(callback); }
+
+    // The look the next paint uses, first match wins: disabled, selection pair,
+    // pressed, hovered, marked, normal.
+    Look currentLook() const;
+    // The rectangle of the state pictures this button shows.
+    QRect cutRect() const { return SkinSurface::cutRect(origin_, size()); }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    const SkinSurface* surfaceFor(Look look) const;
+    uint32_t textColourFor(Look look) const;
+
+    StateSurfaces surfaces_;
+    const SkinSurface* unselectedSurface_ = nullptr;
+    const SkinSurface* selectedSurface_ = nullptr;
+    bool selectionMode_ = false;
+    bool selected_ = false;
+    QPoint origin_{1, 1};
+    bool marked_ = false;
+    bool frameMode_ = false;
+    QColor frameColour_;
+    std::optional<QColor> overlay_;
+
+    bool textOn_ = false;
+    int pointSize_ = 8;
+    QString face_ = QStringLiteral("Tahoma Unicode MS");
+    TextColours colours_{0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+    unsigned format_ = drawtext::Default;
+    QMargins padding_;
+    int angle_ = 0;
+    bool bold_ = false;
+
+    bool hovered_ = false;
+    QString tooltip_;
+    bool tooltipActive_ = false;
+    QTimer tooltipTimer_;
+    AfterPaint afterPaint_;
+};
+
+}  // namespace qm::ui
