@@ -1,0 +1,61 @@
+// The device monitor thread: polls for the keyboard (a cheap probe every 100 ms
+// while it is present, an enumeration every 1000 ms while it is not), keeps the
+// command device open while it is plugged in and tells the main window about each
+// change through MainWindowLink.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/MainWindowLink.h"
+#include "app/UserPrompt.h"
+#include "device/KeyboardArrival.h"
+#include "device/ThreadControl.h"
+#include "device/TrayIconWorkers.h"
+#include "device/WindowEvents.h"
+#include "protocol/KeyboardLink.h"
+
+namespace qm::device {
+
+class DeviceMonitor {
+  public:
+    // startHidden is the process-wide start-hidden flag ("/Start"); the monitor sets
+    // it after the first chance to open the window.
+    DeviceMonitor(protocol::KeyboardLink& link, app::MainWindowLink& window,
+                  app::UserPrompt& prompt, TextLookup text, TrayIconWorkers& tray,
+                  std::atomic<bool>& startHidden, WindowTagValues tags, ThreadControl& control);
+    ~DeviceMonitor();  // stops and joins
+    DeviceMonitor(const DeviceMonitor&) = delete;
+    DeviceMonitor& operator=(const DeviceMonitor&) = delete;
+
+    void start();
+    // Requests the stop and joins; the current exchange (if any) finishes first.
+    void stop();
+    // Ended by itself: an enumeration failed (or stopped).
+    bool finished() const { return finished_.load(); }
+
+    // The thread body; returns when an enumeration fails or a stop was requested.
+    void run();
+    // Runs on the monitor thread: tells the main window about a change (0 or 1).
+    void stateChange(int newState);
+    int lastReportedState() const { return lastState_.load(); }
+
+  private:
+    bool firstPass();
+
+    protocol::KeyboardLink& link_;
+    app::MainWindowLink& window_;
+    app::UserPrompt& prompt_;
+    TextLookup text_;
+    TrayIconWorkers& tray_;
+    std::atomic<bool>& startHidden_;
+    WindowTagValues tags_;
+    ThreadControl& control_;
+    std::atomic<int> lastState_{0};
+    std::atomic<bool> finished_{false};
+    std::string commandPath_;
+    std::thread thread_;
+};
+
+}  // namespace qm::device

@@ -1,0 +1,48 @@
+// The event listener thread: finds the keyboard's consumer-page event interface,
+// waits for its input reports and turns the keyboard's own events into main-window
+// timers (1051 lighting changed, 1053 factory reset) and tray-icon changes
+// (0x1811 shows 142, 0x1810 goes back to the base icon). It never sends commands.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "app/MainWindowLink.h"
+#include "device/HidDevice.h"
+#include "device/ThreadControl.h"
+#include "device/TrayIconWorkers.h"
+#include "platform/hid/HidBackend.h"
+
+namespace qm::device {
+
+class EventListener {
+  public:
+    EventListener(platform::HidBackend& backend, app::MainWindowLink& window, TrayIconWorkers& tray,
+                  ThreadControl& control);
+    ~EventListener();  // stops and joins
+    EventListener(const EventListener&) = delete;
+    EventListener& operator=(const EventListener&) = delete;
+
+    void start();
+    // Requests the stop, wakes the waiting read and joins.
+    void stop();
+    bool finished() const { return finished_.load(); }
+    // True while the event device is open on the keyboard's event interface.
+    bool listening() const { return listening_.load(); }
+
+    void run();
+    // Acts on one event code (the first usage of the first data item of a report).
+    void handleEvent(uint16_t code);
+
+  private:
+    HidDevice eventDevice_;
+    app::MainWindowLink& window_;
+    TrayIconWorkers& tray_;
+    ThreadControl& control_;
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> listening_{false};
+    std::thread thread_;
+};
+
+}  // namespace qm::device

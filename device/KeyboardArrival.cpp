@@ -1,0 +1,75 @@
+#include "device/KeyboardArrival.h"
+
+#include <array>
+
+#include "device/InterfaceRecognition.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
+
+namespace qm::device {
+
+void applyModelValues(protocol::KeyboardLink& link, uint16_t vendor, uint16_t product) {
+    if (isVariantA(vendor, product)) {
+        link.setModel(wire::kKeyCountA, static_cast<int>(wire::kImageSizeA));
+    } else {
+        link.setModel(wire::kKeyCountB, static_cast<int>(wire::kImageSizeB));
+    }
+}
+
+bool openCommandInterface(protocol::KeyboardLink& link, std::string* path, bool* enumerated) {
+    HidDevice& device = link.commandDevice();
+    std::lock_guard lock(link.deviceLock());
+    bool listed = device.enumerate();
+    if (enumerated) {
+        *enumerated = listed;
+    }
+    bool found = false;
+    if (listed) {
+        while (const char* candidate = device.nextPath()) {
+            if (recognizeInterface(device, candidate, InterfaceRole::Command) ==
+                Recognition::Accepted) {
+                if (path) {
+                    *path = candidate;
+                }
+                found = true;
+                break;
+            }
+        }
+    }
+    device.freeList();
+    return found;
+}
+
+bool readArrivalData(protocol::KeyboardLink& link, app::UserPrompt& prompt,
+                     const TextLookup& text) {
+    std::array<uint8_t, protocol::kDefaultKeyMatrixSize> image{};
+    bool ok = true;
+    if (protocol::cmdReadDefaultKeymap(link, image.data()) == protocol::kResultOk) {
+        link.setDefaultKeyMatrixImage(image);
+    } else {
+        ok = false;
+        prompt.message(text ? text("MAIN_DEFAULT_MATRIX_PROMPT") : "MAIN_DEFAULT_MATRIX_PROMPT");
+    }
+    protocol::DeviceInfoBlock info;
+    if (protocol::cmdReadInfo(link, info) == protocol::kResultOk) {
+        link.setMacroCapacity(info.macroCapacityBytes());
+    } else {
+        ok = false;
+    }
+    return ok;
+}
+
+bool connectKeyboardOnce(protocol::KeyboardLink& link, app::UserPrompt& prompt,
+                         const TextLookup& text) {
+    if (!openCommandInterface(link, nullptr)) {
+        link.setDevicePresent(false);
+        return false;
+    }
+    const auto& attributes = link.commandDevice().attributes();
+    applyModelValues(link, attributes.vendorId, attributes.productId);
+    link.setDevicePresent(true);
+    readArrivalData(link, prompt, text);
+    return true;
+}
+
+}  // namespace qm::device
