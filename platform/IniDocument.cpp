@@ -1,0 +1,451 @@
+#include "platform/IniDocument.h"
+
+#include <cstdint>
+
+namespace qm::platform {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, 0 when invalid.
+size_t decodeUtf8(std::string_view s, size_t i, uint32_t* cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    uint32_t value = 0;
+    uint32_t min = 0;
+    if (b0 < 0x80) {
+        *cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, value = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, value = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, value = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (b & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    *cp = value;
+    return len;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void appendUnit(std::string& out, uint16_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+// UTF-8 to UTF-16LE bytes; invalid bytes become U+FFFD.
+std::string toUtf16Le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t len = decodeUtf8(text, i, &cp);
+        if (len == 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            appendUnit(out, static_cast<uint16_t>(0xD800 | (cp >> 10)));
+            appendUnit(out, static_cast<uint16_t>(0xDC00 | (cp & 0x3FF)));
+        } else {
+            appendUnit(out, static_cast<uint16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string fromUtf16(const std::vector<uint16_t>& units) {
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+}  // namespace
+
+size_t utf16Length(std::string_view text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(text, i, &cp);
+        if (len == 0) {
+            ++units;
+            ++i;
+        } else {
+            units += cp >= 0x10000 ? 2 : 1;
+            i += len;
+        }
+    }
+    return units;
+}
+
+std::string truncateToUtf16Units(std::string_view text, size_t units) {
+    size_t used = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t cp = 0;
+        size_t len = decodeUtf8(text, i, &cp);
+        size_t cost = cp >= 0x10000 ? 2 : 1;
+        if (len == 0) {
+            len = 1;
+            cost = 1;
+        }
+        if (used + cost > units) {
+            break;
+        }
+        used += cost;
+        i += len;
+    }
+    return std::string(text.substr(0, i));
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+IniDocument IniDocument::parse(std::string_view bytes) {
+    IniDocument doc;
+    if (bytes.substr(0, 2) == kUtf16LeBom) {
+        doc.encoding_ = IniEncoding::Utf16LeBom;
+        bytes.remove_prefix(2);
+        Line line;
+        std::vector<uint16_t> units;
+        auto finish = [&](std::string eol) {
+            line.text = fromUtf16(units);
+            line.eol = std::move(eol);
+            line.rawValid = true;
+            doc.lines_.push_back(std::move(line));
+            line = Line{};
+            units.clear();
+        };
+        size_t i = 0;
+        for (; i + 1 < bytes.size(); i += 2) {
+            const auto unit = static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
+            line.raw.append(bytes.substr(i, 2));
+            if (unit == '\n') {
+                finish("\n");
+            } else if (unit == '\r') {
+                if (i + 3 < bytes.size() && bytes[i + 2] == '\n' && bytes[i + 3] == '\0') {
+                    line.raw.append(bytes.substr(i + 2, 2));
+                    i += 2;
+                    finish("\r\n");
+                } else {
+                    finish("\r");
+                }
+            } else {
+                units.push_back(unit);
+            }
+        }
+        if (i < bytes.size()) {
+            line.raw.append(bytes.substr(i));  // odd trailing byte, kept as it was
+        }
+        if (!units.empty() || !line.raw.empty()) {
+            finish("");
+        }
+    } else {
+        if (bytes.substr(0, 3) == kUtf8Bom) {
+            doc.encoding_ = IniEncoding::Utf8Bom;
+            bytes.remove_prefix(3);
+        }
+        size_t start = 0;
+        while (start < bytes.size()) {
+            const size_t end = bytes.find_first_of("\r\n", start);
+            Line line;
+            if (end == std::string_view::npos) {
+                line.text = std::string(bytes.substr(start));
+                start = bytes.size();
+            } else {
+                line.text = std::string(bytes.substr(start, end - start));
+                const bool crlf =
+                    bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+                line.eol = crlf ? "\r\n" : std::string(1, bytes[end]);
+                start = end + line.eol.size();
+            }
+            doc.lines_.push_back(std::move(line));
+        }
+    }
+    doc.index();
+    return doc;
+}
+
+std::string IniDocument::serialize() const {
+    std::string out;
+    if (encoding_ == IniEncoding::Utf8Bom) {
+        out += kUtf8Bom;
+    } else if (encoding_ == IniEncoding::Utf16LeBom) {
+        out += kUtf16LeBom;
+    }
+    for (const Line& line : lines_) {
+        if (encoding_ != IniEncoding::Utf16LeBom) {
+            out += line.text;
+            out += line.eol;
+        } else if (line.rawValid) {
+            out += line.raw;
+        } else {
+            out += toUtf16Le(line.text + line.eol);
+        }
+    }
+    return out;
+}
+
+void IniDocument::index() {
+    sections_.clear();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view t = lines_[i].text;
+        while (!t.empty() && isBlank(t.front())) {
+            t.remove_prefix(1);
+        }
+        if (t.empty() || t.front() == ';') {
+            continue;
+        }
+        if (t.front() == '[') {
+            // The name ends at the first ']' (or the end of the line); the
+            // rest of the line is ignored.
+            t.remove_prefix(1);
+            const size_t close = t.find(']');
+            Section section;
+            section.name = std::string(trimBlanks(t.substr(0, close)));
+            section.header = i;
+            sections_.push_back(std::move(section));
+            continue;
+        }
+        if (sections_.empty()) {
+            continue;  // key lines before the first header are unreachable
+        }
+        Entry entry;
+        entry.line = i;
+        const size_t eq = t.find('=');
+        entry.hasEquals = eq != std::string_view::npos;
+        entry.key = std::string(trimBlanks(t.substr(0, eq)));
+        if (entry.hasEquals) {
+            entry.value = std::string(trimBlanks(t.substr(eq + 1)));
+        }
+        sections_.back().entries.push_back(std::move(entry));
+    }
+}
+
+const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
+    for (const Section& section : sections_) {
+        if (equalsIgnoringCase(section.name, name)) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+const std::string* IniDocument::find(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    for (const Entry& e : s->entries) {
+        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
+            return &e.value;
+        }
+    }
+    return nullptr;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
+
+std::vector<std::string> IniDocument::sectionNames() const {
+    std::vector<std::string> names;
+    for (const Section& s : sections_) {
+        names.push_back(s.name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    if (const Section* s = findSection(section)) {
+        for (const Entry& e : s->entries) {
+            if (e.hasEquals) {
+                names.push_back(e.key);
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> IniDocument::sectionEntries(std::string_view section) const {
+    std::vector<std::string> entries;
+    if (const Section* s = findSection(section)) {
+        for (const Entry& e : s->entries) {
+            entries.push_back(e.hasEquals ? e.key + "=" + e.value : e.key);
+        }
+    }
+    return entries;
+}
+
+std::string IniDocument::lineBreak() const {
+    for (const Line& line : lines_) {
+        if (!line.eol.empty()) {
+            return line.eol;
+        }
+    }
+    return "\r\n";  // what the Windows functions write into a new file
+}
+
+void IniDocument::setLineText(size_t line, std::string text) {
+    lines_[line].text = std::move(text);
+    lines_[line].rawValid = false;
+    lines_[line].raw.clear();
+}
+
+void IniDocument::insertLine(size_t at, std::string text) {
+    Line line;
+    line.text = std::move(text);
+    line.eol = lineBreak();
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+void IniDocument::ensureLineBreak(size_t line) {
+    Line& l = lines_[line];
+    if (!l.eol.empty()) {
+        return;
+    }
+    l.eol = lineBreak();
+    if (l.rawValid) {
+        l.raw += toUtf16Le(l.eol);
+    }
+}
+
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    const Section* s = findSection(section);
+    std::string keyLine = std::string(key) + "=" + std::string(value);
+    if (s == nullptr) {
+        if (!lines_.empty()) {
+            ensureLineBreak(lines_.size() - 1);
+        }
+        insertLine(lines_.size(), "[" + std::string(section) + "]");
+        insertLine(lines_.size(), std::move(keyLine));
+        index();
+        return;
+    }
+    for (const Entry& e : s->entries) {
+        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
+            const size_t line = e.line;
+            setLineText(line, e.key + "=" + std::string(value));
+            ensureLineBreak(line);
+            index();
+            return;
+        }
+    }
+    // After the last key line, so that comments closing the section stay
+    // below it and successive new keys keep their write order.
+    const size_t after = s->entries.empty() ? s->header : s->entries.back().line;
+    ensureLineBreak(after);
+    insertLine(after + 1, std::move(keyLine));
+    index();
+}
+
+void IniDocument::removeKey(std::string_view section, std::string_view key) {
+    const Section* s = findSection(section);
+    if (s == nullptr) {
+        return;
+    }
+    for (const Entry& e : s->entries) {
+        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(e.line));
+            index();
+            return;
+        }
+    }
+}
+
+void IniDocument::removeSection(std::string_view section) {
+    const Section* s = findSection(section);
+    if (s == nullptr) {
+        return;
+    }
+    std::vector<size_t> doomed{s->header};
+    for (const Entry& e : s->entries) {
+        doomed.push_back(e.line);
+    }
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+    index();
+}
+
+}  // namespace qm::platform

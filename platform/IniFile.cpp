@@ -1,0 +1,358 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/AtomicFile.h"
+#include "platform/IniDocument.h"
+
+namespace qm::platform {
+
+namespace {
+
+// A file changed this recently may change again within the same tick of the
+// file-system clock without its stamp changing.
+constexpr int64_t kRacyNanoseconds = 2'000'000'000;
+constexpr size_t kCacheCapacity = 16;
+
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileStamp of(const struct stat& st) {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+int64_t nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool isRacy(const FileStamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t age = nanoseconds(now) - nanoseconds(stamp.mtime);
+    const int64_t changeAge = nanoseconds(now) - nanoseconds(stamp.ctime);
+    return age < kRacyNanoseconds || changeAge < kRacyNanoseconds;
+}
+
+int readAll(int fd, std::string* out) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            return 0;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        out->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+class IniCache {
+  public:
+    // 0 with the parsed file, ENOENT when it does not exist, or the errno of
+    // the failed read.
+    int load(const std::string& path, std::shared_ptr<const IniDocument>* doc) {
+        *doc = nullptr;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            const int err = errno;
+            forget(path);
+            return err == ENOTDIR ? ENOENT : err;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && !it->second.racy && it->second.stamp == FileStamp::of(st)) {
+                it->second.lastUse = ++clock_;
+                *doc = it->second.doc;
+                return 0;
+            }
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return errno == ENOTDIR ? ENOENT : errno;
+        }
+        std::string bytes;
+        int err = 0;
+        if (::fstat(fd, &st) != 0) {
+            err = errno;
+        } else if (S_ISDIR(st.st_mode)) {
+            err = EISDIR;
+        } else {
+            err = readAll(fd, &bytes);
+        }
+        ::close(fd);
+        if (err != 0) {
+            return err;
+        }
+        auto parsed = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
+        const FileStamp stamp = FileStamp::of(st);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (entries_.size() >= kCacheCapacity && entries_.find(path) == entries_.end()) {
+            auto oldest = entries_.begin();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                if (it->second.lastUse < oldest->second.lastUse) {
+                    oldest = it;
+                }
+            }
+            entries_.erase(oldest);
+        }
+        entries_[path] = Entry{stamp, isRacy(stamp), parsed, ++clock_};
+        *doc = std::move(parsed);
+        return 0;
+    }
+
+    void forget(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.erase(path);
+    }
+
+  private:
+    struct Entry {
+        FileStamp stamp;
+        bool racy = true;
+        std::shared_ptr<const IniDocument> doc;
+        uint64_t lastUse = 0;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    uint64_t clock_ = 0;
+};
+
+IniCache& cache() {
+    static IniCache instance;
+    return instance;
+}
+
+std::mutex& writeMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Names passed in lose surrounding spaces only (not tabs).
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && s.back() == ' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string_view stripQuotes(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+std::string cut(std::string_view text, size_t bufferSize) {
+    return bufferSize == 0 ? std::string() : truncateToUtf16Units(text, bufferSize - 1);
+}
+
+// The Windows multi-string buffer: every string with its NUL, one more NUL
+// at the end; the string that does not fit is cut and ends the list.
+std::vector<std::string> limitList(std::vector<std::string> items, size_t bufferSize) {
+    std::vector<std::string> out;
+    for (std::string& item : items) {
+        if (!item.empty()) {
+            out.push_back(std::move(item));
+        }
+    }
+    if (bufferSize == 0) {
+        return out;
+    }
+    if (bufferSize == 1) {
+        return {};
+    }
+    size_t free = bufferSize - 1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t units = utf16Length(out[i]) + 1;
+        if (units >= free) {
+            out[i] = truncateToUtf16Units(out[i], free - 1);
+            out.resize(out[i].empty() ? i : i + 1);
+            break;
+        }
+        free -= units;
+    }
+    return out;
+}
+
+bool hasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool acceptableSection(std::string_view section) {
+    return !hasLineBreakOrNul(section) && section.find(']') == std::string_view::npos;
+}
+
+bool acceptableKey(std::string_view key) {
+    return !hasLineBreakOrNul(key) && key.find('=') == std::string_view::npos &&
+           (key.empty() || (key.front() != '[' && key.front() != ';'));
+}
+
+bool fail(int* error, int e) {
+    if (error != nullptr) {
+        *error = e;
+    }
+    return false;
+}
+
+// Read, edit, replace: one write at a time within the process, and nothing
+// written when the edit changes nothing (deleting what is not there).
+bool edit(const std::string& path, const std::function<void(IniDocument&)>& change, int* error) {
+    std::lock_guard<std::mutex> lock(writeMutex());
+    std::shared_ptr<const IniDocument> existing;
+    const int loadError = cache().load(path, &existing);
+    if (loadError != 0 && loadError != ENOENT) {
+        // Never replace a file we could not read: its content would be lost.
+        return fail(error, loadError);
+    }
+    IniDocument doc = existing ? *existing : IniDocument();
+    const std::string before = doc.serialize();
+    change(doc);
+    const std::string after = doc.serialize();
+    if (after == before && (existing || after.empty())) {
+        if (error != nullptr) {
+            *error = 0;
+        }
+        return true;
+    }
+    int err = 0;
+    const bool ok = writeFileAtomically(path, after, &err);
+    cache().forget(path);
+    return ok ? (error != nullptr ? (*error = 0, true) : true) : fail(error, err);
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::getString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, size_t bufferSize) const {
+    std::shared_ptr<const IniDocument> doc;
+    if (cache().load(path_, &doc) == 0) {
+        if (const std::string* value = doc->find(trimSpaces(section), trimSpaces(key))) {
+            return cut(stripQuotes(*value), bufferSize);
+        }
+    }
+    while (!defaultValue.empty() && defaultValue.back() == ' ') {
+        defaultValue.remove_suffix(1);
+    }
+    return cut(defaultValue, bufferSize);
+}
+
+int IniFile::getInt(std::string_view section, std::string_view key, int defaultValue) const {
+    const std::string text = getString(section, key, "", 4096);
+    if (text.empty()) {
+        return defaultValue;
+    }
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int>(value);
+}
+
+std::vector<std::string> IniFile::sectionNames(size_t bufferSize) const {
+    std::shared_ptr<const IniDocument> doc;
+    if (cache().load(path_, &doc) != 0) {
+        return {};
+    }
+    return limitList(doc->sectionNames(), bufferSize);
+}
+
+std::vector<std::string> IniFile::keyNames(std::string_view section, size_t bufferSize) const {
+    std::shared_ptr<const IniDocument> doc;
+    if (cache().load(path_, &doc) != 0) {
+        return {};
+    }
+    return limitList(doc->keyNames(trimSpaces(section)), bufferSize);
+}
+
+std::vector<std::string> IniFile::sectionEntries(std::string_view section,
+                                                 size_t bufferSize) const {
+    std::shared_ptr<const IniDocument> doc;
+    if (cache().load(path_, &doc) != 0) {
+        return {};
+    }
+    return limitList(doc->sectionEntries(trimSpaces(section)), bufferSize);
+}
+
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value,
+                          int* error) const {
+    return writeStrings(section, {{std::string(key), std::string(value)}}, error);
+}
+
+bool IniFile::writeStrings(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& entries,
+                           int* error) const {
+    section = trimSpaces(section);
+    if (!acceptableSection(section)) {
+        return fail(error, EINVAL);
+    }
+    for (const auto& [key, value] : entries) {
+        if (!acceptableKey(trimSpaces(key)) || hasLineBreakOrNul(value)) {
+            return fail(error, EINVAL);
+        }
+    }
+    return edit(
+        path_,
+        [&](IniDocument& doc) {
+            for (const auto& [key, value] : entries) {
+                doc.setValue(section, trimSpaces(key), value);
+            }
+        },
+        error);
+}
+
+bool IniFile::deleteKey(std::string_view section, std::string_view key, int* error) const {
+    section = trimSpaces(section);
+    key = trimSpaces(key);
+    return edit(
+        path_, [&](IniDocument& doc) { doc.removeKey(section, key); }, error);
+}
+
+bool IniFile::deleteSection(std::string_view section, int* error) const {
+    section = trimSpaces(section);
+    return edit(
+        path_, [&](IniDocument& doc) { doc.removeSection(section); }, error);
+}
+
+}  // namespace qm::platform
