@@ -1,0 +1,155 @@
+#include "sim/FirmwareStateFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qm::sim {
+
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'M', 'K', 'S'};
+constexpr uint16_t kVersion = 1;
+constexpr Memory kStored[] = {Memory::Params, Memory::Keymaps, Memory::Macros, Memory::KeyColors};
+
+uint32_t crc32(const uint8_t* data, size_t length) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+uint32_t getU32(const std::vector<uint8_t>& in, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        v |= static_cast<uint32_t>(in[at + static_cast<size_t>(i)]) << (8 * i);
+    }
+    return v;
+}
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeFirmwareState(const KeyboardFirmware& firmware) {
+    std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
+    out.push_back(static_cast<uint8_t>(kVersion & 0xFF));
+    out.push_back(static_cast<uint8_t>(kVersion >> 8));
+    out.push_back(static_cast<uint8_t>(firmware.model().letter));
+    out.push_back(static_cast<uint8_t>(firmware.activeProfile()));
+    for (Memory m : kStored) {
+        const std::vector<uint8_t>& mem = firmware.memory(m);
+        putU32(out, static_cast<uint32_t>(mem.size()));
+        out.insert(out.end(), mem.begin(), mem.end());
+    }
+    putU32(out, crc32(out.data(), out.size()));
+    return out;
+}
+
+bool decodeFirmwareState(const std::vector<uint8_t>& bytes, KeyboardFirmware& firmware) {
+    constexpr size_t kHeader = 8;
+    if (bytes.size() < kHeader + 4 ||
+        !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) {
+        return false;
+    }
+    const size_t body = bytes.size() - 4;
+    if (crc32(bytes.data(), body) != getU32(bytes, body)) {
+        return false;
+    }
+    const uint16_t version = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
+    if (version != kVersion || bytes[6] != static_cast<uint8_t>(firmware.model().letter) ||
+        bytes[7] >= wire::kProfileCount) {
+        return false;
+    }
+    KeyboardFirmware loaded(firmware.variant());
+    size_t at = kHeader;
+    for (Memory m : kStored) {
+        if (at + 4 > body) {
+            return false;
+        }
+        const size_t size = getU32(bytes, at);
+        at += 4;
+        if (size != loaded.memory(m).size() || size > body - at) {
+            return false;
+        }
+        loaded.poke(m, 0,
+                    std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + size)));
+        at += size;
+    }
+    if (at != body) {
+        return false;
+    }
+    loaded.poke(Memory::Info, wire::kInfoActiveProfile, {bytes[7]});
+    firmware = loaded;
+    return true;
+}
+
+bool saveFirmwareState(const KeyboardFirmware& firmware, const std::string& path) {
+    const std::filesystem::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ec);
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, encodeFirmwareState(firmware)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool loadFirmwareState(KeyboardFirmware& firmware, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    return decodeFirmwareState(bytes, firmware);
+}
+
+}  // namespace qm::sim

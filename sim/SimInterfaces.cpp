@@ -1,0 +1,87 @@
+#include "sim/SimInterfaces.h"
+
+#include <cstdio>
+
+namespace qm::sim {
+
+namespace {
+
+// The standard boot keyboard: modifier bitmap, reserved byte, six key array
+// (input 8 bytes), five LED bits (output 1 byte).
+const SimInterfaceInfo kBootKeyboard{
+    SimInterface::BootKeyboard,
+    0,
+    {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+     0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
+     0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
+     0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0},
+    0,
+    9,
+    0,
+    2};
+
+// Vendor page 0xFF1C usage 0x92, report id 4: 63 data bytes in and out.
+const SimInterfaceInfo kCommand{
+    SimInterface::Command,
+    1,
+    {0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01, 0x85, 0x04, 0x09, 0x01, 0x15, 0x00, 0x26, 0xFF,
+     0x00, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02, 0x09, 0x02, 0x95, 0x3F, 0x91, 0x02, 0xC0},
+    4,
+    64,
+    4,
+    64};
+
+// Consumer control, one 16-bit array element whose range covers the event
+// codes up to 0x1FFF; unnumbered, so input reports are 2 data bytes.
+const SimInterfaceInfo kEvent{
+    SimInterface::Event,
+    2,
+    {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x19, 0x00, 0x2A, 0xFF, 0x1F, 0x15,
+     0x00, 0x26, 0xFF, 0x1F, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0},
+    0,
+    3,
+    0,
+    0};
+
+// A second vendor collection (usage 0x91, report id 5) used by the maker's own tools.
+const SimInterfaceInfo kVendor91{
+    SimInterface::Vendor91,
+    3,
+    {0x06, 0x1C, 0xFF, 0x09, 0x91, 0xA1, 0x01, 0x85, 0x05, 0x09, 0x01, 0x15, 0x00, 0x26, 0xFF,
+     0x00, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02, 0x09, 0x02, 0x95, 0x3F, 0x91, 0x02, 0xC0},
+    5,
+    64,
+    5,
+    64};
+
+}  // namespace
+
+const SimInterfaceInfo& simInterface(SimInterface kind) {
+    switch (kind) {
+        case SimInterface::BootKeyboard:
+            return kBootKeyboard;
+        case SimInterface::Command:
+            return kCommand;
+        case SimInterface::Event:
+            return kEvent;
+        case SimInterface::Vendor91:
+            break;
+    }
+    return kVendor91;
+}
+
+const std::vector<SimInterface>& simInterfacesInBusOrder() {
+    // The decoys come first, so a host that takes the first match is caught.
+    static const std::vector<SimInterface> order{SimInterface::BootKeyboard, SimInterface::Vendor91,
+                                                 SimInterface::Command, SimInterface::Event};
+    return order;
+}
+
+std::string simInterfaceSuffix(uint16_t vendorId, uint16_t productId, SimInterface kind) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "vid_%04x&pid_%04x&mi_%02x", vendorId, productId,
+                  simInterface(kind).interfaceNumber);
+    return buf;
+}
+
+}  // namespace qm::sim

@@ -1,0 +1,158 @@
+// One emulated keyboard on the simulated bus: the firmware model plus what
+// the USB link adds (report delays, plug state, faults) and a log of every
+// frame. SimBackend creates keyboards; tests drive them through this class.
+//
+// Timing: a write to the command interface takes the report delay (default
+// 1 ms, a full-speed interrupt endpoint), then the firmware answers and the
+// answer arrives on every open command handle one report delay later. With a
+// delay of 0 the answer is queued before write() returns.
+//
+// Leaving the bus (unplug, boot loader): waiting and later transfers end with
+// Disconnected; reports already queued on a handle are still read first, as
+// hidraw does. Opening fails with ENODEV until the keyboard is plugged again;
+// the memories survive, an open CMD_BEGIN bracket does not.
+//
+// Events: every keyboard-side action delivers the event code as an input
+// report on the event interface ({0, low, high}), followed by the release
+// report {0, 0, 0} of a consumer-control key.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hid/HidBackend.h"
+#include "sim/KeyboardFirmware.h"
+#include "sim/SimInterfaces.h"
+#include "sim/SimTimerQueue.h"
+
+namespace qm::sim {
+
+struct SimPort;
+
+struct SimLogEntry {
+    enum class Direction { ToKeyboard, FromKeyboard };
+    Direction direction;
+    Frame bytes;
+    std::chrono::steady_clock::time_point time;
+};
+
+class SimKeyboard {
+  public:
+    // Plugged in; `name` makes the paths unique ("sim:<name>#...").
+    SimKeyboard(Variant variant, std::string name);
+    // Saves the memories when a state file is set.
+    ~SimKeyboard();
+
+    SimKeyboard(const SimKeyboard&) = delete;
+    SimKeyboard& operator=(const SimKeyboard&) = delete;
+
+    Variant variant() const { return variant_; }
+    const std::string& name() const { return name_; }
+    platform::HidAttributes attributes() const;
+    std::string path(SimInterface kind) const;
+
+    // --- the bus
+    void plug();
+    void unplug();
+    bool plugged() const;
+
+    // --- timing
+    // Delay of every report, each way; 0 allowed.
+    void setReportDelay(std::chrono::microseconds delay);
+    // How long the boot loader keeps the keyboard away after CMD_ENTER_BOOT;
+    // negative (the default): it does not come back by itself.
+    void setBootReturnDelay(std::chrono::milliseconds delay);
+
+    // --- faults; counts refer to frames the keyboard receives from now on
+    void dropAnswers(int count);  // carried out, answer lost
+    void answerOnlyWrite(int k);  // the answers to the k - 1 frames before it are lost
+    void answerLate(std::chrono::milliseconds by, int count = 1);
+    void failWrites(int count);   // write() fails (EIO); negative: until clearFaults
+    void stallWrites(int count);  // write() blocks until its time-out; negative: until clearFaults
+    void rejectNext(int count, uint8_t status);           // answered with status, not carried out
+    void rejectCommand(uint8_t command, uint8_t status);  // every frame of that command
+    void unplugAfterFrames(int count);  // leaves the bus right after answering the count-th frame
+    void clearFaults();
+
+    // --- the log of frames received and answers delivered
+    std::vector<SimLogEntry> log() const;
+    std::vector<Frame> framesReceived() const;
+    void clearLog();
+
+    // --- keyboard-side actions (each raises its event)
+    void changeLightingOnKeyboard(size_t field, uint8_t value);  // 0x0401
+    void cycleModeOnKeyboard();                                  // 0x0401
+    void factoryResetOnKeyboard();                               // 0x0402
+    void trayEvent(bool on);                                     // 0x1811 on, 0x1810 off
+    void sendEvent(uint16_t code);
+
+    // --- memories
+    KeyboardFirmware firmware() const;  // a snapshot
+    void withFirmware(const std::function<void(KeyboardFirmware&)>& change);
+
+    // --- persistence (demo mode)
+    // Saved after every CMD_END, shortly after writes outside a bracket, after
+    // keyboard-side changes and on destruction.
+    void setStateFile(std::string path);
+    // Loads the state file; a missing or corrupt file gives the factory state.
+    bool loadState();
+    bool saveState();
+
+  private:
+    friend class SimHandle;
+    friend class SimBackend;
+
+    std::shared_ptr<SimPort> attach(SimInterface kind, const platform::HidOpenFlags& flags,
+                                    int* error);
+    void detach(const std::shared_ptr<SimPort>& port);
+    platform::HidIoResult write(SimPort& port, const uint8_t* buffer, size_t length,
+                                size_t* transferred, int timeoutMs);
+
+    using Clock = std::chrono::steady_clock;
+    void receiveLocked(const Frame& frame);
+    void deliverLocked(SimInterface kind, const std::vector<uint8_t>& report);
+    void deliverAnswerLocked(const Frame& answer);
+    void unplugLocked();
+    void plugLocked();
+    void scheduleLocked(Clock::time_point due, std::function<void()> task);
+    void scheduleSaveLocked(Clock::time_point due);
+    void raiseEventLocked(uint16_t code);
+
+    const Variant variant_;
+    const std::string name_;
+
+    mutable std::mutex mutex_;
+    KeyboardFirmware firmware_;
+    bool plugged_ = true;
+    uint64_t generation_ = 0;  // changes whenever the keyboard leaves or joins the bus
+    std::map<SimInterface, std::vector<std::shared_ptr<SimPort>>> ports_;
+    std::map<SimInterface, bool> exclusive_;
+    Clock::duration reportDelay_ = std::chrono::milliseconds(1);
+    std::chrono::milliseconds bootReturnDelay_{-1};
+
+    int dropAnswers_ = 0;
+    int lateCount_ = 0;
+    Clock::duration lateBy_{};
+    int failWrites_ = 0;
+    int stallWrites_ = 0;
+    int rejectCount_ = 0;
+    uint8_t rejectStatus_ = 0;
+    std::map<uint8_t, uint8_t> rejectCommands_;
+    int unplugAfter_ = 0;
+
+    std::vector<SimLogEntry> log_;
+
+    std::string stateFile_;
+    bool savePending_ = false;
+    std::mutex saveMutex_;
+
+    SimTimerQueue timers_;  // last: stopped first
+};
+
+}  // namespace qm::sim

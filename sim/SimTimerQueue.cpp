@@ -1,0 +1,54 @@
+#include "sim/SimTimerQueue.h"
+
+namespace qm::sim {
+
+SimTimerQueue::SimTimerQueue() : worker_([this] { run(); }) {}
+
+SimTimerQueue::~SimTimerQueue() {
+    stop();
+}
+
+void SimTimerQueue::post(Clock::time_point due, std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        tasks_.emplace(due, std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void SimTimerQueue::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        tasks_.clear();
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void SimTimerQueue::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (tasks_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        auto first = tasks_.begin();
+        if (Clock::now() < first->first) {
+            wake_.wait_until(lock, first->first);
+            continue;
+        }
+        std::function<void()> task = std::move(first->second);
+        tasks_.erase(first);
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+}  // namespace qm::sim
