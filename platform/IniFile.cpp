@@ -252,13 +252,21 @@ bool edit(const std::string& path, const std::function<void(IniDocument&)>& chan
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
-std::string IniFile::getString(std::string_view section, std::string_view key,
-                               std::string_view defaultValue, size_t bufferSize) const {
+std::optional<std::string> IniFile::lookup(std::string_view section, std::string_view key,
+                                           size_t bufferSize) const {
     std::shared_ptr<const IniDocument> doc;
     if (cache().load(path_, &doc) == 0) {
         if (const std::string* value = doc->find(trimSpaces(section), trimSpaces(key))) {
             return cut(stripQuotes(*value), bufferSize);
         }
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::getString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, size_t bufferSize) const {
+    if (auto value = lookup(section, key, bufferSize)) {
+        return *std::move(value);
     }
     while (!defaultValue.empty() && defaultValue.back() == ' ') {
         defaultValue.remove_suffix(1);

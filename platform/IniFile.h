@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,12 @@ class IniFile {
     std::string getString(std::string_view section, std::string_view key,
                           std::string_view defaultValue,
                           size_t bufferSize = kDefaultBufferSize) const;
+
+    // The value getString would return when the key exists, nothing when
+    // the file, section or key is missing: for callers that must tell a
+    // missing key from one holding the default.
+    std::optional<std::string> lookup(std::string_view section, std::string_view key,
+                                      size_t bufferSize = kDefaultBufferSize) const;
 
     // GetPrivateProfileInt: leading decimal digits with an optional sign,
     // wrapping at 32 bits; a missing or empty value gives the default, a value
