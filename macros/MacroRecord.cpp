@@ -1,0 +1,93 @@
+#include "macros/MacroRecord.h"
+
+#include <algorithm>
+
+#include "keys/ByteOrder.h"
+
+namespace qm::macros {
+
+using keys::GetU16;
+using keys::GetU32;
+using keys::PutU16;
+using keys::PutU32;
+
+size_t MacroRecord::nameLength() const {
+    for (size_t i = 0; i < kNameUnits; ++i) {
+        if (GetU16(&bytes[2 * i]) == 0) {
+            return i;
+        }
+    }
+    return kNameUnits;
+}
+
+std::u16string MacroRecord::name() const {
+    std::u16string out(nameLength(), u'\0');
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(GetU16(&bytes[2 * i]));
+    }
+    return out;
+}
+
+void MacroRecord::setName(std::u16string_view name) {
+    std::fill(bytes.begin(), bytes.begin() + 2 * kNameUnits, 0);
+    size_t n = std::min(name.size(), kMaxNameChars);
+    // A surrogate pair is not split at the cut.
+    if (n == kMaxNameChars && n < name.size() && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) {
+        --n;
+    }
+    for (size_t i = 0; i < n && name[i] != u'\0'; ++i) {
+        PutU16(&bytes[2 * i], name[i]);
+    }
+}
+
+uint16_t MacroRecord::newMark() const {
+    return GetU16(&bytes[kOffNewMark]);
+}
+void MacroRecord::setNewMark(uint16_t mark) {
+    PutU16(&bytes[kOffNewMark], mark);
+}
+uint16_t MacroRecord::id() const {
+    return GetU16(&bytes[kOffId]);
+}
+void MacroRecord::setId(uint16_t id) {
+    PutU16(&bytes[kOffId], id);
+}
+uint16_t MacroRecord::eventCount() const {
+    return GetU16(&bytes[kOffEventCount]);
+}
+void MacroRecord::setEventCount(uint16_t count) {
+    PutU16(&bytes[kOffEventCount], count);
+}
+int MacroRecord::usedEventCount() const {
+    return std::min<int>(eventCount(), kMaxEvents);
+}
+
+MacroEvent MacroRecord::event(int index) const {
+    if (index < 0 || index >= kMaxEvents) {
+        return {};
+    }
+    const uint8_t* p = &bytes[kOffEvents + kEventSize * static_cast<size_t>(index)];
+    return {GetU32(p), GetU16(p + 4), GetU16(p + 6)};
+}
+
+void MacroRecord::setEvent(int index, const MacroEvent& event) {
+    if (index < 0 || index >= kMaxEvents) {
+        return;
+    }
+    uint8_t* p = &bytes[kOffEvents + kEventSize * static_cast<size_t>(index)];
+    PutU32(p, event.delay);
+    PutU16(p + 4, event.code);
+    PutU16(p + 6, event.state);
+}
+
+bool MacroRecord::appendEvent(const MacroEvent& event) {
+    int n = usedEventCount();
+    if (n >= kMaxEvents) {
+        return false;
+    }
+    setEvent(n, event);
+    setEventCount(static_cast<uint16_t>(n + 1));
+    return true;
+}
+
+}  // namespace qm::macros
