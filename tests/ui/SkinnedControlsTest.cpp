@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ui/CBaseDialog.h"
 #include "ui/CPngButton.h"
 #include "ui/CReportCtrl.h"
 #include "ui/WindowMask.h"
@@ -231,4 +232,35 @@ TEST_F(ReportFixture, MovesClampAndKeepTheRowWhole) {
     list.deleteRowSelectNeighbour(2);
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.firstRowWith(CReportCtrl::Selected), 1);
+}
+
+TEST(CBaseDialog, TakesSizeAndShapeFromTheSkinPictures) {
+    QTemporaryDir dir;
+    QImage background(120, 80, QImage::Format_RGB32);
+    background.fill(QColor(20, 20, 30));
+    background.save(dir.filePath("bg.png"));
+    QImage mask(120, 80, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    p.fillRect(QRect(10, 10, 100, 60), Qt::black);
+    p.end();
+    mask.save(dir.filePath("mask.png"));
+    QFile ini(dir.filePath("Test.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SCREEN]\r\nMain=bg.png\r\nMask=mask.png\r\n");
+    ini.close();
+
+    CBaseDialog dialog(102, nullptr, ini.fileName(), dir.path());
+    ASSERT_TRUE(dialog.initSkin());
+    EXPECT_EQ(dialog.size(), QSize(120, 80));
+    EXPECT_TRUE(dialog.mask().contains(QPoint(50, 40)));
+    EXPECT_FALSE(dialog.mask().contains(QPoint(5, 5)));
+
+    // A missing picture is reported with its path, not ignored.
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[SCREEN]\r\nMain=bg.png\r\nMask=gone.png\r\n");
+    ini.close();
+    CBaseDialog broken(102, nullptr, ini.fileName(), dir.path());
+    EXPECT_FALSE(broken.initSkin());
+    EXPECT_TRUE(broken.skinError().endsWith("gone.png"));
 }

@@ -1,0 +1,67 @@
+#include "ui/CBaseDialog.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/IniFile.h"
+#include "ui/WindowMask.h"
+
+namespace qm::ui {
+
+CBaseDialog::CBaseDialog(int resourceId, QWidget* parent, const QString& skinIni,
+                         const QString& skinFolder)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      resourceId_(resourceId),
+      skinIni_(skinIni),
+      skinFolder_(skinFolder) {
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QString CBaseDialog::skinFile(const QString& name) const {
+    return QDir(skinFolder_).filePath(name);
+}
+
+bool CBaseDialog::initSkin() {
+    const platform::IniFile ini(skinIni_.toStdString());
+    const QString mainName = QString::fromStdString(ini.getString("SCREEN", "Main", ""));
+    const QString maskName =
+        QString::fromStdString(ini.getString("SCREEN", "Mask", mainName.toStdString()));
+    QImage mask;
+    if (mainName.isEmpty() || !background_.load(skinFile(mainName))) {
+        skinError_ = skinFile(mainName);
+        return false;
+    }
+    if (maskName.isEmpty() || !mask.load(skinFile(maskName))) {
+        skinError_ = skinFile(maskName);
+        return false;
+    }
+    setFixedSize(background_.size());
+    setMask(regionFromMask(mask));
+    return true;
+}
+
+void CBaseDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, background_);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+    // Dragging anywhere on the dialog's own surface moves it, as its title bar would.
+    if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void exitForMissingSkin(const QString& what) {
+    std::fprintf(stderr, "quillmap: cannot load the skin picture %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,46 @@
+// The skinned dialog every window of the program derives from: a frameless
+// window whose size and background come from a picture, whose outline comes from
+// a mask picture (white pixels are cut out), and which the user moves by
+// dragging anywhere on its own surface.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+namespace qm::ui {
+
+class CBaseDialog : public QDialog {
+    Q_OBJECT
+  public:
+    CBaseDialog(int resourceId, QWidget* parent, const QString& skinIni, const QString& skinFolder);
+
+    int resourceId() const { return resourceId_; }
+    const QString& skinIni() const { return skinIni_; }
+    const QString& skinFolder() const { return skinFolder_; }
+    QString skinFile(const QString& name) const;
+
+    // Reads section SCREEN (Main: background picture, Mask: mask picture,
+    // defaulting to Main), loads both, sizes the window and applies the shape.
+    // False (with the failing file in skinError()) when a picture cannot be read.
+    bool initSkin();
+    const QString& skinError() const { return skinError_; }
+    const QImage& background() const { return background_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    int resourceId_;
+    QString skinIni_;
+    QString skinFolder_;
+    QString skinError_;
+    QImage background_;
+};
+
+// A skin picture that cannot be loaded leaves the program without a face: it
+// says which file on stderr and ends with exit code 1.
+[[noreturn]] void exitForMissingSkin(const QString& what);
+
+}  // namespace qm::ui
