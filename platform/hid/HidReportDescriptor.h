@@ -77,7 +77,7 @@ struct HidValueCaps {
 };
 
 class HidCollection {
-public:
+  public:
     const HidCaps& caps() const;
     const std::vector<HidButtonCaps>& buttonCaps(HidReportKind kind) const;
     const std::vector<HidValueCaps>& valueCaps(HidReportKind kind) const;
@@ -87,7 +87,8 @@ public:
 
     // HidP_GetUsages: the usages on the page set in the report (bitmap bits and
     // non-null array elements). usages is filled up to its capacity `room`;
-    // usageCount receives the number found. report[0] is the report id.
+    // usageCount receives the number found (at most `room`: with BufferTooSmall it
+    // is the number stored). report[0] is the report id.
     uint32_t getUsages(HidReportKind kind, uint16_t usagePage, uint16_t* usages, uint32_t room,
                        uint32_t* usageCount, const uint8_t* report, size_t reportLength) const;
 
@@ -95,8 +96,7 @@ public:
     uint32_t getUsageValue(HidReportKind kind, uint16_t usagePage, uint16_t usage, uint32_t* value,
                            const uint8_t* report, size_t reportLength) const;
     uint32_t getScaledUsageValue(HidReportKind kind, uint16_t usagePage, uint16_t usage,
-                                 int32_t* value, const uint8_t* report,
-                                 size_t reportLength) const;
+                                 int32_t* value, const uint8_t* report, size_t reportLength) const;
 
     // Report ids this collection uses for a kind (empty when reports are unnumbered).
     const std::vector<uint8_t>& reportIds(HidReportKind kind) const;
@@ -104,7 +104,7 @@ public:
     struct Detail;  // the parsed fields, private to the parser
     explicit HidCollection(std::shared_ptr<const Detail> detail);
 
-private:
+  private:
     std::shared_ptr<const Detail> detail_;
 };
 
@@ -112,6 +112,8 @@ struct HidDescriptorParseResult {
     bool ok = false;
     std::string error;  // what was wrong, for diagnosis
     std::vector<HidCollection> collections;
+    // A Report ID item appeared: every report of the interface starts with its id.
+    bool reportIdsUsed = false;
 };
 
 HidDescriptorParseResult parseReportDescriptor(const uint8_t* data, size_t length);
