@@ -1,0 +1,128 @@
+#include "keys/KeyBlock.h"
+
+#include <algorithm>
+
+#include "keys/ByteOrder.h"
+#include "keys/KeyCode.h"
+
+namespace qm::keys {
+
+namespace {
+constexpr size_t kEntrySize = 16;
+constexpr uint32_t kIdentity[8] = {0x0020484B, 0x00008020, 0x02000004, 0,
+                                   0x50040C45, 0x000E1C4F, 0,          0};
+
+bool ValidGlobal(int global) {
+    return global >= 0 && global < kEntryCount;
+}
+size_t EntryOffset(int global) {
+    return header::Entries + static_cast<size_t>(global) * kEntrySize;
+}
+}  // namespace
+
+KeyEntry KeyBlock::entryAt(int global) const {
+    if (!ValidGlobal(global)) {
+        return {};
+    }
+    const uint8_t* p = &bytes[EntryOffset(global)];
+    return {GetU16(p), GetU16(p + 2), GetU32(p + 4), GetU32(p + 8), GetU32(p + 12)};
+}
+
+void KeyBlock::setEntryAt(int global, const KeyEntry& e) {
+    if (!ValidGlobal(global)) {
+        return;
+    }
+    uint8_t* p = &bytes[EntryOffset(global)];
+    PutU16(p, e.type);
+    PutU16(p + 2, e.aux);
+    PutU32(p + 4, e.value);
+    PutU32(p + 8, e.selection);
+    PutU32(p + 12, e.reserved);
+}
+
+KeyEntry KeyBlock::entry(int profile, int slot) const {
+    if (profile < 0 || profile >= kProfileTables || slot < 0 || slot >= kSlotsPerProfile) {
+        return {};
+    }
+    return entryAt(GlobalEntryNumber(profile, slot));
+}
+
+void KeyBlock::setEntry(int profile, int slot, const KeyEntry& e) {
+    if (profile < 0 || profile >= kProfileTables || slot < 0 || slot >= kSlotsPerProfile) {
+        return;
+    }
+    setEntryAt(GlobalEntryNumber(profile, slot), e);
+}
+
+void KeyBlock::resetTable(int profile) {
+    if (profile < 0 || profile >= kProfileTables) {
+        return;
+    }
+    uint8_t* first = &bytes[EntryOffset(GlobalEntryNumber(profile, 0))];
+    std::fill(first, first + kSlotsPerProfile * kEntrySize, 0);
+    for (int slot = kFirstGSlot; slot < kFirstGSlot + kGKeyCount; ++slot) {
+        KeyEntry e;
+        e.aux = GKeyAuxCode(slot);
+        setEntry(profile, slot, e);
+    }
+}
+
+uint16_t KeyBlock::magic() const {
+    return GetU16(&bytes[header::Magic]);
+}
+uint32_t KeyBlock::totalLength() const {
+    return GetU32(&bytes[header::TotalLength]);
+}
+uint16_t KeyBlock::entryCount() const {
+    return GetU16(&bytes[header::EntryCount]);
+}
+uint16_t KeyBlock::macroCount() const {
+    return GetU16(&bytes[header::MacroCount]);
+}
+uint32_t KeyBlock::textBytes() const {
+    return GetU32(&bytes[header::TextBytes]);
+}
+
+uint8_t HeaderChecksum(const uint8_t* h) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < header::Checksum; ++i) {
+        sum += h[i];
+    }
+    return static_cast<uint8_t>(sum);
+}
+
+void KeyBlock::stampHeader(uint16_t macroCount, uint32_t textBytes, uint8_t flag) {
+    std::fill(bytes.begin(), bytes.begin() + kHeaderSize, 0);
+    uint8_t* h = bytes.data();
+    PutU16(h + header::Magic, kKeyBlockMagic);
+    PutU16(h + header::HeaderSize, kHeaderSize);
+    PutU16(h + header::Major, kFormatMajor);
+    PutU16(h + header::Minor, kFormatMinor);
+    PutU32(h + header::TotalLength,
+           static_cast<uint32_t>(macroCount * kMacroRecordSize + textBytes + kKeyBlockSize));
+    PutU16(h + header::EntryCount, kEntryCount);
+    PutU16(h + header::MacroCount, macroCount);
+    PutU32(h + header::TextBytes, textBytes);
+    h[header::Flag] = flag;
+    h[header::Checksum] = HeaderChecksum(h);
+}
+
+void KeyBlock::writeIdentityBlock() {
+    for (size_t i = 0; i < 8; ++i) {
+        PutU32(&bytes[header::Identity + 4 * i], kIdentity[i]);
+    }
+}
+
+std::unique_ptr<KeyBlock> CreateBlankKeyBlock(uint8_t flag) {
+    auto block = std::make_unique<KeyBlock>();
+    block->stampHeader(0, 0, flag);
+    block->writeIdentityBlock();
+    for (int slot = kFirstGSlot; slot < kFirstGSlot + kGKeyCount; ++slot) {
+        KeyEntry e;
+        e.aux = GKeyAuxCode(slot);
+        block->setEntry(0, slot, e);
+    }
+    return block;
+}
+
+}  // namespace qm::keys

@@ -1,0 +1,202 @@
+#include "keys/ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "keys/ByteOrder.h"
+#include "keys/TextFormat.h"
+#include "platform/AtomicFile.h"
+
+namespace qm::keys {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads up to `limit` bytes from the start of the file. -1 when it cannot be opened.
+int ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out,
+                   uint64_t* fileSize) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    *fileSize = static_cast<uint64_t>(st.st_size);
+    size_t want = static_cast<size_t>(std::min<uint64_t>(*fileSize, limit));
+    out.resize(want);
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(fd, out.data() + got, want - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return 0;
+}
+
+int WriteMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
+    std::unique_lock lock(doc.MasterLock(), std::defer_lock);
+    if (takeLock) {
+        lock.lock();
+    }
+    if (!doc.master().keyBlock) {
+        return 0;
+    }
+    return ReplaceFileContents(path, SerializeMaster(doc.master()));
+}
+
+}  // namespace
+
+int ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::writeFileAtomically(path, view) ? 1 : 0;
+}
+
+std::vector<uint8_t> SerializeMaster(MasterCopy& master) {
+    std::vector<uint8_t> area = PackTexts(master);
+    const size_t n = master.macros.size();
+    master.keyBlock->stampHeader(static_cast<uint16_t>(n), master.textBytes(), 0);
+    std::vector<uint8_t> file(kKeyBlockSize + n * kMacroRecordSize + area.size());
+    std::memcpy(file.data(), master.keyBlock->bytes.data(), kKeyBlockSize);
+    if (n > 0) {
+        std::memcpy(file.data() + kKeyBlockSize, master.macros.data(), n * kMacroRecordSize);
+    }
+    if (!area.empty()) {
+        std::memcpy(file.data() + kKeyBlockSize + n * kMacroRecordSize, area.data(), area.size());
+    }
+    return file;
+}
+
+int SaveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, bool takeLock) {
+    std::unique_lock lock(doc.MasterLock(), std::defer_lock);
+    if (takeLock) {
+        lock.lock();
+    }
+    if (profileFilePath.empty() || !FileExists(profileFilePath)) {
+        return 0;
+    }
+    return WriteMaster(doc, false, profileFilePath);
+}
+
+int ExportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
+    if (path.empty()) {
+        return 0;
+    }
+    return WriteMaster(doc, takeLock, path);
+}
+
+int WriteBlankProfileFile(const std::string& path, uint8_t flag) {
+    auto block = CreateBlankKeyBlock(flag);
+    std::vector<uint8_t> bytes(block->bytes.begin(), block->bytes.end());
+    return ReplaceFileContents(path, bytes);
+}
+
+int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
+    std::vector<uint8_t> file;
+    uint64_t size = 0;
+    if (ReadFilePrefix(path, std::numeric_limits<uint32_t>::max(), file, &size) != 0 ||
+        file.size() < kKeyBlockSize) {
+        return 0;
+    }
+    auto block = std::make_unique<KeyBlock>();
+    std::memcpy(block->bytes.data(), file.data(), kKeyBlockSize);
+    const size_t n = block->macroCount();
+    const size_t macroBytes = n * kMacroRecordSize;
+    if (file.size() - kKeyBlockSize < macroBytes) {
+        return 0;  // the records the header promises are not there
+    }
+    std::vector<macros::MacroRecord> records(n);
+    if (n > 0) {
+        std::memcpy(records.data(), file.data() + kKeyBlockSize, macroBytes);
+    }
+    // The string area: what the header says, as far as the file holds it.
+    const size_t areaAt = kKeyBlockSize + macroBytes;
+    const size_t areaSize = std::min<size_t>(block->textBytes(), file.size() - areaAt);
+    const uint8_t* area = file.data() + areaAt;
+
+    TextTable texts;
+    for (int global = 0; global < kEntryCount; ++global) {
+        const KeyEntry e = block->entryAt(global);
+        if (!TypeCarriesText(e.type)) {
+            continue;
+        }
+        const size_t offset = e.value & ~1u;
+        std::u16string text;
+        bool terminated = false;
+        for (size_t at = offset; at + 2 <= areaSize; at += 2) {
+            char16_t c = static_cast<char16_t>(GetU16(area + at));
+            if (c == 0) {
+                terminated = true;
+                break;
+            }
+            text += c;
+        }
+        if (terminated) {
+            texts.set(global, text);
+        }
+    }
+
+    std::lock_guard lock(doc.MasterLock());
+    MasterCopy& master = doc.master();
+    master.keyBlock = std::move(block);
+    master.macros = std::move(records);
+    master.texts = texts;
+    return 1;
+}
+
+int ValidateProfileFile(const std::string& path, app::UserPrompt* prompt, const TextLookup& text) {
+    if (!FileExists(path)) {
+        return 0;
+    }
+    std::vector<uint8_t> head;
+    uint64_t size = 0;
+    if (ReadFilePrefix(path, kHeaderSize, head, &size) != 0) {
+        return kValidateCannotOpen;
+    }
+    if (size > std::numeric_limits<uint32_t>::max() || size < kKeyBlockSize ||
+        head.size() < kHeaderSize) {
+        return 0;
+    }
+    const uint8_t* h = head.data();
+    const uint32_t total = GetU32(h + header::TotalLength);
+    const uint16_t macros = GetU16(h + header::MacroCount);
+    const uint32_t textBytes = GetU32(h + header::TextBytes);
+    const uint64_t expected =
+        static_cast<uint64_t>(macros) * kMacroRecordSize + textBytes + kKeyBlockSize;
+    const bool valid = GetU16(h + header::Magic) == kKeyBlockMagic &&
+                       GetU16(h + header::HeaderSize) == kHeaderSize &&
+                       GetU16(h + header::Major) == kFormatMajor &&
+                       GetU16(h + header::Minor) == kFormatMinor && total >= kKeyBlockSize &&
+                       GetU16(h + header::EntryCount) == kEntryCount && macros <= kMaxMacroCount &&
+                       h[header::Flag] <= 1 && total == expected &&
+                       h[header::Checksum] == HeaderChecksum(h) && size >= total;
+    if (valid) {
+        return 1;
+    }
+    if (prompt != nullptr) {
+        std::string format = text ? text("PROFILE_FORMAT_ERROR") : std::string("%s");
+        prompt->message(FormatWithText(format, path));
+    }
+    return 0;
+}
+
+}  // namespace qm::keys
