@@ -1,0 +1,360 @@
+#include "LanguageFile.h"
+
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+
+#include "TextFile.h"
+
+namespace qm::tools {
+
+namespace {
+
+TextEntries buildText() {
+    TextEntries t = {
+        // Main window.
+        {"MAIN_CAPTION", "quillmap - M88-RGB Keyboard"},
+        {"MAIN_HELP_PROMPT", "Help"},
+        {"MAIN_MENU_PROMPT", "Menu"},
+        {"MAIN_MINIMIZE_PROMPT", "Minimize"},
+        {"MAIN_CLOSE_PROMPT", "Exit quillmap"},
+        {"MAIN_NO_DEVICE_PROMPT",
+         "No M88-RGB keyboard was found. Plug the keyboard in. If it is plugged in, check that "
+         "you may use it: install the udev rule 70-quillmap.rules (see Help)."},
+        {"MAIN_DEFAULT_MATRIX_PROMPT",
+         "The keyboard's factory key layout could not be read. Unplug the keyboard, plug it in "
+         "again and retry."},
+        {"MAIN_PROMPT_DEFAULT",
+         "Restore the factory key assignments and lighting of all three profiles? Your own "
+         "assignments and colours will be lost."},
+        {"MAIN_PROMPT_INPORT", "The profile file could not be loaded. Nothing was changed."},
+        {"MAIN_SWITCH_COLOR_TEXT", "Mode: Mark"},
+        {"MAIN_SWITCH_FUNCTION_TEXT", "Mode: Assign"},
+        {"KEYBOARD_TRAY_DESC", "M88-RGB Keyboard"},
+        {"MENU_1", "Restore from file..."},
+        {"MENU_2", "Back up to file..."},
+        {"MENU_3", "About quillmap"},
+        {"MENU_4", "Exit"},
+        {"MENU_5", "Firmware update..."},
+        {"MENU_11", "Open"},
+        {"MENU_22", "About"},
+        {"MENU_33", "Exit"},
+        {"PROFILE_1", "Profile 1"},
+        {"PROFILE_2", "Profile 2"},
+        {"PROFILE_3", "Profile 3"},
+        {"PROFILE_MACRO", "Macros"},
+        {"PROFILE_DEFAULT", "Restore defaults"},
+        {"PROFILE_OK", "OK"},
+        {"PROFILE_CANCLE", "Cancel"},
+        {"PROFILE_APPLY", "Apply"},
+        // About.
+        {"LANG_ABOUT_TITLE", "About quillmap"},
+        {"LANG_ABOUT_OK", "OK"},
+        {"GUANYU_JIESHAO",
+         "quillmap configures the Vantorex M88-RGB gaming keyboard: key assignments, macros, "
+         "lighting, onboard profiles and the report rate."},
+        {"GUANYU_BANQUAN",
+         "Copyright (C) the quillmap authors. This program comes with NO WARRANTY."},
+        // Profiles.
+        {"DEFAULT_PROFILE_NAME", "Default profile"},
+        {"PROFILE_TIP", "\"Profile: \""},
+        {"PROFILE_NEW", "/New profile.qmp"},
+        {"PROFILE_FORMAT_ERROR", "%s is not a valid profile file."},
+        {"PROFILE_LOAD_PROMPT", "Load the chosen profile? Changes not applied yet are lost."},
+        {"PROFILE_SELECT_PROMPT",
+         "Some changes are not on the keyboard yet. Apply them to the current profile before "
+         "switching? (No drops them.)"},
+        {"PROFILE_SEELCT_PROMPT2", "Close the key settings window before switching profiles."},
+        {"EXTRA_MACRO_TOO_LONG",
+         "The macros do not fit into the keyboard's memory. Shorten or delete some macros and "
+         "apply again. Nothing was sent."},
+        {"EXTRA_PROFILE_SPACE_TIGHT",
+         "The keyboard's macro memory is almost full, so the macros were stored without their "
+         "names. They work as before."},
+        // Key settings dialog.
+        {"KEY_SETTING_TISHI", "Key settings"},
+        {"MACRO_EDIT_TISHI", "Edit macros"},
+        {"SINGLE_KEY", "Single key"},
+        {"MULTI_MEDIA", "Multimedia"},
+        {"FUNCTION_KEY", "Function"},
+        {"MACRO_SETTING", "Macro"},
+        {"MACRO_OK", "OK"},
+        {"MACRO_CANCLE", "Cancel"},
+        {"SINGLE_STATIC",
+         "Press the key that this key should send, or choose a mouse function below."},
+        {"IDS_MACRO_KB_KEY", "Keyboard key"},
+        {"IDS_MACRO_MOU_KEY", "Mouse function"},
+        {"MEDIA_EDIT_TISHI", "Choose the multimedia function that this key starts."},
+        {"FUNCTION_TISHI", "Choose the keyboard function that this key runs."},
+        {"COMPOSITE_PROMPT_OSK", "Open the on-screen keyboard"},
+        {"KEY_PROMPT_SET", ": reassigned"},
+        {"KEY_PROMPT_SINGLE", "\" (key: \""},
+        {"KEY_PROMPT_MACRO", "\" (macro: \""},
+        {"KEY_PROMPT_MEDIA", "\" (multimedia: \""},
+        {"KEY_PROMPT_FUNCTION", "\" (function: \""},
+        {"UNKNOWN_KEY", "Key 0x%03X"},
+        // Macro editor.
+        {"MACRO_NAME_SETTING", "Macro"},
+        {"MACRO_CYCLES", "Repeat count"},
+        {"RECORD_DELAY", "Record delays"},
+        {"MACRO_NEW_PREFIX", "\"Macro \""},
+        {"MACRO_DEFAULT_NAME", "Macro"},
+        {"MACRO_KEYS_TISHI", "Key"},
+        {"MACRO_ACTION_TISHI", "Action"},
+        {"MACRO_DELAY_MS", "Delay (ms)"},
+        {"MACRO_ACTION_RECORD", "Record"},
+        {"MACRO_ACTION_STOP_RECORD", "Stop recording"},
+        // Used as a settings value name: letters only.
+        {"MACRO_ACTION_RECORD_DELAY", "RecordDelay"},
+        {"A_RECORD", "Record keystrokes"},
+        {"A_TOP", "To top"},
+        {"A_UP", "Up"},
+        {"A_DOWN", "Down"},
+        {"A_BOTTOM", "To bottom"},
+        {"A_DELETE", "Delete"},
+        {"A_CLEAR", "Clear"},
+        {"MACRO_ERR_MAX", "You can keep at most %d macros."},
+        {"MACRO_ERR_SAME", "Another macro already has this name."},
+        {"MACRO_ERR_NAME_SYSTEM", "This name cannot be used for a macro."},
+        {"MACRO_ACTION_ERR_DELAY_MAX", "A delay can be at most %d ms."},
+        {"MACRO_ACTION_ERR_MODIFY",
+         "Only the key, the direction (press or release) and the delay of an action can be "
+         "changed."},
+        {"MACRO_ACTION_ERR_KEYS_PROMPT", "This macro is full: no more actions can be added."},
+        {"MACRO_ACTION_ERR_KEYS_PROMPT2",
+         "Recording stopped: the macro reached its largest number of actions."},
+        {"MACRO_ACTION_CLEAR_CONFIRM", "Remove all actions of this macro?"},
+        {"MACRO_DELETE_CONFIRM_OF_KEYS",
+         "Keys are assigned to this macro. Delete it anyway? Those keys return to their "
+         "factory function."},
+        // Firmware update dialog label.
+        {"UPDATE_STATIC", "Firmware updater program:"},
+    };
+    const char* functions[11] = {
+        "Lighting: next effect",      "Lighting: previous effect", "Lighting: brighter",
+        "Lighting: dimmer",           "Lighting: faster",          "Lighting: slower",
+        "Lighting: change direction", "Lighting: on/off",          "Windows key lock on/off",
+        "Next onboard profile",       "Report rate: next step",
+    };
+    for (int i = 0; i < 11; ++i) {
+        t.push_back({"FUNC_KEY_DESC" + std::to_string(i + 1), functions[i]});
+    }
+    const TextEntries names = {
+        {"IDS_KEYBOARD_A", "A"},
+        {"IDS_KEYBOARD_B", "B"},
+        {"IDS_KEYBOARD_C", "C"},
+        {"IDS_KEYBOARD_D", "D"},
+        {"IDS_KEYBOARD_E", "E"},
+        {"IDS_KEYBOARD_F", "F"},
+        {"IDS_KEYBOARD_G", "G"},
+        {"IDS_KEYBOARD_H", "H"},
+        {"IDS_KEYBOARD_I", "I"},
+        {"IDS_KEYBOARD_J", "J"},
+        {"IDS_KEYBOARD_K", "K"},
+        {"IDS_KEYBOARD_L", "L"},
+        {"IDS_KEYBOARD_M", "M"},
+        {"IDS_KEYBOARD_N", "N"},
+        {"IDS_KEYBOARD_O", "O"},
+        {"IDS_KEYBOARD_P", "P"},
+        {"IDS_KEYBOARD_Q", "Q"},
+        {"IDS_KEYBOARD_R", "R"},
+        {"IDS_KEYBOARD_S", "S"},
+        {"IDS_KEYBOARD_T", "T"},
+        {"IDS_KEYBOARD_U", "U"},
+        {"IDS_KEYBOARD_V", "V"},
+        {"IDS_KEYBOARD_W", "W"},
+        {"IDS_KEYBOARD_X", "X"},
+        {"IDS_KEYBOARD_Y", "Y"},
+        {"IDS_KEYBOARD_Z", "Z"},
+        {"IDS_KEYBOARD_1", "1"},
+        {"IDS_KEYBOARD_2", "2"},
+        {"IDS_KEYBOARD_3", "3"},
+        {"IDS_KEYBOARD_4", "4"},
+        {"IDS_KEYBOARD_5", "5"},
+        {"IDS_KEYBOARD_6", "6"},
+        {"IDS_KEYBOARD_7", "7"},
+        {"IDS_KEYBOARD_8", "8"},
+        {"IDS_KEYBOARD_9", "9"},
+        {"IDS_KEYBOARD_0", "0"},
+        {"IDS_KEYBOARD_ENTER", "Enter"},
+        {"IDS_KEYBOARD_ESC", "Esc"},
+        {"IDS_KEYBOARD_BS", "Backspace"},
+        {"IDS_KEYBOARD_TAB", "Tab"},
+        {"IDS_KEYBOARD_SPACE", "Space"},
+        {"IDS_KEYBOARD_MINUS", "- _"},
+        {"IDS_KEYBOARD_EQU", "= +"},
+        {"IDS_KEYBOARD_SB1", "[ {"},
+        {"IDS_KEYBOARD_SB2", "] }"},
+        {"IDS_KEYBOARD_AV", "\\ |"},
+        {"IDS_KEYBOARD_SEM", "; :"},
+        {"IDS_KEYBOARD_QUOT", "' \""},
+        {"IDS_KEYBOARD_AID1", "` ~"},
+        {"IDS_KEYBOARD_COMMA", ", <"},
+        {"IDS_KEYBOARD_PER", ". >"},
+        {"IDS_KEYBOARD_VIR", "/ ?"},
+        {"IDS_KEYBOARD_PRINT", "Print Screen"},
+        {"IDS_KEYBOARD_PAUSE", "Pause"},
+        {"IDS_KEYBOARD_BREAK", "Break"},
+        {"IDS_KEYBOARD_INSERT", "Insert"},
+        {"IDS_KEYBOARD_DELETE", "Delete"},
+        {"IDS_KEYBOARD_HOME", "Home"},
+        {"IDS_KEYBOARD_END", "End"},
+        {"IDS_KEYBOARD_PAGE_UP", "Page Up"},
+        {"IDS_KEYBOARD_PAGE_DOWN", "Page Down"},
+        {"IDS_KEYBOARD_UP", "Up"},
+        {"IDS_KEYBOARD_DOWN", "Down"},
+        {"IDS_KEYBOARD_LEFT", "Left"},
+        {"IDS_KEYBOARD_RIGHT", "Right"},
+        {"IDS_KEYBOARD_SCROLL", "Scroll Lock"},
+        {"IDS_KEYBOARD_CAPS", "Caps Lock"},
+        {"IDS_KEYBOARD_NUM", "Num Lock"},
+        {"IDS_KEYBOARD_S_VIR", "Num /"},
+        {"IDS_KEYBOARD_S_AST", "Num *"},
+        {"IDS_KEYBOARD_S_MINUS", "Num -"},
+        {"IDS_KEYBOARD_S_PLUS", "Num +"},
+        {"IDS_KEYBOARD_S_ENTER", "Num Enter"},
+        {"IDS_KEYBOARD_S_1", "Num 1"},
+        {"IDS_KEYBOARD_S_2", "Num 2"},
+        {"IDS_KEYBOARD_S_3", "Num 3"},
+        {"IDS_KEYBOARD_S_4", "Num 4"},
+        {"IDS_KEYBOARD_S_5", "Num 5"},
+        {"IDS_KEYBOARD_S_6", "Num 6"},
+        {"IDS_KEYBOARD_S_7", "Num 7"},
+        {"IDS_KEYBOARD_S_8", "Num 8"},
+        {"IDS_KEYBOARD_S_9", "Num 9"},
+        {"IDS_KEYBOARD_S_0", "Num 0"},
+        {"IDS_KEYBOARD_S_DEL", "Num ."},
+        {"IDS_KEYBOARD_K45", "< > (ISO key)"},
+        {"IDS_KEYBOARD_APP", "Menu"},
+        {"IDS_KEYBOARD_LCTRL", "Left Ctrl"},
+        {"IDS_KEYBOARD_LSHIFT", "Left Shift"},
+        {"IDS_KEYBOARD_LALT", "Left Alt"},
+        {"IDS_KEYBOARD_LWIN", "Left Win"},
+        {"IDS_KEYBOARD_RCTRL", "Right Ctrl"},
+        {"IDS_KEYBOARD_RSHIFT", "Right Shift"},
+        {"IDS_KEYBOARD_RALT", "Right Alt"},
+        {"IDS_KEYBOARD_RWIN", "Right Win"},
+        {"IDS_KEYBOARD_MOU_LEFT", "Left mouse button"},
+        {"IDS_KEYBOARD_MOU_RIGHT", "Right mouse button"},
+        {"IDS_KEYBOARD_MOU_MIDDLE", "Middle mouse button"},
+        {"IDS_KEYBOARD_ROLL_UP", "Wheel up"},
+        {"IDS_KEYBOARD_ROLL_DOWN", "Wheel down"},
+        {"IDS_KEYBOARD_POWER", "Power"},
+        {"IDS_KEYBOARD_SLEEP", "Sleep"},
+        {"IDS_KEYBOARD_WAKE", "Wake"},
+        {"IDS_KEYBOARD_MOU_DBCLICK", "Double click"},
+        {"IDS_KEYBOARD_MOU_PANLEFT", "Pan left"},
+        {"IDS_KEYBOARD_MOU_PANRIGHT", "Pan right"},
+        {"IDS_KEYBOARD_FUNC_ZOOMOUT", "Zoom out"},
+        {"IDS_KEYBOARD_FUNC_ZOOMIN", "Zoom in"},
+        {"IDS_KEYBOARD_FUNC_COPY", "Copy"},
+        {"IDS_KEYBOARD_FUNC_CUT", "Cut"},
+        {"IDS_KEYBOARD_FUNC_PASTE", "Paste"},
+        {"IDS_KEYBOARD_FUNC_MINI", "Minimize window"},
+        {"IDS_KEYBOARD_FUNC_MAXI", "Maximize window"},
+        {"IDS_KEYBOARD_FUNC_WORD", "Word processor"},
+        {"IDS_KEYBOARD_FUNC_EXCEL", "Spreadsheet"},
+        {"IDS_KEYBOARD_FUNC_POWERPOINT", "Presentation"},
+        {"IDS_KEYBOARD_FUNC_CALENDAR", "Calendar"},
+        {"IDS_KEYBOARD_SYSREQ", "SysRq"},
+        {"IDS_KEYBOARD_K14", "Yen (K14)"},
+        {"IDS_KEYBOARD_K56", "Ro (K56)"},
+        {"IDS_KEYBOARD_K107", "K107"},
+        {"IDS_KEYBOARD_N_CHG", "Muhenkan"},
+        {"IDS_KEYBOARD_CHG", "Henkan"},
+        {"IDS_KEYBOARD_ROMA", "Katakana/Hiragana"},
+        {"IDS_KEYBOARD_KL", "Hangul/English"},
+        {"IDS_KEYBOARD_KR", "Hanja"},
+        {"MEDIA_PALYER_1", "Media player"},
+        {"MEDIA_PALY_PAUSE_2", "Play/Pause"},
+        {"MEDIA_STOP_PALY_3", "Stop"},
+        {"MEDIA_PREV_TRACK_4", "Previous track"},
+        {"MEDIA_Next_TRACK_5", "Next track"},
+        {"MEDIA_V_LOW_6", "Volume down"},
+        {"MEDIA_V_ADD_7", "Volume up"},
+        {"MEDIA_MUTE_8", "Mute"},
+        {"MEDIA_WWW_HOME_9", "Web home"},
+        {"MEDIA_WWW_REFRESH_10", "Web refresh"},
+        {"MEDIA_WWW_STOP_11", "Web stop"},
+        {"MEDIA_WWW_BACK_12", "Web back"},
+        {"MEDIA_WWW_FORWARD_13", "Web forward"},
+        {"MEDIA_WWW_FAVORITE_14", "Web favorites"},
+        {"MEDIA_WWW_SEARCH_15", "Web search"},
+        {"MEDIA_MY_PC_16", "File manager"},
+        {"MEDIA_CALC_17", "Calculator"},
+        {"MEDIA_MAIL_18", "E-mail"},
+    };
+    t.insert(t.end(), names.begin(), names.end());
+    return t;
+}
+
+void checkSection(const char* name, const TextEntries& entries) {
+    std::set<std::string> seen;
+    for (const auto& [key, value] : entries) {
+        if (!seen.insert(key).second) {
+            throw std::logic_error(std::string("text key twice in ") + name + ": " + key);
+        }
+        if (value.size() > 258) {
+            throw std::logic_error("text too long for the readers: " + key);
+        }
+    }
+}
+
+}  // namespace
+
+const TextEntries& textSection() {
+    static const TextEntries t = buildText();
+    return t;
+}
+
+const TextEntries& lightSection() {
+    static const TextEntries t = {
+        {"Usb", "Report rate (Hz)"}, {"Deng", "Lighting"}, {"Light", "Brightness"},
+        {"FX", "Direction"},         {"Speed", "Speed"},   {"Color", "Color"},
+        {"JColor", "Base color"},    {"DC", "Multicolor"}, {"Tool", "Paint with"},
+    };
+    return t;
+}
+
+const TextEntries& modeSection() {
+    static const TextEntries t = {
+        {"1", "Wave"},
+        {"2", "Tide"},
+        {"3", "Spiral"},
+        {"4", "Spectrum cycle"},
+        {"5", "Breathing"},
+        {"6", "Static"},
+        {"7", "Reactive"},
+        {"8", "Shockwave"},
+        {"9", "Crosshair"},
+        {"10", "Starlight"},
+        {"11", "Neon flow"},
+        {"12", "Rainbow rows"},
+        {"13", "Ripple"},
+        {"14", "Key trail"},
+        {"15", "Raindrops"},
+        {"16", "Sweep"},
+        {"17", "Highlight"},
+        {"18", "Radiate"},
+        {"20", "Custom (per key)"},
+    };
+    return t;
+}
+
+bool writeLanguageFile(const std::string& path) {
+    std::vector<std::string> lines;
+    lines.push_back("; quillmap texts (English). Generated by skingen; edit the generator.");
+    const std::pair<const char*, const TextEntries*> sections[] = {
+        {"TEXT", &textSection()}, {"LIGHT", &lightSection()}, {"MODE", &modeSection()}};
+    for (const auto& [name, entries] : sections) {
+        checkSection(name, *entries);
+        lines.push_back(std::string("[") + name + "]");
+        for (const auto& [key, value] : *entries) {
+            lines.push_back(key + "=" + value);
+        }
+        lines.push_back("");
+    }
+    return writeLines(path, lines);
+}
+
+}  // namespace qm::tools

@@ -1,0 +1,24 @@
+// Rendering scenes into the picture files. A state picture is the scene moved
+// one pixel up and left, because a skinned button shows the rectangle cut at
+// (x - 1, y - 1) of its picture for a button placed at (x, y); the background
+// picture is drawn unmoved. Together each button shows exactly the look drawn
+// at its own rectangle.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace qm::tools {
+
+using Scene = std::function<void(QPainter&)>;
+
+enum class Placement { Background, StatePicture };
+
+QImage renderScene(int width, int height, Placement placement, const Scene& scene);
+// The window outline: white outside the rounded panel (cut away), dark inside.
+QImage renderMask(int width, int height);
+
+bool saveImage(const QImage& image, const QString& path);
+
+}  // namespace qm::tools
