@@ -83,7 +83,7 @@ inline std::vector<sim::Frame> bracket(std::vector<sim::Frame> inside) {
 
 class LightingOnSim : public ::testing::Test {
   protected:
-    void SetUp() override { connect(sim::Variant::A); }
+    void SetUp() override { connect(variant); }
 
     void connect(sim::Variant variant) {
         keyboard = bus.addKeyboard(variant);
@@ -105,9 +105,12 @@ class LightingOnSim : public ::testing::Test {
             ASSERT_TRUE(fw.poke(sim::Memory::Params, static_cast<size_t>(offset), bytes));
         });
     }
-    std::vector<uint8_t> keyboardParams() const { return keyboard->firmware().memory(sim::Memory::Params); }
+    std::vector<uint8_t> keyboardParams() const {
+        return keyboard->firmware().memory(sim::Memory::Params);
+    }
     std::vector<sim::Frame> frames() const { return keyboard->framesReceived(); }
 
+    sim::Variant variant = sim::Variant::A;
     sim::SimBackend bus;
     std::shared_ptr<sim::SimKeyboard> keyboard;
     protocol::KeyboardLink link{bus};

@@ -1,0 +1,296 @@
+#include "lighting/UserLighting.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+
+namespace qm::lighting {
+
+namespace {
+
+constexpr const char* kPresentSection = "PRESENTMODE";
+constexpr const char* kNameSection = "MODENAME";
+constexpr const char* kKeyDefault = "255,0,0,1";
+constexpr size_t kFollowCount = 107;  // the 106 key buttons and Fn
+
+// "%d,%d,%d" as sscanf reads it: the numbers read replace the defaults in
+// order, reading stops at the first that does not parse. Colours are clamped
+// to a byte.
+template <size_t N>
+void scanNumbers(const std::string& text, std::array<int, N>& values) {
+    const char* p = text.c_str();
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            if (*p != ',')
+                return;
+            ++p;
+        }
+        int v = 0;
+        int used = 0;
+        if (std::sscanf(p, "%d%n", &v, &used) != 1)
+            return;
+        values[i] = v;
+        p += used;
+    }
+}
+
+int byteOf(int v) {
+    return std::clamp(v, 0, 255);
+}
+
+Colour scanColour(const std::string& text) {
+    std::array<int, 3> v{0, 0, 0};
+    scanNumbers(text, v);
+    return rgb(byteOf(v[0]), byteOf(v[1]), byteOf(v[2]));
+}
+
+std::string formatColour(Colour c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d,%d", red(c), green(c), blue(c));
+    return text;
+}
+
+std::string formatKeyEntry(Colour c, bool follow) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", red(c), green(c), blue(c), follow ? 1 : 0);
+    return text;
+}
+
+// Position of a key button or Fn among the follow flags.
+std::optional<size_t> followIndex(int controlId) {
+    auto i = tintIndexOf(controlId);
+    if (!i || *i >= kFollowCount)
+        return std::nullopt;
+    return i;
+}
+
+int controlOfFollowIndex(size_t i) {
+    return kTintableButtons[i];
+}
+
+// The template's bytes; empty when it cannot be read.
+bool readTemplate(const std::string& path, std::string& content) {
+    content.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        content.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string userFileName(const std::string& folder, int number) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%d%s", kUserFilePrefix, number, kUserFileSuffix);
+    return folder + "/" + name;
+}
+
+UserLighting::UserLighting(LightingParams& params, LightingPort& port, std::string userFolder,
+                           std::string templatePath)
+    : params_(params),
+      port_(port),
+      folder_(std::move(userFolder)),
+      template_(std::move(templatePath)) {}
+
+bool UserLighting::follows(int profile, int controlId) const {
+    auto i = followIndex(controlId);
+    if (!i || profile < 0 || profile >= 3)
+        return false;
+    return follow_[profile][*i];
+}
+
+std::string UserLighting::modeSection() const {
+    return "Mode" + std::to_string(userMode_);
+}
+
+void UserLighting::fillModeList() {
+    platform::IniFile file(userFilePath(profile()));
+    names_.clear();
+    for (int i = 0; i < kUserModeCount; ++i) {
+        names_.push_back(file.getString(kNameSection, std::to_string(i), "0"));
+    }
+}
+
+void UserLighting::loadUserMode(bool send) {
+    platform::IniFile file(userFilePath(profile()));
+    int index = file.getInt(kPresentSection, "mode", 0);
+    // Only three user modes exist; anything else would address no list entry.
+    userMode_ = (index >= 0 && index < kUserModeCount) ? index : 0;
+
+    const std::string section = modeSection();
+    tool_ = file.getInt(section, "tool", 0);
+    baseColour_ = scanColour(file.getString(section, "jcolor", "0,0,0"));
+    paintColour_ = scanColour(file.getString(section, "color", "0,0,0"));
+
+    const int p = profile();
+    for (size_t i = 0; i < kFollowCount; ++i) {
+        int id = controlOfFollowIndex(i);
+        int slot = slotOfButton(id);
+        std::array<int, 4> v{255, 0, 0, 1};
+        scanNumbers(file.getString(section, std::to_string(slot), kKeyDefault), v);
+        table_.setColour(p, slot, rgb(byteOf(v[0]), byteOf(v[1]), byteOf(v[2])));
+        follow_[p][i] = v[3] != 0;
+    }
+    if (send)
+        sendTable();
+}
+
+void UserLighting::sendTable() {
+    const int frames = port_.keyCount() / kKeysPerFrame + 1;
+    const uint8_t* bytes = table_.profileBytes(profile());
+    port_.begin();
+    for (int k = 0; k < frames; ++k) {
+        port_.writeKeyColors(bytes + k * kKeysPerFrame * 3, kKeysPerFrame * 3, k * kKeysPerFrame);
+    }
+    port_.end();
+}
+
+void UserLighting::showUserColours(KeyOverlaySink& sink) const {
+    for (int id : kTintableButtons)
+        sink.setOverlay(id, table_.colour(profile(), slotOfButton(id)));
+}
+
+void UserLighting::writeKeyEntry(int slot, Colour c, bool follow) {
+    platform::IniFile(userFilePath(profile()))
+        .writeString(modeSection(), std::to_string(slot), formatKeyEntry(c, follow));
+}
+
+bool UserLighting::paintKey(int controlId, int chosenMode, KeyOverlaySink* sink) {
+    if (chosenMode != kUserDefinedMode || isGKeyButton(controlId))
+        return false;
+    auto i = followIndex(controlId);
+    if (!i || (tool_ != PaintColour && tool_ != BaseColour))
+        return false;
+
+    const bool follow = tool_ == BaseColour;
+    const Colour c = follow ? baseColour_ : paintColour_;
+    const int slot = slotOfButton(controlId);
+    if (sink)
+        sink->setOverlay(controlId, c);
+    const uint8_t bytes[3] = {static_cast<uint8_t>(red(c)), static_cast<uint8_t>(green(c)),
+                              static_cast<uint8_t>(blue(c))};
+    port_.begin();
+    port_.writeKeyColors(bytes, 3, slot);
+    port_.end();
+    table_.setColour(profile(), slot, c);
+    follow_[profile()][*i] = follow;
+    writeKeyEntry(slot, c, follow);
+    return true;
+}
+
+void UserLighting::selectUserMode(int index, KeyOverlaySink* sink) {
+    if (index < 0 || index >= kUserModeCount)
+        return;
+    platform::IniFile(userFilePath(profile()))
+        .writeString(kPresentSection, "mode", std::to_string(index));
+    loadUserMode(true);
+    if (sink)
+        showUserColours(*sink);
+}
+
+bool UserLighting::renameUserMode(const std::string& name) {
+    if (name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return false;
+    if (userMode_ < 0 || userMode_ >= static_cast<int>(names_.size()))
+        return false;
+    if (!platform::IniFile(userFilePath(profile()))
+             .writeString(kNameSection, std::to_string(userMode_), name)) {
+        return false;
+    }
+    names_[userMode_] = name;
+    return true;
+}
+
+void UserLighting::setTool(int tool) {
+    tool_ = tool == BaseColour ? BaseColour : PaintColour;
+    saveModeSettings();
+}
+
+void UserLighting::setPaintColour(Colour colour) {
+    paintColour_ = colour & 0x00FFFFFF;
+    saveModeSettings();
+}
+
+bool UserLighting::setBaseColour(Colour colour, KeyOverlaySink* sink) {
+    colour &= 0x00FFFFFF;
+    if (colour == baseColour_)
+        return false;
+    baseColour_ = colour;
+    saveModeSettings();
+
+    const int p = profile();
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (size_t i = 0; i < kFollowCount; ++i) {
+        if (!follow_[p][i])
+            continue;
+        int id = controlOfFollowIndex(i);
+        int slot = slotOfButton(id);
+        if (sink)
+            sink->setOverlay(id, colour);
+        table_.setColour(p, slot, colour);
+        entries.emplace_back(std::to_string(slot), formatKeyEntry(colour, true));
+    }
+    if (!entries.empty()) {
+        platform::IniFile(userFilePath(p)).writeStrings(modeSection(), entries);
+    }
+    sendTable();
+    return true;
+}
+
+void UserLighting::saveModeSettings() {
+    platform::IniFile(userFilePath(profile()))
+        .writeStrings(modeSection(), {{"tool", std::to_string(tool_)},
+                                      {"jcolor", formatColour(baseColour_)},
+                                      {"color", formatColour(paintColour_)}});
+}
+
+bool UserLighting::installTemplate(int profileNumber) {
+    std::string content;
+    bool readable = readTemplate(template_, content);
+    bool written = platform::writeFileAtomically(userFileName(folder_, profileNumber), content);
+    return readable && written;
+}
+
+bool UserLighting::installOnFirstRun(const std::string& userFolder,
+                                     const std::string& templatePath) {
+    std::error_code ec;
+    if (std::filesystem::exists(userFolder, ec) || ec) {
+        return false;
+    }
+    if (!std::filesystem::create_directories(userFolder, ec)) {
+        return false;
+    }
+    std::string content;
+    readTemplate(templatePath, content);
+    bool ok = true;
+    for (int p = 0; p < kUserModeCount; ++p) {
+        ok = platform::writeFileAtomically(userFileName(userFolder, p), content) && ok;
+    }
+    return ok;
+}
+
+void UserLighting::resetAfterKeyboardReset(int activeProfile) {
+    for (int p = 0; p < 3; ++p) {
+        params_.setCurrentProfile(p);
+        installTemplate(p);
+        fillModeList();
+        loadUserMode(false);
+    }
+    params_.setCurrentProfile(activeProfile);
+    // The list and the table belong to the current profile again.
+    fillModeList();
+    loadUserMode(false);
+}
+
+}  // namespace qm::lighting
