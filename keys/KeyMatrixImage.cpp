@@ -1,0 +1,178 @@
+#include "keys/KeyMatrixImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "keys/KeyCatalogue.h"
+
+namespace qm::keys {
+
+namespace {
+
+int ClipKeyCount(int keyCount, size_t imageSize) {
+    return std::clamp(keyCount, 0, static_cast<int>(imageSize / 3));
+}
+
+KeyMatrixEntry EncodeSingleKey(uint32_t code) {
+    switch (code) {
+        case 0x01D:
+            return {0x02, 0x01, 0x01};
+        case 0x02A:
+            return {0x02, 0x01, 0x02};
+        case 0x038:
+            return {0x02, 0x01, 0x04};
+        case 0x15B:
+            return {0x02, 0x01, 0x08};
+        case 0x11D:
+            return {0x02, 0x01, 0x10};
+        case 0x036:
+            return {0x02, 0x01, 0x20};
+        case 0x138:
+            return {0x02, 0x01, 0x40};
+        case 0x15C:
+            return {0x02, 0x01, 0x80};
+        case 0x171:
+            return {0x01, 0x01, 0x01};
+        case 0x172:
+            return {0x01, 0x01, 0x02};
+        case 0x173:
+            return {0x01, 0x01, 0x04};
+        case 0x161:
+            return {0x01, 0x05, 0x01};
+        case 0x162:
+            return {0x01, 0x05, 0xFF};
+        default:
+            break;
+    }
+    // A value above 16 bits names no key.
+    if (code > 0xFFFF) {
+        return {0x02, 0x02, 0x00};
+    }
+    DeviceKeyPair pair = DevicePairFromKeyCode(static_cast<KeyCode>(code));
+    return {0x02, 0x02, pair.kind == kPairKeyboard ? static_cast<uint8_t>(pair.value) : uint8_t{0}};
+}
+
+}  // namespace
+
+KeyMatrixEntry ImageEntryAt(const uint8_t* image, int position) {
+    const uint8_t* p = image + 3 * position;
+    return {p[0], p[1], p[2]};
+}
+
+void SetImageEntry(uint8_t* image, int position, KeyMatrixEntry e) {
+    uint8_t* p = image + 3 * position;
+    p[0] = e.kind;
+    p[1] = e.sub;
+    p[2] = e.value;
+}
+
+KeyMatrixEntry EncodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry,
+                              const MacroPositionOf& macroPosition) {
+    switch (entry.type) {
+        case kTypeDefault:
+        case kTypeRunProgram:
+            return defaultEntry;
+        case kTypeDisabled:
+        case kTypeTextBlock:
+            return {0x00, 0x00, 0x00};
+        case kTypeSingleKey:
+            return EncodeSingleKey(entry.value);
+        case kTypePlayMacro: {
+            int position = macroPosition ? macroPosition(static_cast<uint16_t>(entry.value)) : 0;
+            return {0x05, 0x01, static_cast<uint8_t>(position)};
+        }
+        case kTypeStopMacro:
+            return {0x05, 0x02, 0x00};
+        case kTypeMultimedia: {
+            // A number outside the table has no usage: the key then does nothing.
+            uint16_t usage = entry.value < static_cast<uint32_t>(kMultimediaCount)
+                                 ? MultimediaTable()[entry.value]
+                                 : 0;
+            return {0x03, static_cast<uint8_t>(usage), static_cast<uint8_t>(usage >> 8)};
+        }
+        case kTypeKeyboardFunction:
+            return {0x05, 0x05, static_cast<uint8_t>(entry.value)};
+        default:
+            return defaultEntry;
+    }
+}
+
+void BuildProfileImage(const KeyBlock& block, int profile, const uint8_t* defaultImage,
+                       int keyCount, int imageSize, const MacroPositionOf& macroPosition,
+                       uint8_t* out) {
+    const size_t size = std::min(static_cast<size_t>(std::max(imageSize, 0)), kMaxImageSize);
+    std::memcpy(out, defaultImage, size);
+    const int count = ClipKeyCount(keyCount, size);
+    for (int i = 0; i < count; ++i) {
+        const KeyMatrixEntry def = ImageEntryAt(defaultImage, i);
+        const KeyCode code = KeyCodeFromImageEntry(def);
+        if (code == kNoKey) {
+            continue;
+        }
+        const KeyEntry e = block.entry(profile, KeyIndexFromCode(code));
+        SetImageEntry(out, i, EncodeKeyEntry(e, def, macroPosition));
+    }
+}
+
+void DecodeKeyMatrixImage(KeyBlock& block, int profile, const uint8_t* image,
+                          const uint8_t* defaultImage, int keyCount) {
+    block.resetTable(profile);
+    const int count = ClipKeyCount(keyCount, kMaxImageSize);
+    for (int i = 0; i < count; ++i) {
+        const KeyMatrixEntry got = ImageEntryAt(image, i);
+        const KeyMatrixEntry def = ImageEntryAt(defaultImage, i);
+        if (got == def) {
+            continue;
+        }
+        const int slot = KeyIndexFromCode(KeyCodeFromImageEntry(def));
+        if (slot == 0) {
+            continue;
+        }
+        KeyEntry e = block.entry(profile, slot);
+        e.type = kTypeDisabled;
+        e.value = 0;
+        switch (got.kind) {
+            case entry_kind::Function:
+                if (got.sub == 0x01) {
+                    e.type = kTypePlayMacro;
+                    e.value = got.value + 1u;  // macro ids are positions + 1 after a read-back
+                } else if (got.sub == 0x02) {
+                    e.type = kTypeStopMacro;
+                } else if (got.sub == 0x05) {
+                    e.type = kTypeKeyboardFunction;
+                    e.value = got.value;
+                }
+                break;
+            case entry_kind::Consumer: {
+                int number = MultimediaNumberOfUsage(got.usage());
+                if (number >= 0) {
+                    e.type = kTypeMultimedia;
+                    e.value = static_cast<uint32_t>(number);
+                }
+                break;
+            }
+            case entry_kind::Mouse:
+                // A mouse form that is none of the five stays a single key without a code.
+                e.type = kTypeSingleKey;
+                e.value = KeyCodeFromImageEntry(got);
+                break;
+            case entry_kind::Keyboard:
+                if (got.sub == 0x02) {
+                    KeyCode code = KeyCodeFromDevicePair({kPairKeyboard, got.value});
+                    if (code != kNoKey) {
+                        e.type = kTypeSingleKey;
+                        e.value = code;
+                    }
+                } else if (got.sub == 0x01) {
+                    e.type = kTypeSingleKey;
+                    e.value = KeyCodeFromModifierMask(got.value);
+                }
+                break;
+            default:
+                break;
+        }
+        block.setEntry(profile, slot, e);
+    }
+}
+
+}  // namespace qm::keys
