@@ -210,9 +210,12 @@ bool acceptableSection(std::string_view section) {
     return !hasLineBreakOrNul(section) && section.find(']') == std::string_view::npos;
 }
 
+// A key line starting (after blanks) with '[' would read as a section header,
+// with ';' as a comment.
 bool acceptableKey(std::string_view key) {
+    const size_t first = key.find_first_not_of(" \t\v");
     return !hasLineBreakOrNul(key) && key.find('=') == std::string_view::npos &&
-           (key.empty() || (key.front() != '[' && key.front() != ';'));
+           (first == std::string_view::npos || (key[first] != '[' && key[first] != ';'));
 }
 
 bool fail(int* error, int e) {
@@ -245,7 +248,13 @@ bool edit(const std::string& path, const std::function<void(IniDocument&)>& chan
     int err = 0;
     const bool ok = writeFileAtomically(path, after, &err);
     cache().forget(path);
-    return ok ? (error != nullptr ? (*error = 0, true) : true) : fail(error, err);
+    if (!ok) {
+        return fail(error, err);
+    }
+    if (error != nullptr) {
+        *error = 0;
+    }
+    return true;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The Windows profile-string functions (GetPrivateProfileString and friends)
 // on a Linux file. Written by hand because no Debian library reproduces their
 // rules, which the skin, language and settings files depend on: section and
-// key names without regard to case, blanks trimmed, one pair of quotes
+// key names without regard to case (of ASCII letters), blanks trimmed, one pair of quotes
 // stripped, the first match wins, "key=" is an empty value and not the
 // default, values cut at the caller's buffer size, and writes that keep every
 // other line of the file as it was.
@@ -72,7 +72,7 @@ class IniFile {
     // Refused (false, *error = EINVAL) because the line written would read
     // back as something else, for instance as extra keys injected into the
     // file: a CR, LF or NUL in any of the three; a ']' in the section; a '='
-    // in the key, or a key starting with '[' or ';'.
+    // in the key, or a key starting (after blanks) with '[' or ';'.
     // Other failures give false with the errno of the failed read or write;
     // the file is then unchanged.
     bool writeString(std::string_view section, std::string_view key, std::string_view value,

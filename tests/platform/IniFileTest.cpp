@@ -84,6 +84,8 @@ const std::string kReadFile =
     "[Dup]\r\n"
     "k=first\r\n"
     "[ Spaced ]x=y\r\n"
+    "[Br]ack]\r\n"
+    "bk=1\r\n"
     "[Open\r\n"
     "o=1\r\n"
     "[]\r\n"
@@ -135,6 +137,8 @@ TEST_F(IniFileTest, GetStringFollowsWindowsRules) {
         {"second copy of a section not searched", "DUP", "only2", "dflt", 260, "dflt"},
         {"text after ] defines no key", "Spaced", "x", "dflt", 260, "dflt"},
         {"header without ]", "Open", "o", "", 260, "1"},
+        {"name ends at the first ]", "Br", "bk", "", 260, "1"},
+        {"not at the last ]", "Br]ack", "bk", "dflt", 260, "dflt"},
         {"empty section name", "", "e", "", 260, "empty section"},
         {"missing key", "Main", "nope", "#Error", 260, "#Error"},
         {"missing section", "Nope", "k", "#Error", 260, "#Error"},
@@ -170,7 +174,7 @@ TEST_F(IniFileTest, Enumerations) {
     write(kReadFile);
     const IniFile ini(path());
     EXPECT_EQ(ini.sectionNames(),
-              (std::vector<std::string>{"Main", "Dup", "Spaced", "Open", "dup"}));
+              (std::vector<std::string>{"Main", "Dup", "Spaced", "Br", "Open", "dup"}));
     EXPECT_EQ(
         ini.keyNames("main"),
         (std::vector<std::string>{"Key1", "key2", "key3", "key4", "key5", "key6", "#hash",
@@ -309,6 +313,7 @@ TEST_F(IniFileTest, LineBreaksAndOtherInjectionsAreRefused) {
         {"A", "k=j", "v"},
         {"A", "[B", "v"},
         {"A", ";k", "v"},
+        {"A", "\t[B", "v"},
     };
     const IniFile ini(path());
     for (const Refused& r : refused) {
