@@ -1,0 +1,231 @@
+// The device monitor and the event listener on the emulated bus, with their
+// sleeps shortened a hundredfold and a recorder in place of the main window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "LinkTestSupport.h"
+#include "device/DeviceMonitor.h"
+#include "device/EventListener.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
+#include "sim/KeyboardFirmware.h"
+
+namespace qm::testing {
+namespace {
+
+constexpr device::WindowTagValues kTags{0x50524F46, 0x4F50454E};
+
+class Monitor : public ::testing::Test {
+  protected:
+    void startMonitor() {
+        monitor = std::make_unique<device::DeviceMonitor>(
+            link, window, prompt, [](const std::string& key) { return "text:" + key; }, tray,
+            startHidden, kTags, control);
+        monitor->start();
+    }
+    void TearDown() override {
+        if (monitor) {
+            monitor->stop();
+        }
+    }
+    std::shared_ptr<sim::SimKeyboard> plugIn(sim::Variant v) {
+        auto kb = bus.addKeyboard(v);
+        kb->setReportDelay(std::chrono::microseconds(0));
+        return kb;
+    }
+
+    sim::SimBackend bus;
+    protocol::KeyboardLink link{bus};
+    RecordingWindow window;
+    RecordingPrompt prompt;
+    device::TrayIconWorkers tray{window};
+    std::atomic<bool> startHidden{false};
+    device::ThreadControl control{100};
+    std::unique_ptr<device::DeviceMonitor> monitor;
+};
+
+const std::string kArrival = "send 5452 " + std::to_string(kTags.profileTag);
+const std::string kOpen = "post 5350 " + std::to_string(kTags.openTag);
+
+TEST_F(Monitor, ArrivalThenRemovalReachTheWindowInOrder) {
+    auto kb = plugIn(sim::Variant::A);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(3));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen}));
+    EXPECT_TRUE(link.devicePresent());
+    EXPECT_EQ(monitor->lastReportedState(), 1);
+    EXPECT_TRUE(startHidden.load());
+
+    // Arrival read the factory matrix and the macro capacity.
+    auto fw = kb->firmware();
+    auto factory = fw.memory(sim::Memory::DefaultKeymap);
+    auto image = link.defaultKeyMatrixImage();
+    EXPECT_TRUE(std::equal(factory.begin(), factory.end(), image.begin()));
+    EXPECT_EQ(link.macroCapacity(), fw.memory(sim::Memory::Info)[wire::kInfoMacroUnits] * 128);
+    EXPECT_GT(link.macroCapacity(), 0);
+
+    link.setActiveProfileCache(2);
+    kb->unplug();
+    ASSERT_TRUE(window.waitForCount(6));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen, "send 4753 0",
+                                                         "hide", "tray 128"}));
+    EXPECT_FALSE(link.devicePresent());
+    EXPECT_EQ(link.activeProfileCache(), -1);
+    protocol::DeviceInfoBlock info;
+    EXPECT_EQ(protocol::cmdReadInfo(link, info), protocol::kResultNoAnswer);
+
+    // Back again: arrival once more, but the window does not open by itself twice.
+    kb->plug();
+    ASSERT_TRUE(window.waitForCount(8));
+    auto events = window.events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 6, events.end()),
+              (std::vector<std::string>{kArrival, "tray 141"}));
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(Monitor, FirstPassWakesTheKeyboardWithOneInfoRead) {
+    auto kb = plugIn(sim::Variant::A);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(3));
+    auto frames = kb->framesReceived();
+    // First pass: READ_INFO. Arrival: the factory matrix (7 chunks), then READ_INFO.
+    ASSERT_EQ(frames.size(), 9u);
+    EXPECT_EQ(frames[0][3], wire::cmd::ReadInfo);
+    for (size_t i = 1; i < 8; ++i) {
+        EXPECT_EQ(frames[i][3], wire::cmd::ReadDefaultKeymap) << i;
+    }
+    EXPECT_EQ(frames[8][3], wire::cmd::ReadInfo);
+}
+
+TEST_F(Monitor, StartedHiddenNeverOpensTheWindow) {
+    startHidden = true;
+    plugIn(sim::Variant::B);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(2));
+    EXPECT_TRUE(eventually([&] { return monitor->lastReportedState() == 1; }));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141"}));
+}
+
+TEST_F(Monitor, NoKeyboardAtStartSetsStartHiddenSoALaterArrivalStaysHidden) {
+    startMonitor();
+    EXPECT_TRUE(eventually([&] { return startHidden.load(); }));
+    EXPECT_TRUE(window.events().empty());
+    plugIn(sim::Variant::A);
+    ASSERT_TRUE(window.waitForCount(2));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141"}));
+}
+
+TEST_F(Monitor, VariantBThenASetsTheModelValuesOfEach) {
+    auto b = plugIn(sim::Variant::B);
+    startMonitor();
+    ASSERT_TRUE(eventually([&] { return monitor->lastReportedState() == 1; }));
+    EXPECT_EQ(link.imageSize(), 512);
+    EXPECT_EQ(link.keyCount(), 128);
+    b->unplug();
+    ASSERT_TRUE(eventually([&] { return monitor->lastReportedState() == 0; }));
+    plugIn(sim::Variant::A);
+    ASSERT_TRUE(eventually([&] { return monitor->lastReportedState() == 1; }));
+    EXPECT_EQ(link.imageSize(), 378);
+    EXPECT_EQ(link.keyCount(), 126);
+    EXPECT_NE(link.commandDevice().devicePath().find("pid_5004&mi_01"), std::string::npos);
+}
+
+TEST_F(Monitor, ArrivalWaitsForTheWindowToFinishItsInitialisation) {
+    window.setInitComplete(false);
+    plugIn(sim::Variant::A);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival}));
+    window.setInitComplete(true);
+    ASSERT_TRUE(window.waitForCount(3));
+    EXPECT_EQ(window.events()[1], "tray 141");
+}
+
+TEST_F(Monitor, RefusedFactoryMatrixIsReportedAndArrivalGoesOn) {
+    auto kb = plugIn(sim::Variant::A);
+    kb->rejectCommand(wire::cmd::ReadDefaultKeymap, 255);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(3));
+    EXPECT_EQ(prompt.messages(),
+              (std::vector<std::string>{"message text:MAIN_DEFAULT_MATRIX_PROMPT"}));
+    EXPECT_GT(link.macroCapacity(), 0);
+    auto image = link.defaultKeyMatrixImage();
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; }))
+        << "the previous image is kept";
+}
+
+TEST_F(Monitor, FailedEnumerationEndsTheThread) {
+    bus.setEnumerateFails(true);
+    startMonitor();
+    EXPECT_TRUE(eventually([&] { return monitor->finished(); }));
+}
+
+class Listener : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        keyboard = bus.addKeyboard(sim::Variant::A);
+        keyboard->setReportDelay(std::chrono::microseconds(0));
+        tray.setBaseIcon(141);
+        listener.start();
+        ASSERT_TRUE(eventually([&] { return listener.listening(); }));
+    }
+    void TearDown() override { listener.stop(); }
+
+    sim::SimBackend bus;
+    std::shared_ptr<sim::SimKeyboard> keyboard;
+    RecordingWindow window;
+    device::TrayIconWorkers tray{window};
+    device::ThreadControl control{100};
+    device::EventListener listener{bus, window, tray, control};
+};
+
+TEST_F(Listener, KeyboardEventsBecomeTimersAndTrayIcons) {
+    keyboard->sendEvent(0x0401);
+    ASSERT_TRUE(window.waitForCount(1));
+    keyboard->sendEvent(0x0402);
+    ASSERT_TRUE(window.waitForCount(2));
+    keyboard->trayEvent(true);
+    ASSERT_TRUE(window.waitForCount(3));
+    keyboard->trayEvent(false);
+    ASSERT_TRUE(window.waitForCount(4));
+    EXPECT_EQ(window.events(),
+              (std::vector<std::string>{"timer 1051 0", "timer 1053 0", "tray 142", "tray 141"}));
+}
+
+TEST_F(Listener, OtherCodesHaveNoEffect) {
+    for (uint16_t code : {0x1801, 0x1804, 0x0403, 0x00E9}) {
+        keyboard->sendEvent(code);
+    }
+    keyboard->sendEvent(0x0401);  // a marker: everything before it has been handled
+    ASSERT_TRUE(window.waitForCount(1));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0"}));
+}
+
+TEST_F(Listener, KeyboardSideActionsRaiseTheirEvents) {
+    keyboard->cycleModeOnKeyboard();
+    ASSERT_TRUE(window.waitForCount(1));
+    keyboard->factoryResetOnKeyboard();
+    ASSERT_TRUE(window.waitForCount(2));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0", "timer 1053 0"}));
+}
+
+TEST_F(Listener, UnplugEndsTheReadAndTheListenerFindsTheKeyboardAgain) {
+    keyboard->unplug();
+    ASSERT_TRUE(eventually([&] { return !listener.listening(); }));
+    keyboard->plug();
+    ASSERT_TRUE(eventually([&] { return listener.listening(); }));
+    keyboard->sendEvent(0x0402);
+    ASSERT_TRUE(window.waitForCount(1));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1053 0"}));
+}
+
+TEST_F(Listener, StopWakesTheEndlessRead) {
+    listener.stop();
+    EXPECT_TRUE(listener.finished());
+    EXPECT_FALSE(listener.listening());
+}
+
+}  // namespace
+}  // namespace qm::testing
