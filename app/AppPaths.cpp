@@ -1,0 +1,110 @@
+#include "app/AppPaths.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/ProcessPaths.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace qm::app {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// mkdir -p with 0700 for every folder it makes, as the XDG rules ask.
+bool makeFolders(const std::string& path) {
+    if (path.empty() || isFolder(path)) {
+        return !path.empty();
+    }
+    size_t slash = path.find_last_not_of('/');
+    slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) {
+        return false;
+    }
+    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && isFolder(path));
+}
+
+bool readWhole(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+std::string AppPaths::colorTemplateFile() const {
+    return colorTemplatePrefix + "3" + kColorFileExtension;
+}
+
+std::string AppPaths::helpPage() const {
+    return helpFolder + "index.html";
+}
+
+AppPaths computeAppPaths(const std::string& programPath) {
+    AppPaths paths;
+    paths.programFolder = platform::folderOf(programPath);
+    paths.programFileName = platform::fileNameOf(programPath);
+    paths.dataFolder = platform::dataFolderFor(paths.programFolder);
+    paths.helpFolder = paths.dataFolder + "Help/";
+    paths.skinFolder = paths.dataFolder + "Skins/";
+    paths.mainSkinFile = paths.skinFolder + "Main.ini";
+    paths.profileSkinFile = paths.skinFolder + "Profile.ini";
+    paths.updateSkinFile = paths.skinFolder + "UpdateDlg.ini";
+    paths.compositeSkinFile = paths.skinFolder + "Composite.ini";
+    paths.colorTemplatePrefix = paths.skinFolder + kColorFilePrefix;
+    paths.packageFolder = paths.dataFolder + "Package";
+    paths.companionProgram = paths.programFolder + kCompanionFileName;
+    return paths;
+}
+
+std::string UserPaths::colorFile(int profile) const {
+    return colorPrefix + std::to_string(profile) + kColorFileExtension;
+}
+
+UserPaths computeUserPaths(const std::string& dataHome) {
+    UserPaths paths;
+    std::string home = dataHome;
+    if (!home.empty() && home.back() != '/') {
+        home += '/';
+    }
+    paths.userFolder = home + kProductFolderName;
+    paths.settingsFile = paths.userFolder + "/" + kUserSettingsFileName;
+    paths.colorPrefix = paths.userFolder + "/" + kColorFilePrefix;
+    paths.profileFile = paths.userFolder + "/" + kUserProfileFileName;
+    return paths;
+}
+
+UserFolderSetup prepareUserFolder(const AppPaths& app, const UserPaths& user) {
+    UserFolderSetup setup;
+    struct stat st {};
+    if (::stat(user.userFolder.c_str(), &st) == 0) {
+        // Something of that name is there; a file in the way is not replaced.
+        setup.existed = true;
+        return setup;
+    }
+    if (!makeFolders(user.userFolder)) {
+        return setup;
+    }
+    setup.created = true;
+    std::string bytes;
+    if (!readWhole(app.colorTemplateFile(), &bytes)) {
+        return setup;
+    }
+    for (int profile = 0; profile < 3; ++profile) {
+        if (platform::writeFileAtomically(user.colorFile(profile), bytes)) {
+            ++setup.colorFilesCopied;
+        }
+    }
+    return setup;
+}
+
+}  // namespace qm::app

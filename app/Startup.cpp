@@ -1,0 +1,148 @@
+#include "app/Startup.h"
+
+#include "app/WindowTags.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/RunningCopy.h"
+
+#include <unistd.h>
+#include <chrono>
+#include <cstring>
+
+namespace qm::app {
+
+StartupEnvironment StartupEnvironment::forThisProcess() {
+    StartupEnvironment environment;
+    environment.programPath = platform::executablePath();
+    environment.dataHome = platform::xdgDataHome();
+    environment.configHome = platform::SettingsStore::defaultConfigHome();
+    environment.pid = ::getpid();
+    environment.uid = ::getuid();
+    return environment;
+}
+
+CopyCommand classifyCopyMessage(uint32_t message, uint64_t wParam) {
+    if (message == kMsgOpen && wParam == kOpenTag) {
+        return CopyCommand::Open;
+    }
+    if (message == kMsgKill && wParam == kKillTag) {
+        return CopyCommand::Kill;
+    }
+    return CopyCommand::None;
+}
+
+platform::CopyHandler copyMessageHandler(std::function<intptr_t(CopyCommand)> act) {
+    return [act = std::move(act)](const platform::CopyRequest& request) -> intptr_t {
+        CopyCommand command = classifyCopyMessage(request.message, request.wParam);
+        return command == CopyCommand::None ? 0 : act(command);
+    };
+}
+
+pid_t signalRunningCopy(const std::string& runtimeFolder, const std::vector<pid_t>& candidates,
+                        CopyCommand command, int timeoutMs) {
+    platform::CopyRequest request;
+    if (command == CopyCommand::Open) {
+        request.message = kMsgOpen;
+        request.wParam = kOpenTag;
+    } else if (command == CopyCommand::Kill) {
+        request.message = kMsgKill;
+        request.wParam = kKillTag;
+    } else {
+        return 0;
+    }
+    // Several candidates: a namesake that is not our window (or a copy still
+    // starting up) has no channel with our marker and is passed over.
+    // One time-out for all of them, so that hung namesakes cannot add up.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (pid_t pid : candidates) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            break;
+        }
+        platform::CopySendResult result = platform::sendToCopy(
+            runtimeFolder, pid, kMainWindowMarker, request, static_cast<int>(left));
+        if (result.status == platform::CopySendStatus::Delivered) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& environment) {
+    StartupOutcome outcome;
+    outcome.otherArguments = line.otherArguments;
+    outcome.paths = computeAppPaths(environment.programPath);
+
+    outcome.settings = std::make_unique<platform::SettingsStore>(environment.configHome);
+    // An unopenable key is no reason to stop: the language falls back by itself.
+    outcome.settings->openRegistryKey();
+
+    platform::RuntimeFolder runtime =
+        environment.runtime ? *environment.runtime : platform::runtimeFolder();
+    if (!runtime.message.empty()) {
+        outcome.warnings.push_back(runtime.message);
+    }
+    if (!runtime.ok) {
+        outcome.warnings.push_back(
+            "no private runtime folder: this copy runs without the one-copy check");
+    }
+
+    platform::ProcessQuery query;
+    query.procRoot = environment.procRoot;
+    query.uid = environment.uid;
+    query.excludePid = environment.pid;
+    const std::string& programName = outcome.paths.programFileName;
+
+    if (line.kill) {
+        std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
+        if (!running.empty()) {
+            if (runtime.ok) {
+                outcome.signalledCopy = signalRunningCopy(runtime.path, running, CopyCommand::Kill,
+                                                          environment.replyTimeoutMs);
+            }
+            outcome.exitNow = true;
+            outcome.exitCode = 0;
+            return outcome;
+        }
+    }
+    outcome.startHidden = line.startHidden;
+
+    if (runtime.ok) {
+        outcome.lock = std::make_unique<platform::InstanceLock>();
+        platform::InstanceLock::State state = outcome.lock->acquire(runtime.path);
+        if (state == platform::InstanceLock::State::HeldElsewhere) {
+            std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
+            if (!running.empty()) {
+                outcome.signalledCopy = signalRunningCopy(runtime.path, running, CopyCommand::Open,
+                                                          environment.replyTimeoutMs);
+                outcome.lock.reset();
+                outcome.exitNow = true;
+                outcome.exitCode = 0;
+                return outcome;
+            }
+        } else if (state == platform::InstanceLock::State::Failed) {
+            outcome.warnings.push_back(
+                runtime.path + platform::InstanceLock::kFileName +
+                ": cannot lock: " + std::strerror(outcome.lock->lastError()));
+        }
+
+        outcome.channel = std::make_unique<platform::CopyChannelServer>(kMainWindowMarker);
+        if (!outcome.channel->open(runtime.path, environment.pid)) {
+            outcome.warnings.push_back(
+                platform::copySocketPath(runtime.path, environment.pid) +
+                ": cannot listen: " + std::strerror(outcome.channel->lastError()));
+            outcome.channel.reset();
+        }
+    }
+
+    if (environment.startCompanion) {
+        outcome.companionStarted = platform::startCompanion(outcome.paths.companionProgram);
+    }
+
+    outcome.userPaths = computeUserPaths(environment.dataHome);
+    outcome.userFolder = prepareUserFolder(outcome.paths, outcome.userPaths);
+    return outcome;
+}
+
+}  // namespace qm::app
