@@ -134,8 +134,8 @@ TEST_P(CommandAnswers, KeymapWritesLandAtProfileTimesImageSize) {
         const Frame64 req = request(0x08, len, off, slice(image, off - m.imageSize, len));
         EXPECT_EQ(ask(req), answer(req, 0));
     }
-    const Bytes& keymaps = kb->firmware().memory(Memory::Keymaps);
-    const Bytes& factory = kb->firmware().memory(Memory::DefaultKeymap);
+    const Bytes keymaps = kb->firmware().memory(Memory::Keymaps);
+    const Bytes factory = kb->firmware().memory(Memory::DefaultKeymap);
     EXPECT_EQ(slice(keymaps, 0, m.imageSize), factory);
     EXPECT_EQ(slice(keymaps, m.imageSize, m.imageSize), image);
     EXPECT_EQ(slice(keymaps, 2 * m.imageSize, m.imageSize), factory);
@@ -181,7 +181,7 @@ TEST_P(CommandAnswers, KeyColorsAddressProfileTimes512PlusKeyTimes3) {
     EXPECT_EQ(w[5], 0x2C);
     EXPECT_EQ(w[6], 0x03);
     EXPECT_EQ(ask(w), answer(w, 0));
-    const Bytes& colors = kb->firmware().memory(Memory::KeyColors);
+    const Bytes colors = kb->firmware().memory(Memory::KeyColors);
     EXPECT_EQ(slice(colors, 812, 3), (Bytes{0x01, 0x02, 0x03}));
     // Read back with the neighbour keys (red at the factory) around it.
     const Frame64 r = request(0x10, 9, 809);
