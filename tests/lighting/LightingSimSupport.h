@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device/KeyboardArrival.h"
+#include "lighting/KeyOverlaySink.h"
 #include "lighting/LightingParams.h"
 #include "lighting/LinkLightingPort.h"
 #include "protocol/KeyboardLink.h"
@@ -80,6 +82,20 @@ inline std::vector<sim::Frame> bracket(std::vector<sim::Frame> inside) {
     inside.push_back(endFrame());
     return inside;
 }
+
+// What the lighting models did to the key buttons.
+class RecordingOverlays : public KeyOverlaySink {
+  public:
+    void clearOverlays() override {
+        overlays.clear();
+        ++clears;
+    }
+    void setOverlay(int id, Colour c) override { overlays[id] = c; }
+    void showKeyFunctions() override { ++keyFunctions; }
+    std::map<int, Colour> overlays;
+    int clears = 0;
+    int keyFunctions = 0;
+};
 
 class LightingOnSim : public ::testing::Test {
   protected:

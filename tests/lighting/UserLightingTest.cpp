@@ -19,19 +19,6 @@ using testing::writeKeyColors;
 constexpr int kA = 1058;  // slot 64
 constexpr int kEsc = 1022;
 
-class RecordingOverlays : public KeyOverlaySink {
-  public:
-    void clearOverlays() override {
-        overlays.clear();
-        ++clears;
-    }
-    void setOverlay(int id, Colour c) override { overlays[id] = c; }
-    void showKeyFunctions() override { ++keyFunctions; }
-    std::map<int, Colour> overlays;
-    int clears = 0;
-    int keyFunctions = 0;
-};
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -47,7 +34,7 @@ class UserLightingTest : public testing::LightingOnSim {
 
     LightingParams params{state, port, folder / "wskb.ini"};
     UserLighting user{params, port, folder.path(), folder / "UserDengColor_3.userd"};
-    RecordingOverlays overlays;
+    testing::RecordingOverlays overlays;
 };
 
 TEST_F(UserLightingTest, KeyEntriesLoadWithTheirFollowFlags) {
@@ -142,7 +129,6 @@ TEST_F(UserLightingTest, PaintingWithTheBaseColourSetsTheFollowFlag) {
 
 TEST_F(UserLightingTest, PaintingChangesNothingOutsideModeTwentyOrWithAnUnknownTool) {
     writeAll(userFile(0), "[Mode0]\ntool=1\n");
-    const std::string before = readAll(userFile(0));
     user.loadUserMode(false);
     keyboard->clearLog();
     EXPECT_FALSE(user.paintKey(kA, 5, &overlays));
@@ -154,7 +140,6 @@ TEST_F(UserLightingTest, PaintingChangesNothingOutsideModeTwentyOrWithAnUnknownT
     EXPECT_TRUE(frames().empty());
     EXPECT_TRUE(overlays.overlays.empty());
     EXPECT_EQ(readAll(userFile(0)), "[Mode0]\ntool=2\n");
-    (void)before;
 }
 
 TEST_F(UserLightingTest, BaseColourChangeRecoloursTheFollowersAndSendsTheTable) {
