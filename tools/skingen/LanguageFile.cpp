@@ -285,6 +285,9 @@ TextEntries buildText() {
         {"MEDIA_MAIL_18", "E-mail"},
     };
     t.insert(t.end(), names.begin(), names.end());
+    for (int f = 1; f <= 12; ++f) {
+        t.push_back({"IDS_KEYBOARD_F" + std::to_string(f), "F" + std::to_string(f)});
+    }
     return t;
 }
 

@@ -344,6 +344,8 @@ Window buildMain() {
     c.push_back(ctl("CONTROL_FYggcfStatc", 0, {664, y0 + 114, 60, 20}, Look::Hidden));
     c.push_back(ctl("CONTROL_FYdjcfStaPic", 0, {520, y0 + 112, 44, 24}, Look::Hidden));
     c.push_back(ctl("CONTROL_FYggcfStaPic", 0, {616, y0 + 112, 44, 24}, Look::Hidden));
+    c.push_back(ctl("CONTROL_JTysStatic", 0, {760, y0 + 14, 100, 20}, Look::Hidden));
+    c.push_back(ctl("CONTROL_JTysButton", 0, {760, y0 + 40, 64, 30}, Look::Hidden));
     c.push_back(ctl("CONTROL_TSysStatic", 0, {760, y0 + 14, 100, 20}, Look::Hidden));
     c.push_back(ctl("CONTROL_TSysButton", 0, {760, y0 + 40, 64, 30}, Look::Hidden));
     c.push_back(ctl("CONTROL_TSsjsStatic", 0, {892, y0 + 45, 80, 20}, Look::Hidden));
