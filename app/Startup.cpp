@@ -94,13 +94,15 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
     query.excludePid = environment.pid;
     const std::string& programName = outcome.paths.programFileName;
 
-    if (line.kill) {
+    // "/Kill" ends this process only when a running copy took the message. A
+    // namesake that is not our window, or a copy we cannot reach, leaves the
+    // switch without effect; if a copy does hold the lock, the hand-over below
+    // still keeps this one from running beside it.
+    if (line.kill && runtime.ok) {
         std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
-        if (!running.empty()) {
-            if (runtime.ok) {
-                outcome.signalledCopy = signalRunningCopy(runtime.path, running, CopyCommand::Kill,
-                                                          environment.replyTimeoutMs);
-            }
+        outcome.signalledCopy =
+            signalRunningCopy(runtime.path, running, CopyCommand::Kill, environment.replyTimeoutMs);
+        if (outcome.signalledCopy != 0) {
             outcome.exitNow = true;
             outcome.exitCode = 0;
             return outcome;

@@ -280,6 +280,27 @@ TEST_F(StartupTest, KillAndStartWithNoCopyStartHidden) {
     EXPECT_TRUE(only.channel);
 }
 
+TEST_F(StartupTest, KillWithOnlyANamesakeRunningStartsNormally) {
+    addProcess(17, "/elsewhere/quillmap");  // same name, not our window
+    StartupOutcome only = runStartup(parseCommandLine({"/Kill"}), environment(kFirst));
+    EXPECT_FALSE(only.exitNow);
+    EXPECT_EQ(0, only.signalledCopy);
+    EXPECT_TRUE(only.lock && only.lock->held());
+}
+
+TEST_F(StartupTest, KillOfAHungCopyStillDoesNotRunBesideIt) {
+    // The first copy holds the lock and listens but never answers.
+    StartupOutcome first = runStartup(parseCommandLine({}), environment(kFirst));
+    ASSERT_TRUE(first.channel);
+    addProcess(kFirst, root_ / "app/quillmap");
+    StartupEnvironment env = environment(kSecond);
+    env.replyTimeoutMs = 200;
+    StartupOutcome second = runStartup(parseCommandLine({"/Kill"}), env);
+    EXPECT_TRUE(second.exitNow);
+    EXPECT_EQ(0, second.exitCode);
+    EXPECT_EQ(0, second.signalledCopy);
+}
+
 TEST_F(StartupTest, NamesakeWithoutOurChannelIsPassedOver) {
     StartupOutcome first = runStartup(parseCommandLine({}), environment(kFirst));
     Recorder recorder;
