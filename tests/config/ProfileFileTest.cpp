@@ -8,6 +8,7 @@
 #include "ConfigTestSupport.h"
 #include "keys/ByteOrder.h"
 #include "keys/ConfigDocument.h"
+#include "macros/MacroAreaImage.h"
 #include "platform/AtomicFile.h"
 
 namespace qm::keys {
@@ -288,6 +289,57 @@ TEST_F(ProfileFileTest, FailedExportLeavesTheOldFile) {
         EXPECT_EQ(ReadFile(path), (Bytes{9, 9, 9}));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace qm::keys
+
+namespace qm::keys {
+namespace {
+
+TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
+    config_test::TempFolder folder;
+    ConfigDocument doc;
+    {
+        std::lock_guard lock(doc.MasterLock());
+        for (int i = 0; i < kMaxMacroCount; ++i) {
+            macros::MacroRecord m;
+            m.setId(static_cast<uint16_t>(kMaxMacroCount - i));
+            m.setName(std::u16string(macros::MacroRecord::kMaxNameChars,
+                                     static_cast<char16_t>(u'a' + i % 26)));
+            m.setCycles(static_cast<uint8_t>(i + 1));
+            for (int j = 0; j < macros::MacroRecord::kMaxEvents; ++j) {
+                m.appendEvent({static_cast<uint32_t>((j * 10) % 40010),
+                               static_cast<KeyCode>(1 + j % 0x58), static_cast<uint16_t>(j % 2)});
+            }
+            doc.master().macros.push_back(m);
+        }
+        for (int g = 0; g < kEntryCount; g += 7) {
+            doc.master().keyBlock->setEntryAt(g, {kTypeTextBlock, 0, 0, 0, 0});
+            doc.master().texts.set(g, std::u16string(g % 50, u'x'));
+        }
+    }
+    const std::string path = folder.file("largest.qmp");
+    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
+    const size_t expected = kKeyBlockSize + 100 * kMacroRecordSize + doc.master().textBytes();
+    EXPECT_EQ(std::filesystem::file_size(path), expected);
+    config_test::RecordingPrompt prompt;
+    EXPECT_EQ(ValidateProfileFile(path, &prompt, config_test::FakeLanguage()), 1);
+    ConfigDocument loaded;
+    ASSERT_EQ(LoadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loaded.master().macros.size(), 100u);
+    for (int i = 0; i < kMaxMacroCount; ++i) {
+        ASSERT_EQ(loaded.master().macros[i].bytes, doc.master().macros[i].bytes) << i;
+    }
+    EXPECT_EQ(loaded.master().textBytes(), doc.master().textBytes());
+    for (int g = 0; g < kEntryCount; g += 7) {
+        ASSERT_EQ(loaded.master().texts.text(g), doc.master().texts.text(g)) << g;
+    }
+    EXPECT_EQ(loaded.MacroIndexById(1, DocumentCopy::Master, true), 99);
+    // Its macro area would need far more than any keyboard offers.
+    auto sizes = macros::MacroImageSizes(loaded.master().macros);
+    EXPECT_EQ(sizes.withoutNames, 16u + 200 + 100 * (4 + 16000));
+    EXPECT_EQ(sizes.withNames, sizes.withoutNames + 100 * 2 * 249);
 }
 
 }  // namespace
