@@ -1,0 +1,5 @@
+# The CLI tests run the built quillmap-cli.
+if(TARGET test_cli AND TARGET quillmap-cli)
+  add_dependencies(test_cli quillmap-cli)
+  target_compile_definitions(test_cli PRIVATE QUILLMAP_CLI_PATH="$<TARGET_FILE:quillmap-cli>")
+endif()
