@@ -6,29 +6,25 @@
 // Exit status: 0 success, 1 keyboard missing or a command failed, 2 usage error.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppPaths.h"
+#include "app/Language.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
 #include "cli/FrameTrace.h"
 #include "platform/ProcessPaths.h"
+#include "platform/SettingsStore.h"
+#include "platform/hid/HidrawBackend.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
-
-#if __has_include("platform/hid/HidrawBackend.h")
-#include "platform/hid/HidrawBackend.h"
-#define QUILLMAP_HAVE_HIDRAW 1
-#endif
 
 namespace {
 
 using namespace qm;
-
-constexpr const char* kUserFolderName = "Vantorex M88-RGB Keyboard";
 
 struct Options {
     bool help = false;
@@ -99,32 +95,43 @@ void printHelp(std::ostream& out) {
     out << "\nexit status: 0 success, 1 keyboard missing or command failed, 2 usage error\n";
 }
 
-bool makeFolder(const std::string& path) {
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // The demo keyboard's memories live in the per-user folder, one file per model.
-std::unique_ptr<platform::HidBackend> createDemoBackend(sim::Variant variant) {
-    std::string data = platform::xdgDataHome();
-    std::string folder = data + kUserFolderName + "/";
+std::unique_ptr<platform::HidBackend> createDemoBackend(sim::Variant variant,
+                                                        const app::AppPaths& appPaths) {
+    app::UserPaths user = app::computeUserPaths(platform::xdgDataHome());
+    app::prepareUserFolder(appPaths, user);
+    struct stat st {};
     std::string file;
-    if (!data.empty() && makeFolder(data) && makeFolder(folder)) {
-        file =
-            folder + (variant == sim::Variant::A ? "DemoKeyboard_A.state" : "DemoKeyboard_B.state");
+    if (::stat(user.userFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        file = user.userFolder +
+               (variant == sim::Variant::A ? "/DemoKeyboard_A.state" : "/DemoKeyboard_B.state");
     } else {
-        std::cerr << "warning: the per-user folder " << folder
+        std::cerr << "warning: the per-user folder " << user.userFolder
                   << " cannot be created; the demo keyboard forgets its memories\n";
     }
     return sim::SimBackend::createDemo(variant, file);
 }
 
-std::unique_ptr<platform::HidBackend> createRealBackend() {
-#ifdef QUILLMAP_HAVE_HIDRAW
-    return std::make_unique<platform::HidrawBackend>();
-#else
-    return nullptr;
-#endif
-}
+// Texts from the language file beside the program, looked up only when a message
+// needs one (the lookup may write the default language id to the settings).
+class CliTexts {
+  public:
+    explicit CliTexts(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+    std::string text(const std::string& key) {
+        if (!language_) {
+            settings_ = std::make_unique<platform::SettingsStore>(
+                platform::SettingsStore::defaultConfigHome());
+            settings_->openRegistryKey();
+            language_ = std::make_unique<app::Language>(dataFolder_, *settings_);
+        }
+        return language_->text(key);
+    }
+
+  private:
+    std::string dataFolder_;
+    std::unique_ptr<platform::SettingsStore> settings_;
+    std::unique_ptr<app::Language> language_;
+};
 
 }  // namespace
 
@@ -147,12 +154,14 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
 
-    std::unique_ptr<platform::HidBackend> backend =
-        options.demo ? createDemoBackend(options.demoVariant) : createRealBackend();
-    if (!backend) {
-        std::cerr << "error: this build has no HID backend for real keyboards; try --demo\n";
-        return cli::kExitFailure;
+    app::AppPaths appPaths = app::computeAppPaths(platform::executablePath());
+    std::unique_ptr<platform::HidBackend> backend;
+    if (options.demo) {
+        backend = createDemoBackend(options.demoVariant, appPaths);
+    } else {
+        backend = std::make_unique<platform::HidrawBackend>();
     }
+    CliTexts texts(appPaths.dataFolder);
     int status = cli::kExitFailure;
     {
         protocol::KeyboardLink link(*backend);

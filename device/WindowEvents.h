@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "app/WindowTags.h"
+
 namespace qm::device {
 
-inline constexpr uint32_t kMsgReloadProfile = 0x5452;  // wParam: the profile tag; on arrival
-inline constexpr uint32_t kMsgDeviceRemoved = 0x4753;  // wParam 0; on removal
-inline constexpr uint32_t kMsgOpen = 0x5350;           // wParam: the open tag; first arrival
+inline constexpr uint32_t kMsgReloadProfile = app::kMsgProfile;  // wParam: profile tag; arrival
+inline constexpr uint32_t kMsgDeviceRemoved = app::kMsgRemoved;  // wParam 0; removal
+inline constexpr uint32_t kMsgOpen = app::kMsgOpen;              // wParam: open tag; 1st arrival
 
 inline constexpr uint32_t kTimerLightingChanged = 1051;
 inline constexpr uint32_t kTimerKeyboardReset = 1053;
@@ -17,10 +19,10 @@ inline constexpr int kIconNoDevice = 128;
 inline constexpr int kIconDevice = 141;
 inline constexpr int kIconEvent = 142;
 
-// The tag values live with the main window; the threads only carry them.
+// The tags the threads put in wParam; tests may pass their own.
 struct WindowTagValues {
-    uint32_t profileTag = 0;
-    uint32_t openTag = 0;
+    uint32_t profileTag = app::kProfileTag;
+    uint32_t openTag = app::kOpenTag;
 };
 
 }  // namespace qm::device
