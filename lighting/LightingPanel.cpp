@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lighting/LightingDefaults.h"
 #include "lighting/ModeCatalogue.h"
 #include "lighting/PanelControls.h"
 #include "platform/IniFile.h"
@@ -309,21 +310,7 @@ void LightingPanel::restoreDefaults(int profile) {
             break;
         }
     }
-    if (s.supportsUserMode()) {
-        // The user file and the key colours of that profile: it is made
-        // current while they are loaded and sent.
-        const int current = s.currentProfile;
-        params_.setCurrentProfile(profile);
-        user_.installTemplate(profile);
-        user_.fillModeList();
-        user_.loadUserMode(true);
-        params_.setCurrentProfile(current);
-        if (profile != current) {
-            user_.fillModeList();
-            user_.loadUserMode(false);
-        }
-    }
-    params_.restoreDefaults(profile);
+    restoreProfileDefaults(params_, user_, profile);
 }
 
 void LightingPanel::keyboardReset(int activeProfile) {

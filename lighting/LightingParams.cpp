@@ -77,6 +77,7 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
                                         bool exactPanelFlag) {
     state_.supportedModes.fill(0);
     state_.modeTable.clear();
+    lastReadComplete_ = false;
 
     protocol::DeviceInfoBlock info;
     if (port_.readInfo(info) != 1)
@@ -102,6 +103,7 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
     }
     port_.end();
 
+    lastReadComplete_ = currentRead;
     if (currentRead) {
         ProfileParamBlock block;
         std::copy_n(area_.begin() + paramOffset(state_.currentProfile, 0), kBlockSize,
@@ -119,12 +121,17 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
 }
 
 void LightingParams::writeFields(const std::vector<FieldWrite>& writes) {
-    port_.begin();
+    auto keep = [this](int r) {
+        if (lastWrite_ == 1)
+            lastWrite_ = r;
+    };
+    lastWrite_ = 1;
+    keep(port_.begin());
     for (const auto& w : writes) {
-        port_.writeParams(w.bytes.data(), static_cast<int>(w.bytes.size()),
-                          paramOffset(state_.currentProfile, w.fieldOffset));
+        keep(port_.writeParams(w.bytes.data(), static_cast<int>(w.bytes.size()),
+                               paramOffset(state_.currentProfile, w.fieldOffset)));
     }
-    port_.end();
+    keep(port_.end());
 }
 
 bool LightingParams::chooseMode(int mode) {
@@ -198,12 +205,19 @@ bool LightingParams::setReportRate(int index) {
 }
 
 void LightingParams::restoreDefaults(int profile) {
-    if (!clampedInRange(profile, 0, kProfiles - 1))
+    if (!clampedInRange(profile, 0, kProfiles - 1)) {
         return;
-    port_.begin();
-    port_.writeParams(kDefaultParams.data(), static_cast<int>(kDefaultParams.size()),
-                      paramOffset(profile, 0));
-    port_.end();
+    }
+    lastWrite_ = port_.begin();
+    int r = port_.writeParams(kDefaultParams.data(), static_cast<int>(kDefaultParams.size()),
+                              paramOffset(profile, 0));
+    if (lastWrite_ == 1) {
+        lastWrite_ = r;
+    }
+    r = port_.end();
+    if (lastWrite_ == 1) {
+        lastWrite_ = r;
+    }
 }
 
 }  // namespace qm::lighting

@@ -61,6 +61,12 @@ class LightingParams {
     };
     void writeFields(const std::vector<FieldWrite>& writes);
 
+    // For callers that report failures (the command-line tool): the first
+    // result other than 1 of the last bracket written, else 1.
+    int lastWriteResult() const { return lastWrite_; }
+    // Whether the last read got the current profile's block from the keyboard.
+    bool lastReadComplete() const { return lastReadComplete_; }
+
   private:
     int readBlocksAndDecode(const std::function<void()>& insideBracket, bool exactPanelFlag);
 
@@ -68,6 +74,8 @@ class LightingParams {
     LightingPort& port_;
     std::string wskbIni_;
     ParamArea area_{};
+    int lastWrite_ = 1;
+    bool lastReadComplete_ = false;
 };
 
 }  // namespace qm::lighting

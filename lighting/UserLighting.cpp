@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -260,24 +259,6 @@ bool UserLighting::installTemplate(int profileNumber) {
     bool readable = readTemplate(template_, content);
     bool written = platform::writeFileAtomically(userFileName(folder_, profileNumber), content);
     return readable && written;
-}
-
-bool UserLighting::installOnFirstRun(const std::string& userFolder,
-                                     const std::string& templatePath) {
-    std::error_code ec;
-    if (std::filesystem::exists(userFolder, ec) || ec) {
-        return false;
-    }
-    if (!std::filesystem::create_directories(userFolder, ec)) {
-        return false;
-    }
-    std::string content;
-    readTemplate(templatePath, content);
-    bool ok = true;
-    for (int p = 0; p < kUserModeCount; ++p) {
-        ok = platform::writeFileAtomically(userFileName(userFolder, p), content) && ok;
-    }
-    return ok;
 }
 
 void UserLighting::resetAfterKeyboardReset(int activeProfile) {

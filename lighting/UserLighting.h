@@ -83,10 +83,6 @@ class UserLighting {
     // Copies the template over the profile's user file byte for byte; an
     // unreadable template leaves the user file empty (all defaults).
     bool installTemplate(int profile);
-    // At start-up: when the per-user folder does not exist yet, creates it
-    // and installs the template for all three profiles.
-    static bool installOnFirstRun(const std::string& userFolder, const std::string& templatePath);
-
     // The lighting side of a keyboard reset: every profile's file from the
     // template, its list and user mode loaded without sending, then
     // `activeProfile` made current again.

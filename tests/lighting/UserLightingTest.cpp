@@ -221,17 +221,6 @@ TEST_F(UserLightingTest, TemplateIsCopiedByteForByte) {
     EXPECT_EQ(readAll(userFile(2)), "");
 }
 
-TEST_F(UserLightingTest, FirstRunCreatesTheFolderAndAllThreeFiles) {
-    writeAll(templateFile(), "[MODENAME]\n0=T\n");
-    const std::string fresh = folder / "fresh";
-    ASSERT_TRUE(UserLighting::installOnFirstRun(fresh, templateFile()));
-    for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(readAll(userFileName(fresh, p)), "[MODENAME]\n0=T\n");
-    writeAll(userFileName(fresh, 0), "mine");
-    EXPECT_FALSE(UserLighting::installOnFirstRun(fresh, templateFile()));
-    EXPECT_EQ(readAll(userFileName(fresh, 0)), "mine");
-}
-
 TEST_F(UserLightingTest, KeyboardResetInstallsTheTemplateForEveryProfile) {
     writeAll(templateFile(), "[MODENAME]\n0=T0\n1=T1\n2=T2\n[Mode0]\n0=1,2,3,0\n");
     for (int p = 0; p < 3; ++p)
