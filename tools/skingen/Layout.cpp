@@ -290,7 +290,7 @@ Window buildMain() {
     const int y0 = lightingCard().y;
     c.push_back(ctl("CONTROL_DengStatic", 1171, {40, y0 + 14, 130, 20}, Look::Text));
     c.push_back(ctl("CONTROL_DengStaPic", 1167, {176, y0 + 10, 56, 26}, Look::Picture));
-    c.push_back(ctl("CONTROL_XGcombox", 1146, {40, y0 + 46, 192, 26}, Look::Field));
+    c.push_back(ctl("CONTROL_XGcombox", 1146, {40, y0 + 46, 192, 26}, Look::Plain));
     c.push_back(ctl("CONTROL_UsbStatic", 1204, {40, y0 + 88, 192, 20}, Look::Text));
     c.push_back(ctl("FUNC_REPORT1", 1147, {40, y0 + 114, 45, 30}, Look::LabelButton, "1000"));
     c.push_back(ctl("FUNC_REPORT2", 1168, {89, y0 + 114, 45, 30}, Look::LabelButton, "500"));
@@ -319,7 +319,7 @@ Window buildMain() {
     c.push_back(ctl("CONTROL_USERgjStatic", 1163, {520, y0 + 14, 180, 20}, Look::Text));
     c.push_back(ctl("CONTROL_USERgjStaPic1", 1164, {520, y0 + 40, 44, 32}, Look::Picture));
     c.push_back(ctl("CONTROL_USERgjStaPic2", 1165, {572, y0 + 40, 44, 32}, Look::Picture));
-    c.push_back(ctl("CONTROL_umCombo", 1198, {520, y0 + 112, 200, 26}, Look::Field));
+    c.push_back(ctl("CONTROL_umCombo", 1198, {520, y0 + 112, 200, 26}, Look::Plain));
     // Colour groups: main and second group take the same place.
     c.push_back(ctl("CONTROL_HXysStatic", 1154, {760, y0 + 14, 100, 20}, Look::Text));
     c.push_back(ctl("CONTROL_HXysButton", 1155, {760, y0 + 40, 64, 30}, Look::Swatch));
@@ -333,9 +333,9 @@ Window buildMain() {
     c.push_back(ctl("CONTROL_USERysButton", 1160, {760, y0 + 40, 64, 30}, Look::Swatch));
     c.push_back(ctl("CONTROL_USERjsStatic", 1161, {860, y0 + 14, 110, 20}, Look::Text));
     c.push_back(ctl("CONTROL_USERjsButton", 1162, {860, y0 + 40, 64, 30}, Look::Swatch));
-    c.push_back(ctl("COLOR_R", 1208, {760, y0 + 112, 50, 26}, Look::Field));
-    c.push_back(ctl("COLOR_G", 1209, {818, y0 + 112, 50, 26}, Look::Field));
-    c.push_back(ctl("COLOR_B", 1210, {876, y0 + 112, 50, 26}, Look::Field));
+    c.push_back(ctl("COLOR_R", 1208, {760, y0 + 112, 50, 26}, Look::Plain));
+    c.push_back(ctl("COLOR_G", 1209, {818, y0 + 112, 50, 26}, Look::Plain));
+    c.push_back(ctl("COLOR_B", 1210, {876, y0 + 112, 50, 26}, Look::Plain));
     // Controls the panel reads but never shows.
     c.push_back(ctl("CONTROL_RGBStatic", 1207, {760, y0 + 88, 100, 20}, Look::Hidden));
     c.push_back(ctl("CONTROL_JDTStatic", 0, {520, y0 + 88, 180, 20}, Look::Hidden));

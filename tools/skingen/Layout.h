@@ -33,6 +33,7 @@ enum class Look {
     Flip,         // small page/profile indicator bar
     Arrow,        // arrow button cut from Arrow.jpg at its BUTTONINFO2 point
     Field,        // plain control (list, combo, edit): a recessed well behind it
+    Plain,        // plain control that comes and goes with a mode: nothing behind it
     Text,         // static text drawn by the program: nothing in the pictures
     Picture,      // a control that shows a whole BMP of its own size
     Swatch,       // colour button drawn by the program

@@ -19,7 +19,7 @@ Wording wordingOf(const Window& w) {
     }
     if (w.name == "UpdateDlg") {
         return {"Firmware update",
-                "Back up your configuration first. The keyboard restarts in its boot loader\n"
+                "Back up your configuration first. The keyboard restarts in its boot loader "
                 "and the chosen updater takes over.",
                 118};
     }
@@ -45,8 +45,8 @@ void paintPlainDialogScene(QPainter& p, const Window& window, State state) {
     if (*words.note != '\0') {
         p.setPen(theme::kTextDim);
         p.setFont(theme::font(11));
-        p.drawText(QRectF(24, words.noteY, window.width - 48, 48), Qt::AlignLeft | Qt::AlignTop,
-                   QString::fromUtf8(words.note));
+        p.drawText(QRectF(24, words.noteY, window.width - 48, 48),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromUtf8(words.note));
     }
     for (const Control& c : window.controls) {
         paintControl(p, c, state);

@@ -429,6 +429,7 @@ void paintControl(QPainter& p, const Control& c, State state) {
             paintWell(p, r);
             break;
         case Look::KeyCap:
+        case Look::Plain:
         case Look::Text:
         case Look::Picture:
         case Look::Swatch:

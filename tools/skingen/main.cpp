@@ -137,8 +137,6 @@ void writePreviews(const QString& dir) {
     }
 }
 
-}  // namespace
-
 // Qt's offscreen platform warns about a missing runtime folder; skingen needs none.
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (message.startsWith(QStringLiteral("QStandardPaths:"))) {
@@ -149,6 +147,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
         std::abort();
     }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietHandler);
