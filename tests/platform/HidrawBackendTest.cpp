@@ -256,6 +256,52 @@ bool endsWithinBound(Fn fn) {
     return ended.wait_for(kBound) == std::future_status::ready;
 }
 
+// Whether a thread of this process sits in poll(): the reader waiting for a
+// report, or the write worker waiting for the node to take one.
+bool waitsInPoll(const std::string& tid) {
+    std::ifstream in("/proc/self/task/" + tid + "/syscall");
+    long number = -1;
+    if (!(in >> number)) {
+        return false;
+    }
+    return number == SYS_poll || number == SYS_ppoll;
+}
+
+bool waitsInPoll(pid_t tid) {
+    return waitsInPoll(std::to_string(tid));
+}
+
+bool someThreadWaitsInPoll() {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        if (waitsInPoll(task.path().filename().string())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits (bounded) until the condition holds; without /proc it just waits out the bound.
+template <typename Condition>
+void waitUntil(Condition condition) {
+    auto until = std::chrono::steady_clock::now() + kBound;
+    while (!condition() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Joins a thread that ended; one that did not is left behind so the failure is
+// reported instead of hanging the suite.
+template <typename T>
+bool finished(std::thread& thread, std::future<T>& result) {
+    if (result.wait_for(kBound) != std::future_status::ready) {
+        thread.detach();
+        return false;
+    }
+    thread.join();
+    return true;
+}
+
 TEST_F(HidrawBackendTest, ListsOnePathPerTopLevelCollection) {
     for (const FakeNode& n :
          {kTwoCollections, kVendorNode, kI2cNode, kPhysOnly, kBroken, kNoDescriptor}) {
@@ -444,16 +490,17 @@ TEST_F(HidrawBackendTest, ReadTimesOutAndCancelWakesAnInfiniteRead) {
     EXPECT_EQ(handle->lastError(), ETIMEDOUT);
 
     std::promise<HidIoResult> result;
+    std::future<HidIoResult> ended = result.get_future();
+    std::atomic<pid_t> tid{0};
     std::thread reader([&] {
+        tid = static_cast<pid_t>(::syscall(SYS_gettid));
         Bytes own(3);
         size_t got = 0;
         result.set_value(handle->read(own.data(), own.size(), &got, kHidInfinite));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return tid != 0 && waitsInPoll(tid); });
     handle->cancel();
-    std::future<HidIoResult> ended = result.get_future();
-    ASSERT_EQ(ended.wait_for(kBound), std::future_status::ready);
-    reader.join();
+    ASSERT_TRUE(finished(reader, ended));
     EXPECT_EQ(ended.get(), HidIoResult::Cancelled);
 
     // An earlier cancel does not touch later reads.
@@ -475,15 +522,6 @@ void holdThread(int) {
     }
 }
 
-bool waitsInPoll(pid_t tid) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    if (!(in >> number)) {
-        return false;
-    }
-    return number == SYS_poll || number == SYS_ppoll;
-}
-
 // Holds the reader inside a signal handler while a report and a cancel both
 // arrive; when it resumes (its poll interrupted) the cancel must win and the
 // report must stay for the next read.
@@ -500,31 +538,26 @@ TEST_F(HidrawBackendTest, CancelWinsOverAReadyReportWhichStaysQueued) {
 
     std::atomic<pid_t> tid{0};
     std::promise<HidIoResult> result;
+    std::future<HidIoResult> ended = result.get_future();
     std::thread reader([&] {
         tid = static_cast<pid_t>(::syscall(SYS_gettid));
         Bytes own(3);
         size_t got = 0;
         result.set_value(handle->read(own.data(), own.size(), &got, 4000));
     });
-    auto until = std::chrono::steady_clock::now() + kBound;
-    while ((tid == 0 || !waitsInPoll(tid)) && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([&] { return tid != 0 && waitsInPoll(tid); });
     gHold = true;
     gHeld = false;
     pthread_kill(reader.native_handle(), SIGUSR1);
-    while (!gHeld && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([] { return gHeld.load(); });
     EXPECT_TRUE(gHeld);
     node.send(hex("B5 00"));
     handle->cancel();
     gHold = false;
 
-    std::future<HidIoResult> ended = result.get_future();
-    ASSERT_EQ(ended.wait_for(kBound), std::future_status::ready);
-    reader.join();
+    bool endedInTime = finished(reader, ended);
     sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_TRUE(endedInTime);
     EXPECT_EQ(ended.get(), HidIoResult::Cancelled);
 
     Bytes buffer(3);
@@ -585,10 +618,16 @@ TEST_F(HidrawBackendTest, TimedOutWriteKeepsItsOwnCopyAndDropsQueuedOnes) {
     size_t fillers = node.fill();
     ASSERT_GT(fillers, 0u);
 
+    // The first write waits until the worker holds it inside the (stuck) write.
     auto first = std::make_unique<Bytes>(64, 0x11);
     (*first)[0] = 0x04;
+    std::promise<HidIoResult> result;
+    std::future<HidIoResult> ended = result.get_future();
     size_t n = 9;
-    EXPECT_EQ(handle->write(first->data(), first->size(), &n, 50), HidIoResult::TimedOut);
+    std::thread writer([&] { result.set_value(handle->write(first->data(), 64, &n, 1000)); });
+    waitUntil(someThreadWaitsInPoll);
+    ASSERT_TRUE(finished(writer, ended));
+    EXPECT_EQ(ended.get(), HidIoResult::TimedOut);
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(handle->lastError(), ETIMEDOUT);
     first.reset();
@@ -616,16 +655,15 @@ TEST_F(HidrawBackendTest, CancelAndCloseEndAStuckWrite) {
     ASSERT_GT(node.fill(), 0u);
 
     std::promise<HidIoResult> result;
+    std::future<HidIoResult> ended = result.get_future();
     std::thread writer([&] {
         Bytes report(64, 0x44);
         size_t n = 0;
         result.set_value(handle->write(report.data(), report.size(), &n, kHidInfinite));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil(someThreadWaitsInPoll);  // the worker is stuck with the report
     handle->cancel();
-    std::future<HidIoResult> ended = result.get_future();
-    ASSERT_EQ(ended.wait_for(kBound), std::future_status::ready);
-    writer.join();
+    ASSERT_TRUE(finished(writer, ended));
     EXPECT_EQ(ended.get(), HidIoResult::Cancelled);
 
     // Closing with the worker still waiting on the node does not hang.
