@@ -268,6 +268,33 @@ TEST(SimBus, AnswersQueuedBeforeAnUnplugAreStillRead) {
     EXPECT_EQ(h->read(out.data(), out.size(), &n, 100), HidIoResult::Disconnected);
 }
 
+TEST(SimBus, KeyboardsPluggedTogetherKeepTheirOwnMemoriesAndAnswers) {
+    SimBackend bus;
+    auto a = bus.addKeyboard(Variant::A);
+    auto b = bus.addKeyboard(Variant::B);
+    auto a2 = bus.addKeyboard(Variant::A);
+    for (auto& kb : {a, b, a2})
+        kb->setReportDelay(0us);
+    auto ha = openCommand(bus, *a);
+    auto hb = openCommand(bus, *b);
+    auto ha2 = openCommand(bus, *a2);
+    Frame64 out{};
+    ASSERT_TRUE(exchange(*ha, request(0x06, 1, 0, {0x0E}), out));
+    size_t n = 0;
+    EXPECT_EQ(hb->read(out.data(), out.size(), &n, 0), HidIoResult::TimedOut);
+    EXPECT_EQ(ha2->read(out.data(), out.size(), &n, 0), HidIoResult::TimedOut);
+    EXPECT_EQ(a->firmware().memory(Memory::Params)[0], 0x0E);
+    EXPECT_EQ(b->firmware().memory(Memory::Params)[0], 0x01);
+    EXPECT_EQ(a2->firmware().memory(Memory::Params)[0], 0x01);
+
+    const Frame64 req = request(0x03, 44, 0);
+    ASSERT_TRUE(exchange(*hb, req, out));
+    EXPECT_EQ(out[8 + 11], 0x80) << "model B's macro capacity";
+    a->unplug();
+    EXPECT_TRUE(exchange(*ha2, req, out)) << "the other A stays on the bus";
+    EXPECT_EQ(out[8 + 11], 0x40);
+}
+
 TEST(SimBus, TheDecoyTakesWritesAndNeverAnswers) {
     SimBackend bus;
     auto decoy = bus.open(SimBackend::kDecoyPath, kReadWrite);
