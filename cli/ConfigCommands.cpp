@@ -1,0 +1,405 @@
+// The key and macro configuration from the command line:
+//   read FILE               the keyboard's three key matrices and macros into a profile file
+//   show FILE [--json]      what a profile file assigns, profile by profile, and its macros
+//   apply FILE              validate and load a profile file, save it as the per-user
+//                           file (when that exists) and send all three profiles
+//   restore-defaults        the factory key assignments of all three profiles (asks; --yes)
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppPaths.h"
+#include "app/Language.h"
+#include "cli/CliCommand.h"
+#include "keys/ConfigActions.h"
+#include "keys/ConfigSession.h"
+#include "keys/KeyCatalogue.h"
+#include "keys/KeyImageTransfer.h"
+#include "keys/KeyboardReadBack.h"
+#include "keys/ProfileFile.h"
+#include "keys/Utf16.h"
+#include "platform/ProcessPaths.h"
+
+namespace qm::cli {
+namespace {
+
+using keys::KeyCode;
+
+// English wording for the texts these commands show, used when no language
+// file answers (quillmap-cli reads none).
+const std::map<std::string, std::string, std::less<>> kEnglish = {
+    {"PROFILE_FORMAT_ERROR", "error: %s is not a valid profile file"},
+    {"MAIN_PROMPT_INPORT", "error: the profile file was not restored"},
+    {"EXTRA_MACRO_TOO_LONG", "error: the macros do not fit the keyboard's macro memory"},
+    {"EXTRA_PROFILE_SPACE_TIGHT",
+     "warning: the macro names were left out so that the macros fit the keyboard"},
+    {"MAIN_PROMPT_DEFAULT", "Restore the factory key assignments of all three profiles?"},
+    {"MACRO_NEW_PREFIX", "Macro"},
+    {"UNKNOWN_KEY", "key 0x%03X"},
+};
+
+keys::TextLookup CliText(const CliContext& ctx) {
+    device::TextLookup lookup = ctx.text;
+    return [lookup](std::string_view key) -> std::string {
+        std::string text = lookup ? lookup(std::string(key)) : std::string();
+        if (text.empty() || text == key || text == app::kMissingText) {
+            auto it = kEnglish.find(key);
+            if (it != kEnglish.end()) {
+                return it->second;
+            }
+        }
+        return text;
+    };
+}
+
+// A readable key name: the language text, else a name made from its key.
+std::string KeyName(KeyCode code, const keys::TextLookup& text) {
+    if (code >= keys::kFirstGKey && code < keys::kFirstGKey + keys::kGKeyCount) {
+        return "G" + std::to_string(code - keys::kFirstGKey + 1);
+    }
+    const keys::KeyRecord& row = keys::KeyRecordOf(code);
+    if (!row.nameKey.empty()) {
+        std::string t = text(row.nameKey);
+        if (!t.empty() && t != row.nameKey && t != app::kMissingText) {
+            return t;
+        }
+        std::string name(row.nameKey);
+        for (std::string prefix : {"IDS_KEYBOARD_", "MEDIA_"}) {
+            if (name.rfind(prefix, 0) == 0) {
+                name = name.substr(prefix.size());
+            }
+        }
+        if (row.nameKey.rfind("MEDIA_", 0) == 0) {
+            name = name.substr(0, name.rfind('_'));  // the numeric suffix
+        }
+        return name;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "key 0x%03X", code);
+    return buf;
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+const char* TypeName(uint16_t type) {
+    static const char* const names[] = {"default",     "disabled",   "single key",
+                                        "run program", "play macro", "stop macro",
+                                        "text",        "multimedia", "keyboard function"};
+    return type < 9 ? names[type] : "unknown";
+}
+
+struct KeyLine {
+    int slot;
+    std::string key;
+    keys::KeyEntry entry;
+    std::string words;
+};
+
+std::string MacroLabel(keys::MasterCopy& master, uint32_t id) {
+    for (const auto& m : master.macros) {
+        if (m.id() == id) {
+            return "macro " + std::to_string(id) + " \"" + keys::Utf16ToUtf8(m.name()) + "\"";
+        }
+    }
+    return "macro " + std::to_string(id) + " (none has this id)";
+}
+
+std::string ValueInWords(keys::MasterCopy& master, int global, const keys::KeyEntry& e,
+                         const keys::TextLookup& text) {
+    switch (e.type) {
+        case keys::kTypeSingleKey:
+            return e.value <= 0xFFFF ? KeyName(static_cast<KeyCode>(e.value), text) : "no key";
+        case keys::kTypeRunProgram:
+        case keys::kTypeTextBlock:
+            return "\"" + keys::Utf16ToUtf8(master.texts.text(global)) + "\"";
+        case keys::kTypePlayMacro:
+            return MacroLabel(master, e.value & 0xFFFF) + ", cycles " + std::to_string(e.aux);
+        case keys::kTypeMultimedia:
+            return e.value < static_cast<uint32_t>(keys::kMultimediaCount)
+                       ? KeyName(keys::MultimediaKeyCodes()[e.value], text)
+                       : "number " + std::to_string(e.value) + " (none)";
+        case keys::kTypeKeyboardFunction: {
+            std::string key = "FUNC_KEY_DESC" + std::to_string(e.value + 1);
+            std::string t = text(key);
+            if (t.empty() || t == key || t == app::kMissingText) {
+                t = "function " + std::to_string(e.value + 1);
+            }
+            return t;
+        }
+        default:
+            return "";
+    }
+}
+
+keys::ConfigSession MakeSession(CliContext& ctx, keys::ConfigDocument& doc,
+                                keys::HeadlessConfigWindow& window, std::string profileFile) {
+    return keys::ConfigSession{doc,          ctx.link, ctx.prompt,
+                               CliText(ctx), window,   [profileFile] { return profileFile; }};
+}
+
+std::string PerUserProfileFile() {
+    return app::computeUserPaths(platform::xdgDataHome()).profileFile;
+}
+
+int runRead(CliContext& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError(ctx, *CliRegistry::instance().find("read"), "one FILE expected");
+    }
+    if (!ctx.connect()) {
+        return kExitFailure;
+    }
+    keys::ConfigDocument doc;
+    keys::HeadlessConfigWindow window;
+    keys::ConfigSession session = MakeSession(ctx, doc, window, {});
+    if (keys::ReadKeyboardIntoFile(session, args[0]) != 1) {
+        ctx.err << "error: the keyboard's configuration could not be read into " << args[0] << '\n';
+        return kExitFailure;
+    }
+    ctx.out << "read the keyboard's configuration into " << args[0] << '\n';
+    return kExitOk;
+}
+
+int runShow(CliContext& ctx, const std::vector<std::string>& args) {
+    const CliCommand& self = *CliRegistry::instance().find("show");
+    bool json = false;
+    std::string path;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return usageError(ctx, self, "one FILE expected");
+        }
+    }
+    if (path.empty()) {
+        return usageError(ctx, self, "one FILE expected");
+    }
+    const keys::TextLookup text = CliText(ctx);
+    int valid = keys::ValidateProfileFile(path, &ctx.prompt, text);
+    if (valid <= 0) {
+        if (valid == 0) {
+            ctx.err << "error: " << path << " is missing or not a valid profile file\n";
+        } else {
+            ctx.err << "error: " << path << " cannot be opened\n";
+        }
+        return kExitFailure;
+    }
+    keys::ConfigDocument doc;
+    if (keys::LoadProfileFile(doc, path) != 1) {
+        ctx.err << "error: " << path << " could not be read\n";
+        return kExitFailure;
+    }
+    std::lock_guard lock(doc.MasterLock());
+    keys::MasterCopy& master = doc.master();
+    const keys::KeyBlock& block = *master.keyBlock;
+
+    std::vector<std::vector<KeyLine>> profiles(keys::kProfileCount);
+    for (int p = 0; p < keys::kProfileCount; ++p) {
+        for (int slot = 0; slot < keys::kSlotsPerProfile; ++slot) {
+            keys::KeyEntry e = block.entry(p, slot);
+            if (e.type == keys::kTypeDefault) {
+                continue;
+            }
+            int global = keys::GlobalEntryNumber(p, slot);
+            profiles[p].push_back({slot, KeyName(keys::KeyCodeFromIndex(slot), text), e,
+                                   ValueInWords(master, global, e, text)});
+        }
+    }
+
+    std::ostream& out = ctx.out;
+    if (json) {
+        out << "{\"file\":" << JsonString(path) << ",\"header\":{\"format\":\"3.1\""
+            << ",\"totalLength\":" << block.totalLength()
+            << ",\"entryCount\":" << block.entryCount() << ",\"macroCount\":" << block.macroCount()
+            << ",\"textBytes\":" << block.textBytes() << ",\"flag\":" << int(block.flag())
+            << "},\"profiles\":[";
+        for (int p = 0; p < keys::kProfileCount; ++p) {
+            out << (p ? "," : "") << "{\"profile\":" << p + 1 << ",\"keys\":[";
+            for (size_t i = 0; i < profiles[p].size(); ++i) {
+                const KeyLine& k = profiles[p][i];
+                out << (i ? "," : "") << "{\"slot\":" << k.slot << ",\"key\":" << JsonString(k.key)
+                    << ",\"type\":" << k.entry.type
+                    << ",\"typeName\":" << JsonString(TypeName(k.entry.type))
+                    << ",\"value\":" << k.entry.value << ",\"description\":" << JsonString(k.words)
+                    << "}";
+            }
+            out << "]}";
+        }
+        out << "],\"macros\":[";
+        for (size_t i = 0; i < master.macros.size(); ++i) {
+            const auto& m = master.macros[i];
+            out << (i ? "," : "") << "{\"position\":" << i + 1 << ",\"id\":" << m.id()
+                << ",\"name\":" << JsonString(keys::Utf16ToUtf8(m.name()))
+                << ",\"cycles\":" << int(m.cycles()) << ",\"events\":[";
+            for (int j = 0; j < m.usedEventCount(); ++j) {
+                macros::MacroEvent ev = m.event(j);
+                out << (j ? "," : "") << "{\"key\":" << JsonString(KeyName(ev.code, text))
+                    << ",\"code\":" << ev.code << ",\"action\":"
+                    << (ev.state == macros::kRelease ? "\"release\"" : "\"press\"")
+                    << ",\"delay\":" << ev.delay << "}";
+            }
+            out << "]}";
+        }
+        out << "]}\n";
+        return kExitOk;
+    }
+
+    out << path << ": profile file 3.1, " << block.totalLength() << " bytes, " << block.macroCount()
+        << " macros, " << block.textBytes() << " text bytes, flag " << int(block.flag()) << '\n';
+    for (int p = 0; p < keys::kProfileCount; ++p) {
+        out << "profile " << p + 1 << ":";
+        if (profiles[p].empty()) {
+            out << " every key as the factory set it\n";
+            continue;
+        }
+        out << '\n';
+        for (const KeyLine& k : profiles[p]) {
+            out << "  " << k.key << ": " << TypeName(k.entry.type);
+            if (!k.words.empty()) {
+                out << " (" << k.words << ')';
+            }
+            out << '\n';
+        }
+    }
+    out << "macros: " << master.macros.size() << '\n';
+    for (size_t i = 0; i < master.macros.size(); ++i) {
+        const auto& m = master.macros[i];
+        out << "  " << i + 1 << ". id " << m.id() << " \"" << keys::Utf16ToUtf8(m.name())
+            << "\", cycles " << int(m.cycles()) << ", " << m.usedEventCount() << " events\n";
+        for (int j = 0; j < m.usedEventCount(); ++j) {
+            macros::MacroEvent ev = m.event(j);
+            out << "     " << KeyName(ev.code, text) << ' '
+                << (ev.state == macros::kRelease ? "release" : "press") << ", " << ev.delay
+                << " ms\n";
+        }
+    }
+    return kExitOk;
+}
+
+int runApply(CliContext& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError(ctx, *CliRegistry::instance().find("apply"), "one FILE expected");
+    }
+    const std::string& path = args[0];
+    const keys::TextLookup text = CliText(ctx);
+    if (keys::ValidateProfileFile(path, &ctx.prompt, text) <= 0) {
+        ctx.err << "error: " << path << " is missing, unreadable or not a valid profile file\n";
+        return kExitFailure;
+    }
+    keys::ConfigDocument doc;
+    if (keys::LoadProfileFile(doc, path) != 1) {
+        ctx.err << "error: " << path << " could not be read\n";
+        return kExitFailure;
+    }
+    if (!ctx.connect()) {
+        return kExitFailure;
+    }
+    const std::string perUser = PerUserProfileFile();
+    keys::HeadlessConfigWindow window;
+    keys::ConfigSession session = MakeSession(ctx, doc, window, perUser);
+    if (keys::SaveProfileFile(doc, perUser, true) == 1) {
+        ctx.out << "saved as the per-user profile file " << perUser << '\n';
+    }
+    if (keys::BuildWorkingCopy(session, true) != 1) {
+        ctx.err << "error: the configuration was not (completely) sent to the keyboard\n";
+        return kExitFailure;
+    }
+    ctx.out << "sent " << path << " to the keyboard (profiles 1, 2 and 3)\n";
+    return kExitOk;
+}
+
+int runRestoreDefaults(CliContext& ctx, const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return usageError(ctx, *CliRegistry::instance().find("restore-defaults"),
+                          "no arguments expected");
+    }
+    if (!ctx.connect()) {
+        return kExitFailure;
+    }
+    // The document starts as the keyboard holds it, so that its macros are sent
+    // back unchanged; the read goes to a temporary file, not the per-user file.
+    // Apply saves to the per-user file when there is one, else to that scratch file.
+    char scratch[] = "/tmp/quillmap-restore-XXXXXX";
+    int fd = ::mkstemp(scratch);
+    if (fd < 0) {
+        ctx.err << "error: no temporary file for the keyboard's configuration\n";
+        return kExitFailure;
+    }
+    ::close(fd);
+    std::string perUser = PerUserProfileFile();
+    if (::access(perUser.c_str(), F_OK) != 0) {
+        perUser = scratch;
+    }
+    keys::ConfigDocument doc;
+    keys::HeadlessConfigWindow window;
+    keys::ConfigSession session = MakeSession(ctx, doc, window, perUser);
+    const bool read = keys::ReadKeyboardIntoFile(session, scratch) == 1 &&
+                      keys::LoadProfileFile(doc, scratch) == 1;
+    int done = read ? keys::RestoreDefaultsAction(session) : 0;
+    std::remove(scratch);
+    if (!read) {
+        ctx.err << "error: the keyboard's configuration could not be read\n";
+        return kExitFailure;
+    }
+    if (done != 1) {
+        ctx.err << "nothing changed\n";
+        return kExitFailure;
+    }
+    if (window.applyEnabled()) {
+        ctx.err << "error: the factory key assignments were not completely sent\n";
+        return kExitFailure;
+    }
+    ctx.out << "restored the factory key assignments of profiles 1, 2 and 3\n";
+    return kExitOk;
+}
+
+const CliRegistration read{{"read", "FILE",
+                            "read the keyboard's key assignments and macros into a profile file",
+                            runRead}};
+const CliRegistration show{
+    {"show", "FILE [--json]", "show the key assignments and macros of a profile file", runShow}};
+const CliRegistration apply{{"apply", "FILE",
+                             "send a profile file's key assignments and macros to the keyboard",
+                             runApply}};
+const CliRegistration restoreDefaults{
+    {"restore-defaults", "",
+     "restore the factory key assignments of all three profiles (asks; --yes)",
+     runRestoreDefaults}};
+
+}  // namespace
+}  // namespace qm::cli
