@@ -30,6 +30,9 @@ class DeviceMonitor {
     DeviceMonitor& operator=(const DeviceMonitor&) = delete;
 
     void start();
+    // The running thread, for measuring its CPU time; empty when not started.
+    std::thread::native_handle_type nativeHandle() { return thread_.native_handle(); }
+    bool running() const { return thread_.joinable(); }
     // Requests the stop and joins; the current exchange (if any) finishes first.
     void stop();
     // Ended by itself: an enumeration failed (or stopped).

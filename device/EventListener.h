@@ -25,6 +25,9 @@ class EventListener {
     EventListener& operator=(const EventListener&) = delete;
 
     void start();
+    // The running thread, for measuring its CPU time; empty when not started.
+    std::thread::native_handle_type nativeHandle() { return thread_.native_handle(); }
+    bool running() const { return thread_.joinable(); }
     // Requests the stop, wakes the waiting read and joins.
     void stop();
     bool finished() const { return finished_.load(); }
