@@ -6,6 +6,7 @@
 
 #include "LinkTestSupport.h"
 #include "device/DeviceMonitor.h"
+#include "device/DeviceThreads.h"
 #include "device/EventListener.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
@@ -225,6 +226,35 @@ TEST_F(Listener, StopWakesTheEndlessRead) {
     listener.stop();
     EXPECT_TRUE(listener.finished());
     EXPECT_FALSE(listener.listening());
+}
+
+}  // namespace
+}  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+TEST(DeviceThreads, BothThreadsRunTogetherAndStopCleanly) {
+    sim::SimBackend bus;
+    auto kb = bus.addKeyboard(sim::Variant::B);
+    kb->setReportDelay(std::chrono::microseconds(0));
+    protocol::KeyboardLink link(bus);
+    RecordingWindow window;
+    RecordingPrompt prompt;
+    std::atomic<bool> startHidden{true};
+    device::DeviceThreads threads(link, window, prompt, nullptr, startHidden, kTags, 100);
+    threads.start();
+    ASSERT_TRUE(window.waitForCount(2));
+    ASSERT_TRUE(eventually([&] { return threads.listener().listening(); }));
+    kb->trayEvent(true);
+    ASSERT_TRUE(window.waitForCount(3));
+    kb->trayEvent(false);
+    ASSERT_TRUE(window.waitForCount(4));
+    EXPECT_EQ(window.events(),
+              (std::vector<std::string>{kArrival, "tray 141", "tray 142", "tray 141"}));
+    threads.stop();
+    EXPECT_TRUE(threads.monitor().finished());
+    EXPECT_TRUE(threads.listener().finished());
 }
 
 }  // namespace

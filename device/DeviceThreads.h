@@ -1,0 +1,44 @@
+// The two background threads of the device link with what they share (the tray
+// icon workers and their stop control), started in the order the main window
+// starts them: the event listener, then the device monitor. Stopping ends both
+// and waits for them; the destructor stops.
+#pragma once
+
+#include <atomic>
+
+#include "app/MainWindowLink.h"
+#include "app/UserPrompt.h"
+#include "device/DeviceMonitor.h"
+#include "device/EventListener.h"
+#include "device/ThreadControl.h"
+#include "device/TrayIconWorkers.h"
+#include "protocol/KeyboardLink.h"
+
+namespace qm::device {
+
+class DeviceThreads {
+  public:
+    // timeDivisor shortens every sleep (tests); 1 in the programs.
+    DeviceThreads(protocol::KeyboardLink& link, app::MainWindowLink& window,
+                  app::UserPrompt& prompt, TextLookup text, std::atomic<bool>& startHidden,
+                  WindowTagValues tags = {}, int timeDivisor = 1);
+    ~DeviceThreads();
+    DeviceThreads(const DeviceThreads&) = delete;
+    DeviceThreads& operator=(const DeviceThreads&) = delete;
+
+    void start();
+    void stop();
+
+    DeviceMonitor& monitor() { return monitor_; }
+    EventListener& listener() { return listener_; }
+    TrayIconWorkers& tray() { return tray_; }
+
+  private:
+    ThreadControl monitorControl_;
+    ThreadControl listenerControl_;
+    TrayIconWorkers tray_;
+    EventListener listener_;
+    DeviceMonitor monitor_;
+};
+
+}  // namespace qm::device
