@@ -12,6 +12,19 @@ namespace {
 constexpr auto kDemoBootReturn = std::chrono::seconds(3);
 constexpr platform::HidAttributes kDecoyAttributes{0x0C45, 0x5000, 0x0100};
 
+// Letters, digits and '-' only: a name must not bring its own "vid_", "pid_"
+// or '#' into the path.
+bool validName(const std::string& name) {
+    for (char c : name) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        if (!ok) {
+            return false;
+        }
+    }
+    return !name.empty();
+}
+
 }  // namespace
 
 SimBackend::SimBackend() = default;
@@ -48,7 +61,7 @@ std::shared_ptr<SimKeyboard> SimBackend::addKeyboard(Variant variant, const std:
         for (int i = 2; taken(chosen); ++i) {
             chosen = base + std::to_string(i);
         }
-    } else if (taken(chosen) || chosen.find('#') != std::string::npos) {
+    } else if (taken(chosen) || !validName(chosen)) {
         return nullptr;
     }
     auto kb = std::make_shared<SimKeyboard>(variant, chosen);

@@ -35,6 +35,7 @@ class SimBackend : public platform::HidBackend {
                                                   const std::string& stateFilePath);
 
     // Plugs in a new keyboard. An empty name gives "A" or "B", then "A2", "A3"...
+    // Null when the name is taken or holds anything but letters, digits and '-'.
     std::shared_ptr<SimKeyboard> addKeyboard(Variant variant, const std::string& name = {});
     // Null when no keyboard has that name.
     std::shared_ptr<SimKeyboard> keyboard(const std::string& name) const;

@@ -43,6 +43,10 @@ TEST(SimBus, ListsEveryCollectionOfEveryPluggedKeyboardAndTheDecoy) {
     bus.setEnumerateFails(true);
     EXPECT_FALSE(bus.enumerate(paths));
     EXPECT_EQ(bus.addKeyboard(Variant::B, "A"), nullptr) << "names are unique";
+    EXPECT_EQ(bus.addKeyboard(Variant::B, "decoy"), nullptr);
+    EXPECT_EQ(bus.addKeyboard(Variant::B, "x#vid_0c45&pid_5004"), nullptr);
+    EXPECT_EQ(bus.addKeyboard(Variant::B, "pid_5004"), nullptr);
+    EXPECT_NE(bus.addKeyboard(Variant::B, "left-2"), nullptr);
 }
 
 TEST(SimBus, HandlesGiveAttributesAndTheInterfacesDescriptors) {
