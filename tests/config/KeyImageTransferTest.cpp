@@ -285,8 +285,8 @@ TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, TransferTest,
-                         testing::Values(sim::Variant::A, sim::Variant::B), [](const auto& info) {
-                             return info.param == sim::Variant::A ? "A" : "B";
+                         testing::Values(sim::Variant::A, sim::Variant::B), [](const auto& param) {
+                             return param.param == sim::Variant::A ? "A" : "B";
                          });
 
 }  // namespace
