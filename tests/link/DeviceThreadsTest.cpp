@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "LinkTestSupport.h"
 #include "device/DeviceMonitor.h"
@@ -255,6 +256,25 @@ TEST(DeviceThreads, BothThreadsRunTogetherAndStopCleanly) {
     threads.stop();
     EXPECT_TRUE(threads.monitor().finished());
     EXPECT_TRUE(threads.listener().finished());
+}
+
+}  // namespace
+}  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+TEST(ThreadControl, StopEndsALongSleepAtOnceAndLaterSleepsFail) {
+    device::ThreadControl control;
+    auto sleeper =
+        std::async(std::launch::async, [&] { return control.sleepFor(std::chrono::seconds(60)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    control.requestStop();
+    ASSERT_EQ(sleeper.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(sleeper.get());
+    EXPECT_FALSE(control.sleepFor(std::chrono::seconds(60)));
+    control.reset();
+    EXPECT_TRUE(control.sleepFor(std::chrono::milliseconds(1)));
 }
 
 }  // namespace
