@@ -53,6 +53,49 @@ int ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& 
     return 0;
 }
 
+// An open file read by position; closed when it goes.
+class FileReader {
+  public:
+    explicit FileReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<uint64_t>(st.st_size);
+            ok_ = true;
+        }
+    }
+    ~FileReader() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool ok() const { return ok_; }
+    uint64_t size() const { return size_; }
+    bool readAt(uint64_t offset, void* destination, uint64_t length) {
+        auto* out = static_cast<uint8_t*>(destination);
+        while (length > 0) {
+            ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            out += got;
+            offset += static_cast<uint64_t>(got);
+            length -= static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+    uint64_t size_ = 0;
+    bool ok_ = false;
+};
+
 int WriteMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
     std::unique_lock lock(doc.MasterLock(), std::defer_lock);
     if (takeLock) {
@@ -111,27 +154,33 @@ int WriteBlankProfileFile(const std::string& path, uint8_t flag) {
 }
 
 int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
-    std::vector<uint8_t> file;
-    uint64_t size = 0;
-    if (ReadFilePrefix(path, std::numeric_limits<uint32_t>::max(), file, &size) != 0 ||
-        file.size() < kKeyBlockSize) {
+    // Each part is read straight into where it stays: no copy of the whole file.
+    FileReader file(path);
+    if (!file.ok() || file.size() < kKeyBlockSize) {
         return 0;
     }
     auto block = std::make_unique<KeyBlock>();
-    std::memcpy(block->bytes.data(), file.data(), kKeyBlockSize);
+    if (!file.readAt(0, block->bytes.data(), kKeyBlockSize)) {
+        return 0;
+    }
     const size_t n = block->macroCount();
-    const size_t macroBytes = n * kMacroRecordSize;
+    const uint64_t macroBytes = static_cast<uint64_t>(n) * kMacroRecordSize;
     if (file.size() - kKeyBlockSize < macroBytes) {
         return 0;  // the records the header promises are not there
     }
     std::vector<macros::MacroRecord> records(n);
-    if (n > 0) {
-        std::memcpy(records.data(), file.data() + kKeyBlockSize, macroBytes);
+    if (n > 0 && !file.readAt(kKeyBlockSize, records.data(), macroBytes)) {
+        return 0;
     }
     // The string area: what the header says, as far as the file holds it.
-    const size_t areaAt = kKeyBlockSize + macroBytes;
-    const size_t areaSize = std::min<size_t>(block->textBytes(), file.size() - areaAt);
-    const uint8_t* area = file.data() + areaAt;
+    const uint64_t areaAt = kKeyBlockSize + macroBytes;
+    const size_t areaSize =
+        static_cast<size_t>(std::min<uint64_t>(block->textBytes(), file.size() - areaAt));
+    std::vector<uint8_t> areaBytes(areaSize);
+    if (areaSize > 0 && !file.readAt(areaAt, areaBytes.data(), areaSize)) {
+        return 0;
+    }
+    const uint8_t* area = areaBytes.data();
 
     TextTable texts;
     for (int global = 0; global < kEntryCount; ++global) {
