@@ -235,7 +235,8 @@ std::optional<std::string> LightingPanel::colourEditCorrection(const std::string
 }
 
 bool LightingPanel::keyClicked(int controlId) {
-    if (!params_.state().panelActive)
+    // The G keys always open key assignment.
+    if (!params_.state().panelActive || isGKeyButton(controlId))
         return false;
     user_.paintKey(controlId, chosenMode(), &keys_);
     return true;

@@ -91,8 +91,9 @@ class LightingPanel {
     // "255" for a number of 256 or more, nothing when the text may stay.
     static std::optional<std::string> colourEditCorrection(const std::string& typed);
 
-    // A key button or Fn clicked. True when the click belongs to the lighting
-    // panel (it is active); it then paints the key in the user mode.
+    // A key button, Fn or G key clicked. True when the click belongs to the
+    // lighting panel (it is active and the key is no G key); the key is then
+    // painted if the user mode is chosen.
     bool keyClicked(int controlId);
 
     // --- the user mode controls

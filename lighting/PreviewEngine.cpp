@@ -106,9 +106,10 @@ uint8_t PreviewEngine::frontUnion(int column) const {
 }
 
 const PreviewFrame& PreviewEngine::tick(const LightingState& state) {
-    frame_.kind = PreviewFrame::Kind::Unchanged;
-    if (!state.panelActive || running_)
-        return frame_;
+    // A nested tick must not touch the frame the running step is building.
+    if (!state.panelActive || running_) {
+        return idle_;
+    }
     running_ = true;
     hues_.reseed();
     if (resetPending_) {

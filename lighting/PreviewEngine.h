@@ -68,6 +68,7 @@ class PreviewEngine {
 
     HueSource& hues_;
     PreviewFrame frame_;
+    const PreviewFrame idle_{};  // always Unchanged
     bool running_ = false;
     bool resetPending_ = false;
 

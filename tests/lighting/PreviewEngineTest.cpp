@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "lighting/PreviewEngine.h"
@@ -317,6 +318,35 @@ TEST_F(PreviewEngineTest, PhasesOfOtherModesSurviveAModeChange) {
     engine.modeChosen();
     state.mode = 4;
     EXPECT_EQ(tintOf(ticks(1), kEsc), rgb(255, 26, 0));  // W[8]
+}
+
+// A hue source that ticks the engine again from inside a step, as a timer
+// firing during a slow redraw would.
+class ReenteringHues : public HueSource {
+  public:
+    int nextHue() override {
+        if (engine && state)
+            innerKind = engine->tick(*state).kind;
+        return 5;
+    }
+    PreviewEngine* engine = nullptr;
+    const LightingState* state = nullptr;
+    std::optional<PreviewFrame::Kind> innerKind;
+};
+
+TEST(PreviewEngineGuard, ATickDuringAStepIsSkipped) {
+    ReenteringHues hues;
+    PreviewEngine engine{hues};
+    LightingState state;
+    state.panelActive = true;
+    state.mode = 10;
+    hues.engine = &engine;
+    hues.state = &state;
+    const auto& f = engine.tick(state);
+    ASSERT_TRUE(hues.innerKind.has_value());
+    EXPECT_EQ(*hues.innerKind, PreviewFrame::Kind::Unchanged);
+    EXPECT_EQ(f.kind, PreviewFrame::Kind::Tints);
+    EXPECT_EQ(engine.levelOfSlot(86), 235);  // Z lit once, not twice faded
 }
 
 }  // namespace
