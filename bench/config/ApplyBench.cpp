@@ -12,6 +12,7 @@
 #include "keys/ConfigSession.h"
 #include "keys/KeyImageTransfer.h"
 #include "macros/MacroAreaImage.h"
+#include "protocol/CommandSet.h"
 #include "sim/SimBackend.h"
 
 namespace {
@@ -78,6 +79,16 @@ void BM_FullApply(benchmark::State& state) {
             }
         }
     }
+    // What one exchange costs here and now (link, emulated bus, scheduler): the
+    // share of the wall time above the floor that is not the apply's own.
+    auto start0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+        protocol::cmdBegin(link);
+    }
+    const double exchangeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start0)
+            .count() /
+        50.0;
     size_t frames = 0;
     double wallMs = 0;
     for (auto _ : state) {
@@ -99,6 +110,9 @@ void BM_FullApply(benchmark::State& state) {
     state.counters["floor_ms"] = floorMs;
     state.counters["wall_ms"] = perApply;
     state.counters["over_floor_pct"] = (perApply / floorMs - 1.0) * 100.0;
+    state.counters["exchange_ms"] = exchangeMs;
+    state.counters["over_exchanges_pct"] =
+        (perApply / (static_cast<double>(frames) * exchangeMs) - 1.0) * 100.0;
 }
 BENCHMARK(BM_FullApply)
     ->ArgName("model_B")
