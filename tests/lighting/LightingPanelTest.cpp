@@ -369,5 +369,48 @@ TEST_F(LightingPanelTest, RestoreDefaultsSetsThePanelAndWritesTheFactoryBytes) {
     EXPECT_EQ(link.currentProfile(), 0);
 }
 
+TEST_F(LightingPanelTest, ConnectReadLoadsAndSendsTheUserModeInsideItsBracket) {
+    std::ofstream(userFileName(folder.path(), 0))
+        << "[PRESENTMODE]\nmode=1\n[MODENAME]\n0=A\n1=B\n2=C\n[Mode1]\n0=1,2,3,0\n";
+    std::ofstream(folder / "wskb.ini") << "[KEYCOLOR]\nDengCheck=1\n";
+    ASSERT_EQ(panel.readAndRedraw(true), 0);
+    auto f = frames();
+    ASSERT_EQ(f.size(), 16u);
+    std::vector<int> commands;
+    for (const auto& frame : f)
+        commands.push_back(frame[3]);
+    EXPECT_EQ(commands, (std::vector<int>{0x03, 0x01, 0x01, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                          0x11, 0x11, 0x02, 0x05, 0x05, 0x05, 0x02}));
+    EXPECT_EQ(f[3][8], 1);  // slot 0 of user mode 1
+    auto v = panel.view();
+    EXPECT_EQ(v.userModeNames, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(v.userModeIndex, 1);
+    EXPECT_TRUE(v.active);
+    EXPECT_TRUE(v.isVisible(ctl::DirectionFirst));
+}
+
+TEST_F(LightingPanelTest, KeyboardResetLeavesThePanelAndStartsTheUserFilesAgain) {
+    std::ofstream(folder / "UserDengColor_3.userd") << "[MODENAME]\n0=T\n";
+    for (int p = 0; p < 3; ++p)
+        std::ofstream(userFileName(folder.path(), p)) << "[MODENAME]\n0=X\n";
+    pokeParams(42, {4});
+    readPanel();
+    activate();
+    panel.keyboardReset(1);
+    EXPECT_FALSE(state.panelActive);
+    EXPECT_EQ(wskb(), "0");
+    EXPECT_EQ(state.currentProfile, 1);
+    EXPECT_EQ(state.mode, 4);
+    EXPECT_EQ(panel.view().userModeNames, (std::vector<std::string>{"T", "0", "0"}));
+    for (int p = 0; p < 3; ++p) {
+        std::ifstream in(userFileName(folder.path(), p));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "[MODENAME]\n0=T\n");
+    }
+    // Loaded without sending: only the parameters were read.
+    for (const auto& frame : frames())
+        EXPECT_NE(frame[3], 0x11);
+}
+
 }  // namespace
 }  // namespace qm::lighting
