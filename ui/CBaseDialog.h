@@ -28,6 +28,10 @@ class CBaseDialog : public QDialog {
     const QImage& background() const { return background_; }
 
   protected:
+    void setSkinError(const QString& what) { skinError_ = what; }
+
+  public:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

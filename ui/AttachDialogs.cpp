@@ -1,0 +1,12 @@
+#include "ui/AttachDialogs.h"
+
+#include "ui/CQuillmapDlg.h"
+
+namespace qm::ui {
+
+void attachDialogs(CQuillmapDlg& window) {
+    // One line per secondary window, in the order they were added.
+    (void)window;
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,68 @@
+#include "ui/CAboutDlg.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/AppIcons.h"
+#include "ui/MainWindowIds.h"
+
+namespace qm::ui {
+
+CAboutDlg::CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent)
+    : QDialog(parent), text_(std::move(text)), openHelp_(std::move(openHelp)) {
+    setObjectName("about");
+    auto* icon = new QLabel(this);
+    icon->setPixmap(appIcon(ids::kIconApp).pixmap(48, 48));
+    intro_ = new QLabel(this);
+    intro_->setObjectName("about1206");
+    intro_->setWordWrap(true);
+    copyright_ = new QLabel(this);
+    copyright_->setObjectName("about1205");
+    copyright_->setWordWrap(true);
+    ok_ = new QPushButton(this);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::hide);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(intro_);
+    texts->addWidget(copyright_);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+    refreshTexts();
+}
+
+void CAboutDlg::refreshTexts() {
+    setWindowTitle(text_("LANG_ABOUT_TITLE"));
+    intro_->setText(text_("GUANYU_JIESHAO"));
+    copyright_->setText(text_("GUANYU_BANQUAN"));
+    ok_->setText(text_("LANG_ABOUT_OK"));
+}
+
+bool CAboutDlg::event(QEvent* event) {
+    // F1 in the dialog opens the help page.
+    if (event->type() == QEvent::WhatsThis || event->type() == QEvent::ShortcutOverride) {
+        return QDialog::event(event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && openHelp_) {
+            openHelp_();
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
+}  // namespace qm::ui

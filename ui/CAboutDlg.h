@@ -1,0 +1,34 @@
+// The About dialog: modeless, hidden (not destroyed) by OK and Cancel; its
+// texts follow the language file.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace qm::ui {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    using Text = std::function<QString(const char* key)>;
+
+    CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent = nullptr);
+
+    // The language message: title and texts again from the language file.
+    void refreshTexts();
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    Text text_;
+    std::function<void()> openHelp_;
+    QLabel* intro_;
+    QLabel* copyright_;
+    QPushButton* ok_;
+};
+
+}  // namespace qm::ui

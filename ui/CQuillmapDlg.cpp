@@ -1,0 +1,688 @@
+#include "ui/CQuillmapDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <thread>
+
+#include "app/WindowTags.h"
+#include "keys/ConfigActions.h"
+#include "keys/KeyBlock.h"
+#include "keys/KeyView.h"
+#include "keys/KeyboardReadBack.h"
+#include "platform/ProcessLauncher.h"
+#include "protocol/CommandSet.h"
+#include "ui/AppIcons.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CTrayIcon.h"
+#include "ui/MainWindowIds.h"
+
+namespace qm::ui {
+
+namespace {
+
+// Main-window buttons placed from the skin: control id, layout key, caption key.
+struct NamedButton {
+    int id;
+    const char* layoutKey;
+};
+constexpr NamedButton kNamedButtons[] = {
+    {ids::kOk, "CONTROL_OK"},
+    {ids::kCancel, "CONTROL_CANCEL"},
+    {ids::kApply, "CONTROL2_APPLY"},
+    {ids::kHelp, "CONTROL_HELP"},
+    {ids::kClose, "CONTROL_CLOSE"},
+    {ids::kMinimize, "CONTROL_MINIMIZE"},
+    {ids::kMenuButton, "CONTROL_MENU"},
+    {ids::kLink, "PELLIX_LINK"},
+    {ids::kProfile1, "FUNC_PROFILE1"},
+    {ids::kProfile2, "FUNC_PROFILE2"},
+    {ids::kProfile3, "FUNC_PROFILE3"},
+    {ids::kRestoreDefaults, "FUNC_DEFAULT"},
+    {ids::kSwitch, "FUNC_SWITCH"},
+    {ids::kMacroEdit, "FUNC_MACRO"},
+    {ids::kProfileMenuButton, "FUNC_PROFILES"},
+};
+
+const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+constexpr const char* kCaptionFace = "Arial Unicode MS";
+
+}  // namespace
+
+CQuillmapDlg::CQuillmapDlg(MainContext& context)
+    : CBaseDialog(102, nullptr, QString::fromStdString(context.paths.mainSkinFile),
+                  QString::fromStdString(context.paths.skinFolder)),
+      ctx_(context),
+      prompt_(this),
+      link_(this, *this),
+      threadControl_(context.threadTimeDivisor),
+      trayWorkers_(link_),
+      lightingPort_(context.link),
+      namedEvents_(context.eventPrefix) {
+    setObjectName("main");
+    createControls();
+    tray_ = std::make_unique<CTrayIcon>([this](const char* key) { return text(key); }, this);
+    connect(tray_.get(), &CTrayIcon::command, this, [this](int id) { command(id); });
+
+    session_ = std::make_unique<keys::ConfigSession>(
+        keys::ConfigSession{ctx_.document, ctx_.link, prompt_,
+                            [this](std::string_view key) { return textOf(key); }, *this,
+                            [this] {
+                                app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
+                                return ctx_.userPaths.profileFile;
+                            }});
+
+    lightingParams_ = std::make_unique<lighting::LightingParams>(lightingState_, lightingPort_,
+                                                                 ctx_.userPaths.settingsFile);
+    userLighting_ = std::make_unique<lighting::UserLighting>(
+        *lightingParams_, lightingPort_, ctx_.userPaths.userFolder, ctx_.paths.colorTemplateFile());
+    hues_ = std::make_unique<lighting::ClockHueSource>();
+    preview_ = std::make_unique<lighting::PreviewEngine>(*hues_);
+    panel_ = std::make_unique<lighting::LightingPanel>(
+        *lightingParams_, *userLighting_, *preview_, *keyView_,
+        [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
+        [this] { return keys::SwitchProfile(*session_, ctx_.link.currentProfile()) == 1; });
+}
+
+CQuillmapDlg::~CQuillmapDlg() {
+    stopThreads();
+    trayWorkers_.waitForWorkers();
+}
+
+QString CQuillmapDlg::text(const char* key) const {
+    return QString::fromStdString(ctx_.language.text(key));
+}
+
+std::string CQuillmapDlg::textOf(std::string_view key) const {
+    return ctx_.language.text(key);
+}
+
+CPngButton* CQuillmapDlg::control(int id) const {
+    auto it = controls_.find(id);
+    if (it != controls_.end()) {
+        return it->second;
+    }
+    return keyView_ ? keyView_->button(id) : nullptr;
+}
+
+void CQuillmapDlg::createControls() {
+    keyView_ = std::make_unique<KeyViewButtons>(this, surfaces_);
+    connect(keyView_.get(), &KeyViewButtons::clicked, this,
+            [this](int id) { keyButtonClicked(id); });
+    for (const NamedButton& b : kNamedButtons) {
+        auto* button = new CPngButton(this);
+        button->setObjectName(QString("control%1").arg(b.id));
+        button->setSurfaces(
+            {&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled, nullptr});
+        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
+        controls_[b.id] = button;
+    }
+}
+
+void CQuillmapDlg::layoutControls() {
+    const app::SkinLayout skin(ctx_.paths.mainSkinFile);
+    for (const NamedButton& b : kNamedButtons) {
+        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
+        CPngButton* button = controls_[b.id];
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        button->setEnabled(p.enabled);
+    }
+    keyView_->layout(skin);
+    linkAddress_ = QString::fromStdString(skin.link());
+    // Without an address the link button has nothing to open.
+    controls_[ids::kLink]->setEnabled(controls_[ids::kLink]->isEnabled());
+}
+
+bool CQuillmapDlg::initDialog() {
+    // 1. The skin: background, shape.
+    if (!initSkin()) {
+        return false;
+    }
+    // 2. Icons.
+    setWindowIcon(appIcon(ids::kIconApp));
+    // 3. Not initialised yet; nothing known of the active profile.
+    link_.setInitComplete(false);
+    ctx_.link.setActiveProfileCache(-1);
+    // 5. The device threads: listener first, then the monitor.
+    listener_ =
+        std::make_unique<device::EventListener>(ctx_.backend, link_, trayWorkers_, threadControl_);
+    monitor_ = std::make_unique<device::DeviceMonitor>(
+        ctx_.link, link_, prompt_, [this](const std::string& key) { return textOf(key); },
+        trayWorkers_, ctx_.startHidden, device::WindowTagValues{app::kProfileTag, app::kOpenTag},
+        threadControl_);
+    listener_->start();
+    monitor_->start();
+    // 7. A blank document; nothing to apply.
+    ctx_.document.InstallBlankMaster();
+    setApplyEnabled(false);
+    // 8. The state pictures of the main panel.
+    const QSize client = size();
+    const struct {
+        SkinSurface* surface;
+        const char* file;
+    } pictures[] = {
+        {&surfaces_.normal, "main_normal.jpg"}, {&surfaces_.over, "main_over.jpg"},
+        {&surfaces_.down, "main_down.jpg"},     {&surfaces_.disabled, "main_disable.jpg"},
+        {&surfaces_.color0, "main_color0.jpg"}, {&surfaces_.color1, "main_color1.jpg"}};
+    for (const auto& picture : pictures) {
+        if (!picture.surface->load(skinFile(picture.file), client)) {
+            setSkinError(skinFile(picture.file));
+            return false;
+        }
+    }
+    // 9. Controls from the skin, their tooltips.
+    layoutControls();
+    // 10. Per-user folder, lighting panel and per-key lighting.
+    app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
+    userLighting_->fillModeList();
+    panel_->redraw();
+    // 11. A tool window: no task-bar entry while it lives in the tray.
+    setWindowFlag(Qt::Tool, true);
+    setWindowTitle(text("MAIN_CAPTION"));
+    // 12. The companion's events.
+    namedEvents_.create();
+    // 13. Function mode.
+    panelMode_ = 0;
+    labelSwitchButton();
+    // 14. The tray icon.
+    if (!tray_->add(text("KEYBOARD_TRAY_DESC"), ids::kIconApp)) {
+        std::fprintf(stderr,
+                     "quillmap: no system tray here; open the window with a second start "
+                     "or with --open\n");
+    }
+    // 15. and 16. Initialisation done once the loop runs; texts now.
+    link_.post(app::kMsgInit, app::kInitTag, 0);
+    windowMessage(app::kMsgLanguage, app::kLanguageTag, 0);
+    // 17. The preview timer: first tick after 100 ms, then every 50 ms.
+    previewFirstTick_ = true;
+    startWindowTimer(ids::kTimerPreview, 100);
+    return true;
+}
+
+void CQuillmapDlg::refreshTexts() {
+    controls_[ids::kMinimize]->setTooltipText(text("MAIN_MINIMIZE_PROMPT"), true);
+    controls_[ids::kMenuButton]->setTooltipText(text("MAIN_MENU_PROMPT"), true);
+    controls_[ids::kClose]->setTooltipText(text("MAIN_CLOSE_PROMPT"), true);
+    controls_[ids::kHelp]->setTooltipText(text("MAIN_HELP_PROMPT"), true);
+    const struct {
+        int id;
+        const char* key;
+        int size;
+    } captions[] = {{ids::kProfile1, "PROFILE_1", 10},
+                    {ids::kProfile2, "PROFILE_2", 10},
+                    {ids::kProfile3, "PROFILE_3", 10},
+                    {ids::kMacroEdit, "PROFILE_MACRO", 10},
+                    {ids::kRestoreDefaults, "PROFILE_DEFAULT", 8},
+                    {ids::kOk, "PROFILE_OK", 8},
+                    {ids::kCancel, "PROFILE_CANCLE", 8},
+                    {ids::kApply, "PROFILE_APPLY", 8}};
+    for (const auto& c : captions) {
+        CPngButton* b = controls_[c.id];
+        b->setText(text(c.key));
+        b->setTextStyle(true, c.size, kCaptionFace, kCaptionColours);
+    }
+    labelSwitchButton();
+    refreshProfileButton();
+    setWindowTitle(text("MAIN_CAPTION"));
+    if (about_) {
+        about_->refreshTexts();
+    }
+}
+
+void CQuillmapDlg::labelSwitchButton() {
+    CPngButton* b = controls_[ids::kSwitch];
+    b->setText(text(panelMode_ == 1 ? "MAIN_SWITCH_COLOR_TEXT" : "MAIN_SWITCH_FUNCTION_TEXT"));
+    b->setTextStyle(true, 10, kCaptionFace, kCaptionColours);
+}
+
+intptr_t CQuillmapDlg::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    switch (msg) {
+        case app::kMsgInit:
+            if (wParam == app::kInitTag) {
+                link_.setInitComplete(true);
+                hide();
+            }
+            return 0;
+        case app::kMsgOpen:
+            if (wParam == app::kOpenTag) {
+                command(ids::kCmdOpen);
+            }
+            return 0;
+        case app::kMsgKill:
+            if (wParam == app::kKillTag) {
+                command(ids::kCmdExit);
+            }
+            return 0;
+        case app::kMsgProfile:
+            if (wParam == app::kProfileTag) {
+                reloadActiveProfile();
+            }
+            return 0;
+        case app::kMsgRemoved:
+            deviceRemoved();
+            return 0;
+        case app::kMsgRedraw:
+            if (wParam == app::kRedrawTag) {
+                std::lock_guard lock(ctx_.document.MasterLock());
+                keyView_->refreshGKeys(ctx_.document.master(), ctx_.link.currentProfile(),
+                                       session_->text);
+            }
+            return 0;
+        case app::kMsgLanguage:
+            if (wParam == app::kLanguageTag) {
+                refreshTexts();
+                (void)lParam;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CQuillmapDlg::startWindowTimer(uint32_t id, uint32_t ms) {
+    QTimer*& timer = timers_[int(id)];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { timerFired(int(id)); });
+    }
+    timer->start(int(ms));
+}
+
+void CQuillmapDlg::showTrayIcon(int resource) {
+    tray_->setIcon(resource);
+}
+
+int CQuillmapDlg::trayIconResource() const {
+    return tray_->icon();
+}
+
+int CQuillmapDlg::lastReportedState() const {
+    return monitor_ ? monitor_->lastReportedState() : 0;
+}
+
+void CQuillmapDlg::hideMainWindow() {
+    hide();
+}
+
+void CQuillmapDlg::openWindow() {
+    if (lastReportedState() == 1) {
+        // The application window style: a task-bar entry while it is shown.
+        setWindowFlag(Qt::Tool, false);
+        showNormal();
+        raise();
+        activateWindow();
+    } else {
+        prompt_.message(textOf("MAIN_NO_DEVICE_PROMPT"));
+    }
+}
+
+void CQuillmapDlg::openHelp() {
+    platform::openWithDefaultApplication(ctx_.paths.helpPage());
+}
+
+void CQuillmapDlg::command(int id) {
+    switch (id) {
+        case ids::kCmdOpen:
+            openWindow();
+            break;
+        case ids::kCmdAbout:
+            if (!about_) {
+                about_ = new CAboutDlg([this](const char* key) { return text(key); },
+                                       [this] { openHelp(); }, this);
+            }
+            about_->refreshTexts();
+            about_->show();
+            about_->raise();
+            break;
+        case ids::kCmdExit:
+        case ids::kCmdMenuExit:
+        case ids::kClose:
+            exitPath();
+            break;
+        case ids::kMinimize:
+            showMinimized();
+            break;
+        case ids::kHelp:
+            openHelp();
+            break;
+        case ids::kLink:
+            if (!linkAddress_.isEmpty()) {
+                platform::openWithDefaultApplication(linkAddress_.toStdString());
+            }
+            break;
+        case ids::kMenuButton: {
+            QMenu menu(this);
+            const struct {
+                int id;
+                const char* key;
+            } items[] = {{ids::kCmdProfileManager, "MENU_1"},
+                         {ids::kCmdMacroManager, "MENU_2"},
+                         {ids::kCmdAbout, "MENU_3"},
+                         {ids::kCmdUpdate, "MENU_UPDATE"},
+                         {ids::kCmdMenuExit, "MENU_4"}};
+            for (const auto& item : items) {
+                menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
+            }
+            menu.exec(QCursor::pos());
+            break;
+        }
+        case ids::kProfile1:
+        case ids::kProfile2:
+        case ids::kProfile3:
+            profileClicked(id - ids::kProfile1);
+            break;
+        case ids::kSwitch:
+            switchPanelMode();
+            break;
+        case ids::kApply:
+            apply();
+            break;
+        case ids::kTest:
+            protocol::cmdTest(ctx_.link);
+            break;
+        case ids::kRestoreDefaults:
+            keys::RestoreDefaultsAction(*session_);
+            break;
+        case ids::kOk:
+            accept();
+            break;
+        case ids::kCancel:
+            reject();
+            break;
+        default:
+            if (id >= ids::kCmdDefaultProfile && id <= 9200) {
+                // 9000 stays the default profile 0; the others name profile id - 9001.
+                keys::SwitchProfile(*session_, id == ids::kCmdDefaultProfile ? 0 : id - 9001);
+            }
+            break;
+    }
+}
+
+void CQuillmapDlg::reloadActiveProfile() {
+    app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
+    keys::ReloadFromKeyboard(*session_, false);
+    updateProfileButtons();
+    panel_->readAndRedraw(true);
+}
+
+void CQuillmapDlg::updateProfileButtons() {
+    const int active = protocol::getActiveProfile(ctx_.link);
+    if (active < 0 || active > 2) {
+        return;
+    }
+    lightingParams_->setCurrentProfile(active);
+    ctx_.link.setCurrentProfile(active);
+    for (int p = 0; p < 3; ++p) {
+        controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
+                                                        p == active);
+    }
+}
+
+void CQuillmapDlg::profileClicked(int profile) {
+    lightingParams_->setCurrentProfile(profile);
+    ctx_.link.setCurrentProfile(profile);
+    panel_->profileSwitched(profile);
+    if (protocol::getActiveProfile(ctx_.link) == profile) {
+        return;
+    }
+    if (keys::SwitchProfile(*session_, profile) != 1) {
+        return;
+    }
+    for (int p = 0; p < 3; ++p) {
+        controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
+                                                        p == profile);
+    }
+    panelMode_ = 0;
+    labelSwitchButton();
+    std::lock_guard lock(ctx_.document.MasterLock());
+    keyView_->setColourMode(false, ctx_.document.master(), profile);
+    keyView_->refresh(ctx_.document.master(), profile, session_->text);
+}
+
+void CQuillmapDlg::keyButtonClicked(int controlId) {
+    const auto target = keys::KeyViewTargetOf(controlId);
+    // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
+    if (panel_->state().panelActive && (!target || target->kind == keys::KeyViewTarget::Key)) {
+        panel_->keyClicked(controlId);
+        return;
+    }
+    if (!target) {
+        return;
+    }
+    const int profile = ctx_.link.currentProfile();
+    if (panelMode_ == 1) {
+        std::lock_guard lock(ctx_.document.MasterLock());
+        keys::MasterCopy& master = ctx_.document.master();
+        if (!master.keyBlock) {
+            return;
+        }
+        const int markSlot = keys::SelectionMarkSlot(*target);
+        keys::KeyEntry entry = master.keyBlock->entry(profile, markSlot);
+        entry.selection = entry.selection != 0 ? 0 : 1;
+        master.keyBlock->setEntry(profile, markSlot, entry);
+        keyView_->setColourMode(true, master, profile);
+        setApplyEnabled(true);
+        return;
+    }
+    emit keyDialogRequested(controlId);
+}
+
+void CQuillmapDlg::switchPanelMode() {
+    panelMode_ = panelMode_ == 0 ? 1 : 0;
+    labelSwitchButton();
+    std::lock_guard lock(ctx_.document.MasterLock());
+    keyView_->setColourMode(panelMode_ == 1, ctx_.document.master(), ctx_.link.currentProfile());
+}
+
+void CQuillmapDlg::apply() {
+    keys::ApplyAction(*session_);
+}
+
+void CQuillmapDlg::deviceRemoved() {
+    closeSecondaryDialogs();
+    setFocus();
+}
+
+void CQuillmapDlg::closeSecondaryDialogs() {
+    if (about_) {
+        about_->hide();
+    }
+    emit closeSecondaryDialogsRequested();
+}
+
+void CQuillmapDlg::timerFired(int id) {
+    switch (id) {
+        case ids::kTimerPreview:
+            if (previewFirstTick_) {
+                previewFirstTick_ = false;
+                timers_[id]->start(50);
+            }
+            // A hidden or minimised window shows nothing: skip the step.
+            if (inPreview_ || !isVisible() || isMinimized()) {
+                return;
+            }
+            inPreview_ = true;
+            panel_->previewTick();
+            inPreview_ = false;
+            break;
+        case ids::kTimerLighting:
+            timers_[id]->stop();
+            panel_->readAndRedraw(false);
+            break;
+        case ids::kTimerReset: {
+            timers_[id]->stop();
+            for (int p = 0; p < 3; ++p) {
+                keys::ClearProfileKeys(*session_, p);
+            }
+            protocol::DeviceInfoBlock info{};
+            int active = ctx_.link.currentProfile();
+            if (protocol::cmdReadInfo(ctx_.link, info) == 1) {
+                active = info.bytes[wire::kInfoActiveProfile];
+            }
+            panel_->keyboardReset(active);
+            updateProfileButtons();
+            break;
+        }
+        case ids::kTimerBusy:
+            busyFrame_ = (busyFrame_ + 1) % 10;
+            break;
+        default:
+            break;
+    }
+}
+
+void CQuillmapDlg::exitPath() {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    hide();
+    closeSecondaryDialogs();
+    namedEvents_.close();
+    tray_->remove();
+    setApplyEnabled(false);
+    for (auto& [id, timer] : timers_) {
+        timer->stop();
+    }
+    stopThreads();
+    {
+        std::scoped_lock locks(ctx_.document.MasterLock(), ctx_.document.WorkingLock());
+        ctx_.document.ReleaseWorkingCopy();
+    }
+    emit exitRequested(0);
+}
+
+void CQuillmapDlg::stopThreads() {
+    if (threadsStopped_) {
+        return;
+    }
+    threadsStopped_ = true;
+    // A device thread may be waiting in send() for this very thread: stop taking
+    // messages, then let the event loop run until both threads have ended.
+    link_.closing();
+    threadControl_.requestStop();
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        if (monitor_) {
+            monitor_->stop();
+        }
+        if (listener_) {
+            listener_->stop();
+        }
+        done.store(true);
+    });
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    stopper.join();
+}
+
+// --- keys::ConfigWindow
+
+void CQuillmapDlg::refreshKeyView(int profile) {
+    std::lock_guard lock(ctx_.document.MasterLock());
+    keyView_->refresh(ctx_.document.master(), profile, session_->text);
+    if (panelMode_ == 1) {
+        keyView_->setColourMode(true, ctx_.document.master(), profile);
+    }
+}
+
+bool CQuillmapDlg::applyEnabled() const {
+    return applyEnabled_;
+}
+
+void CQuillmapDlg::setApplyEnabled(bool enabled) {
+    applyEnabled_ = enabled;
+    if (auto it = controls_.find(ids::kApply); it != controls_.end()) {
+        it->second->setEnabled(enabled);
+    }
+}
+
+void CQuillmapDlg::showBusyIndicator() {
+    busyFrame_ = 0;
+    startWindowTimer(ids::kTimerBusy, 50);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void CQuillmapDlg::hideBusyIndicator() {
+    if (auto it = timers_.find(ids::kTimerBusy); it != timers_.end()) {
+        it->second->stop();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+bool CQuillmapDlg::keyDialogOpen() const {
+    return keyDialogOpenCount_ > 0;
+}
+
+bool CQuillmapDlg::profileManagerHasUnappliedChanges() const {
+    return false;
+}
+
+void CQuillmapDlg::sendApplyCommand() {
+    command(ids::kApply);
+}
+
+void CQuillmapDlg::profileManagerSelect(int) {}
+
+void CQuillmapDlg::refreshProfileButton() {}
+
+void CQuillmapDlg::resetProfileLighting(int profile) {
+    panel_->restoreDefaults(profile);
+}
+
+void CQuillmapDlg::selectFirstProfile() {
+    profileClicked(0);
+}
+
+// --- framework overrides
+
+void CQuillmapDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();  // swallowed: neither applies nor hides
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->accept();  // the mode list takes its arrows before they get here
+            return;
+        case Qt::Key_F1:
+            openHelp();
+            return;
+        default:
+            CBaseDialog::keyPressEvent(event);
+    }
+}
+
+void CQuillmapDlg::closeEvent(QCloseEvent* event) {
+    // Closing hides; only the exit path ends the program.
+    event->ignore();
+    hide();
+}
+
+void CQuillmapDlg::reject() {
+    hide();
+}
+
+void CQuillmapDlg::accept() {
+    command(ids::kApply);
+    hide();
+}
+
+void CQuillmapDlg::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && isVisible()) {
+        // Drawing resumes with the next preview tick.
+        update();
+    }
+    CBaseDialog::changeEvent(event);
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,161 @@
+// The main window: the keyboard picture with its key buttons, the profile
+// buttons, Apply and the title-bar buttons of a skinned, borderless dialog that
+// spends most of its life hidden behind the tray icon. It starts the device
+// threads, answers their messages, runs the configuration actions and ends the
+// process through its exit path.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "device/DeviceMonitor.h"
+#include "device/EventListener.h"
+#include "device/ThreadControl.h"
+#include "device/TrayIconWorkers.h"
+#include "keys/ConfigSession.h"
+#include "keys/ConfigWindow.h"
+#include "lighting/LightingPanel.h"
+#include "lighting/LinkLightingPort.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CBaseDialog.h"
+#include "ui/KeyViewButtons.h"
+#include "ui/MainContext.h"
+#include "ui/QtMainWindowLink.h"
+#include "ui/QtUserPrompt.h"
+
+namespace qm::ui {
+
+class CTrayIcon;
+
+class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys::ConfigWindow {
+    Q_OBJECT
+  public:
+    explicit CQuillmapDlg(MainContext& context);
+    ~CQuillmapDlg() override;
+
+    // The window's initialisation, in order: skin, threads, document, pictures,
+    // controls, per-user folder, lighting, tray icon, the init message, the
+    // language message and the preview timer. False when a skin picture is missing.
+    bool initDialog();
+
+    // Window messages from the device threads, the other copy and itself.
+    intptr_t windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    void startWindowTimer(uint32_t id, uint32_t ms) override;
+    void showTrayIcon(int resource) override;
+    void hideMainWindow() override;
+
+    // WM_COMMAND: buttons and menu items.
+    void command(int id);
+
+    // keys::ConfigWindow
+    void refreshKeyView(int profile) override;
+    bool applyEnabled() const override;
+    void setApplyEnabled(bool enabled) override;
+    void showBusyIndicator() override;
+    void hideBusyIndicator() override;
+    bool keyDialogOpen() const override;
+    bool profileManagerHasUnappliedChanges() const override;
+    void sendApplyCommand() override;
+    void profileManagerSelect(int index) override;
+    void refreshProfileButton() override;
+    void resetProfileLighting(int profile) override;
+    void selectFirstProfile() override;
+
+    // State the tests and the tray look at.
+    bool initComplete() const { return link_.initComplete(); }
+    int panelMode() const { return panelMode_; }
+    int trayIconResource() const;
+    int lastReportedState() const;
+    bool exited() const { return exited_; }
+    QtUserPrompt& prompt() { return prompt_; }
+    QtMainWindowLink& windowLink() { return link_; }
+    CPngButton* control(int id) const;
+    KeyViewButtons& keyView() { return *keyView_; }
+    CTrayIcon& tray() { return *tray_; }
+    CAboutDlg* about() const { return about_; }
+    lighting::LightingPanel& lightingPanel() { return *panel_; }
+    keys::ConfigSession& session() { return *session_; }
+    int busyFrame() const { return busyFrame_; }
+    // The key dialog tells the window when it opens and closes.
+    void keyDialogOpened() { ++keyDialogOpenCount_; }
+    void keyDialogClosed() { --keyDialogOpenCount_; }
+
+  signals:
+    // The exit path ran; the application ends its event loop on it.
+    void exitRequested(int code);
+    // A key button was clicked in function mode: the key dialog opens for it.
+    void keyDialogRequested(int controlId);
+    // The keyboard left or the program ends: every secondary dialog closes.
+    void closeSecondaryDialogsRequested();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void accept() override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    QString text(const char* key) const;
+    std::string textOf(std::string_view key) const;
+    void createControls();
+    void layoutControls();
+    void refreshTexts();
+    void openWindow();
+    void exitPath();
+    void stopThreads();
+    void reloadActiveProfile();
+    void deviceRemoved();
+    void closeSecondaryDialogs();
+    void updateProfileButtons();
+    void profileClicked(int profile);
+    void keyButtonClicked(int controlId);
+    void switchPanelMode();
+    void labelSwitchButton();
+    void apply();
+    void timerFired(int id);
+    void openHelp();
+
+    MainContext& ctx_;
+    QtUserPrompt prompt_;
+    QtMainWindowLink link_;
+    MainSurfaces surfaces_;
+    std::unique_ptr<KeyViewButtons> keyView_;
+    std::map<int, CPngButton*> controls_;
+
+    // Device threads.
+    device::ThreadControl threadControl_;
+    device::TrayIconWorkers trayWorkers_;
+    std::unique_ptr<device::EventListener> listener_;
+    std::unique_ptr<device::DeviceMonitor> monitor_;
+
+    // Configuration and lighting models.
+    std::unique_ptr<keys::ConfigSession> session_;
+    bool applyEnabled_ = false;
+    lighting::LightingState lightingState_;
+    lighting::LinkLightingPort lightingPort_;
+    std::unique_ptr<lighting::LightingParams> lightingParams_;
+    std::unique_ptr<lighting::UserLighting> userLighting_;
+    std::unique_ptr<lighting::ClockHueSource> hues_;
+    std::unique_ptr<lighting::PreviewEngine> preview_;
+    std::unique_ptr<lighting::LightingPanel> panel_;
+
+    platform::NamedEvents namedEvents_;
+    std::unique_ptr<CTrayIcon> tray_;
+    QPointer<CAboutDlg> about_;
+    std::map<int, QTimer*> timers_;
+    bool previewFirstTick_ = true;
+    bool inPreview_ = false;
+    int panelMode_ = 0;  // 0 function mode, 1 colour mode
+    int hideCounter_ = 2;
+    int busyFrame_ = 0;
+    bool exited_ = false;
+    int keyDialogOpenCount_ = 0;
+    bool threadsStopped_ = false;
+    QString linkAddress_;
+};
+
+}  // namespace qm::ui

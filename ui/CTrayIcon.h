@@ -1,0 +1,41 @@
+// The notification-area icon: its tip, its icon (128, 141 or 142) and its menu
+// (Open, About, Exit, plus the firmware update), relabelled from the language
+// file each time it is shown. A double-click sends Open to the main window.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <functional>
+
+namespace qm::ui {
+
+class CTrayIcon : public QObject {
+    Q_OBJECT
+  public:
+    using Text = std::function<QString(const char* key)>;
+
+    CTrayIcon(Text text, QObject* parent = nullptr);
+
+    // Shows the icon when the desktop has a tray; false when it has none.
+    bool add(const QString& tip, int resource);
+    void remove();
+    void setIcon(int resource);
+    int icon() const { return resource_; }
+    bool visible() const { return tray_.isVisible(); }
+    static bool available();
+
+    // Relabels the menu from the language file (what a right click does first).
+    QMenu* menu();
+
+  signals:
+    void command(int id);
+
+  private:
+    Text text_;
+    QSystemTrayIcon tray_;
+    QMenu menu_;
+    int resource_ = 128;
+};
+
+}  // namespace qm::ui

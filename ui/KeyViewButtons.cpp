@@ -1,0 +1,116 @@
+#include "ui/KeyViewButtons.h"
+
+#include "keys/KeyBlock.h"
+#include "keys/KeyView.h"
+#include "ui/WinColor.h"
+
+namespace qm::ui {
+
+KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
+    : QObject(parent), surfaces_(surfaces) {
+    auto make = [&](int id) {
+        auto* b = new CPngButton(parent);
+        b->setObjectName(QString("key%1").arg(id));
+        b->setSurfaces({&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled,
+                        &surfaces_.down});
+        connect(b, &QAbstractButton::clicked, this, [this, id] { emit clicked(id); });
+        buttons_[id] = b;
+    };
+    for (const keys::KeyButton& k : keys::KeyButtons()) {
+        make(k.controlId);
+    }
+    for (int id : keys::GButtonIds()) {
+        make(id);
+    }
+    make(keys::kFnButtonId);
+}
+
+CPngButton* KeyViewButtons::button(int controlId) const {
+    auto it = buttons_.find(controlId);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void KeyViewButtons::layout(const app::SkinLayout& skin) {
+    for (auto& [id, b] : buttons_) {
+        std::string key = "KEY_FN";
+        if (auto target = keys::KeyViewTargetOf(id)) {
+            key = keys::KeyButtonSkinKey(*target);
+        }
+        const app::ControlPlacement p = skin.skinnedButton(key);
+        b->setGeometry(p.x, p.y, p.w, p.h);
+        b->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        b->setEnabled(p.enabled);
+    }
+}
+
+void KeyViewButtons::refreshOne(int controlId, const keys::MasterCopy& master, int profile,
+                                const keys::TextLookup& text) {
+    const auto target = keys::KeyViewTargetOf(controlId);
+    CPngButton* b = button(controlId);
+    if (!target || b == nullptr || !master.keyBlock) {
+        return;
+    }
+    const keys::KeyEntry entry = master.keyBlock->entry(profile, target->slot);
+    const keys::KeyButtonLook look =
+        keys::KeyButtonTooltip(*target, entry.type, entry.value, text, master);
+    b->setTooltipText(QString::fromStdString(look.tooltip), true);
+    if (!colourMode_) {
+        b->setMarked(look.assigned);
+    }
+}
+
+void KeyViewButtons::refresh(const keys::MasterCopy& master, int profile,
+                             const keys::TextLookup& text) {
+    for (const auto& [id, b] : buttons_) {
+        refreshOne(id, master, profile, text);
+    }
+}
+
+void KeyViewButtons::refreshGKeys(const keys::MasterCopy& master, int profile,
+                                  const keys::TextLookup& text) {
+    for (int id : keys::GButtonIds()) {
+        refreshOne(id, master, profile, text);
+    }
+}
+
+void KeyViewButtons::setColourMode(bool on, const keys::MasterCopy& master, int profile) {
+    colourMode_ = on;
+    for (const auto& [id, b] : buttons_) {
+        const auto target = keys::KeyViewTargetOf(id);
+        if (!target) {
+            continue;
+        }
+        bool mark = false;
+        if (master.keyBlock) {
+            mark = master.keyBlock->entry(profile, keys::SelectionMarkSlot(*target)).selection != 0;
+        }
+        b->setSelectionPair(&surfaces_.color0, &surfaces_.color1, on, mark);
+    }
+}
+
+void KeyViewButtons::showMark(int controlId, bool marked) {
+    if (CPngButton* b = button(controlId)) {
+        b->setSelected(marked);
+    }
+}
+
+void KeyViewButtons::clearOverlays() {
+    for (const auto& [id, b] : buttons_) {
+        b->setOverlay(std::nullopt);
+    }
+}
+
+void KeyViewButtons::setOverlay(int controlId, lighting::Colour colour) {
+    if (CPngButton* b = button(controlId)) {
+        b->setOverlay(fromColorRef(colour));
+    }
+}
+
+void KeyViewButtons::showKeyFunctions() {
+    clearOverlays();
+    for (const auto& [id, b] : buttons_) {
+        b->update();
+    }
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,61 @@
+// The key panel of the main window as widgets: 106 key buttons, G1..G9 and Fn,
+// placed from the skin, showing their assignment (function mode) or their
+// selection mark (colour mode), and carrying the lighting overlays.
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+#include <map>
+
+#include "app/SkinLayout.h"
+#include "keys/ConfigDocument.h"
+#include "keys/TextLookup.h"
+#include "lighting/KeyOverlaySink.h"
+#include "ui/CPngButton.h"
+
+namespace qm::ui {
+
+struct MainSurfaces {
+    SkinSurface normal, over, down, disabled, color0, color1;
+};
+
+class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
+    Q_OBJECT
+  public:
+    KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces);
+
+    // Places every button from the skin's layout entries.
+    void layout(const app::SkinLayout& skin);
+
+    CPngButton* button(int controlId) const;
+    const std::map<int, CPngButton*>& buttons() const { return buttons_; }
+
+    // Function mode: assigned look and tooltips from the master for a profile
+    // (the caller holds MasterLock or passes a copy it owns).
+    void refresh(const keys::MasterCopy& master, int profile, const keys::TextLookup& text);
+    // Only the nine G buttons (the redraw message).
+    void refreshGKeys(const keys::MasterCopy& master, int profile, const keys::TextLookup& text);
+    // Colour mode shows the selection marks with the colour pictures.
+    void setColourMode(bool on, const keys::MasterCopy& master, int profile);
+    bool colourMode() const { return colourMode_; }
+    // Redraws one button's mark in colour mode.
+    void showMark(int controlId, bool marked);
+
+    // lighting::KeyOverlaySink
+    void clearOverlays() override;
+    void setOverlay(int controlId, lighting::Colour colour) override;
+    void showKeyFunctions() override;
+
+  signals:
+    void clicked(int controlId);
+
+  private:
+    void refreshOne(int controlId, const keys::MasterCopy& master, int profile,
+                    const keys::TextLookup& text);
+
+    const MainSurfaces& surfaces_;
+    std::map<int, CPngButton*> buttons_;
+    bool colourMode_ = false;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,33 @@
+// What the process hands the main window: the paths, the settings and language
+// readers, the keyboard link with its backend, the configuration document and
+// the start-hidden flag. All of it outlives the window.
+#pragma once
+
+#include <atomic>
+
+#include "app/AppPaths.h"
+#include "app/Language.h"
+#include "keys/ConfigDocument.h"
+#include "platform/NamedEvents.h"
+#include "platform/SettingsStore.h"
+#include "platform/hid/HidBackend.h"
+#include "protocol/KeyboardLink.h"
+
+namespace qm::ui {
+
+struct MainContext {
+    app::AppPaths paths;
+    app::UserPaths userPaths;
+    platform::SettingsStore& settings;
+    app::Language& language;
+    platform::HidBackend& backend;
+    protocol::KeyboardLink& link;
+    keys::ConfigDocument& document;
+    std::atomic<bool>& startHidden;
+    // Divides the device threads' sleeps (tests); 1 in the program.
+    int threadTimeDivisor = 1;
+    // Name prefix of the companion's named events (tests use their own).
+    std::string eventPrefix = platform::NamedEvents::kDefaultPrefix;
+};
+
+}  // namespace qm::ui

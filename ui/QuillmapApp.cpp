@@ -1,0 +1,163 @@
+#include "ui/QuillmapApp.h"
+
+#include <sys/stat.h>
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "app/CommandLine.h"
+#include "app/Language.h"
+#include "app/Startup.h"
+#include "app/WindowTags.h"
+#include "keys/ConfigDocument.h"
+#include "platform/ProcessPaths.h"
+#include "platform/hid/HidrawBackend.h"
+#include "protocol/KeyboardLink.h"
+#include "sim/SimBackend.h"
+#include "ui/AttachDialogs.h"
+#include "ui/CQuillmapDlg.h"
+#include "ui/CTrayIcon.h"
+#include "ui/MainWindowIds.h"
+
+namespace qm::ui {
+
+GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
+    GuiOptions o;
+    for (const std::string& a : otherArguments) {
+        if (a == "--demo") {
+            o.demo = true;
+        } else if (a.rfind("--demo=", 0) == 0) {
+            const std::string v = a.substr(7);
+            if (v == "A" || v == "a" || v == "B" || v == "b") {
+                o.demo = true;
+                o.demoVariant = char(std::toupper(static_cast<unsigned char>(v[0])));
+            } else {
+                o.problem = "--demo takes A or B, not '" + v + "'";
+            }
+        } else if (a == "--open") {
+            o.open = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a.rfind("--", 0) == 0 || a.rfind("-", 0) == 0) {
+            o.problem = "unknown option '" + a + "'";
+        }
+        // Other words are ignored, as the Windows program ignored them.
+    }
+    return o;
+}
+
+std::string guiUsage() {
+    return "usage: quillmap [/Start] [/Kill] [--demo[=A|B]] [--open]\n"
+           "\n"
+           "  /Start, --start   stay in the tray even when the keyboard is connected\n"
+           "  /Kill, --kill     end the copy of quillmap that is running, then exit\n"
+           "  --demo[=A|B]      use the emulated keyboard (model A by default); it keeps\n"
+           "                    its memories in the per-user folder\n"
+           "  --open            show the window once running (also what a second start does)\n"
+           "  --help            this text\n"
+           "\n"
+           "Switches are recognised in any letter case. quillmap-cli offers the same\n"
+           "functions from the command line.\n";
+}
+
+namespace {
+
+std::unique_ptr<platform::HidBackend> createBackend(const GuiOptions& options,
+                                                    const app::UserPaths& user) {
+    if (!options.demo) {
+        return std::make_unique<platform::HidrawBackend>();
+    }
+    struct stat st {};
+    std::string file;
+    if (::stat(user.userFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        file = user.userFolder +
+               (options.demoVariant == 'A' ? "/DemoKeyboard_A.state" : "/DemoKeyboard_B.state");
+    }
+    return sim::SimBackend::createDemo(
+        options.demoVariant == 'A' ? sim::Variant::A : sim::Variant::B, file);
+}
+
+}  // namespace
+
+int runQuillmap(int argc, char** argv) {
+    const app::CommandLine line = app::parseCommandLine(argc, argv);
+    const GuiOptions options = parseGuiOptions(line.otherArguments);
+    if (options.help) {
+        std::cout << guiUsage();
+        return 0;
+    }
+    if (!options.problem.empty()) {
+        std::cerr << "quillmap: " << options.problem << "\n\n" << guiUsage();
+        return 2;
+    }
+
+    app::StartupOutcome outcome = app::runStartup(line, app::StartupEnvironment::forThisProcess());
+    for (const std::string& warning : outcome.warnings) {
+        std::cerr << "quillmap: " << warning << "\n";
+    }
+    if (outcome.exitNow) {
+        return outcome.exitCode;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName("quillmap");
+    QApplication::setDesktopFileName("io.github.quillmap.Quillmap");
+
+    std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
+    protocol::KeyboardLink link(*backend);
+    app::Language language(outcome.paths.dataFolder, *outcome.settings);
+    keys::ConfigDocument document;
+    std::atomic<bool> startHidden{outcome.startHidden};
+    MainContext context{outcome.paths, outcome.userPaths, *outcome.settings, language, *backend,
+                        link,          document,          startHidden};
+
+    CQuillmapDlg window(context);
+    attachDialogs(window);
+    if (!window.initDialog()) {
+        exitForMissingSkin(window.skinError());
+    }
+    int exitCode = 0;
+    QObject::connect(&window, &CQuillmapDlg::exitRequested, &application, [&](int code) {
+        exitCode = code;
+        application.exit(code);
+    });
+
+    // The other copy's open and kill messages reach the window on its own thread.
+    if (outcome.channel) {
+        outcome.channel->serve(app::copyMessageHandler([&window](app::CopyCommand c) -> intptr_t {
+            const uint32_t msg = c == app::CopyCommand::Open ? app::kMsgOpen : app::kMsgKill;
+            const uint32_t tag = c == app::CopyCommand::Open ? app::kOpenTag : app::kKillTag;
+            return window.windowLink().send(msg, tag, 0);
+        }));
+    }
+    // Without a tray the window is the only way in: show it once running.
+    if (options.open || !CTrayIcon::available()) {
+        window.windowLink().post(app::kMsgOpen, app::kOpenTag, 0);
+    }
+
+    application.exec();
+
+    // A request from another copy may be waiting for this thread: keep the
+    // loop turning until the channel has stopped.
+    if (outcome.channel) {
+        std::atomic<bool> closed{false};
+        std::thread closer([&] {
+            outcome.channel->close();
+            closed.store(true);
+        });
+        while (!closed.load()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        closer.join();
+    }
+    return exitCode;
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,26 @@
+// The tray application from start to exit: start-up (one copy per user, the
+// hand-over, the switches), the HID backend (real or emulated), the keyboard
+// link, the language and the main window, the copy channel, the event loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qm::ui {
+
+// Options of our own besides the Windows switches.
+struct GuiOptions {
+    bool demo = false;
+    char demoVariant = 'A';
+    bool open = false;  // show the window (or the no-device prompt) once running
+    bool help = false;
+    std::string problem;  // a usage error
+};
+
+GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments);
+std::string guiUsage();
+
+// Runs the program; returns the process exit code.
+int runQuillmap(int argc, char** argv);
+
+}  // namespace qm::ui
