@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -211,6 +212,45 @@ TEST(MacroAreaImage, DecoderClipsEventCountToTheRecord) {
     auto back = Decode(image, 1);
     EXPECT_EQ(back[0].eventCount(), 4000);
     EXPECT_EQ(back[0].event(3999), (MacroEvent{10, 0x01E, kPress}));
+}
+
+}  // namespace
+}  // namespace qm::macros
+
+namespace qm::macros {
+namespace {
+
+// Random images of every small length: whatever they hold, the records keep
+// their limits and ids (run under a sanitizer this also shows the decoder stays
+// inside the image).
+TEST(MacroAreaImage, RandomImagesStayWithinTheRecords) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        Bytes image(next() % 160);
+        for (auto& b : image) {
+            b = static_cast<uint8_t>(next());
+        }
+        if (image.size() >= 16 && round % 2 == 0) {
+            image[0] = 0xAA;
+            image[1] = 0x55;
+            image[4] = static_cast<uint8_t>(next() % 8);
+            image[5] = 0;
+        }
+        const size_t n = 1 + next() % 5;
+        std::vector<MacroRecord> records(n);
+        DecodeMacroAreaImage(records, image, u"M");
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(records[i].id(), i + 1);
+            EXPECT_LE(records[i].eventCount(), 4000);
+            EXPECT_LE(4u + 4u * records[i].eventCount(), std::max<size_t>(image.size(), 4));
+            EXPECT_GE(records[i].nameLength(), 1u);
+            EXPECT_LE(records[i].nameLength(), MacroRecord::kMaxNameChars);
+        }
+    }
 }
 
 }  // namespace
