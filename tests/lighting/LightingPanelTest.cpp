@@ -185,6 +185,15 @@ TEST_F(LightingPanelTest, RedrawShowsTheStateInTheControls) {
     EXPECT_EQ(v.directionSecondPicture, "julong.bmp");
 }
 
+TEST_F(LightingPanelTest, NoSupportedModesOffersNothingToChoose) {
+    supportModes({});
+    readPanel();
+    EXPECT_TRUE(panel.view().modeNames.empty());
+    EXPECT_EQ(panel.view().selectedEntry, -1);
+    panel.modeEntryChosen(0);
+    EXPECT_TRUE(frames().empty());
+}
+
 TEST_F(LightingPanelTest, ModeWithoutAListEntryShowsNoSelection) {
     pokeParams(0, {5});
     readPanel();
