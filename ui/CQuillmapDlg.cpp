@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -354,15 +356,36 @@ void CQuillmapDlg::command(int id) {
                 platform::openWithDefaultApplication(linkAddress_.toStdString());
             }
             break;
+        case ids::kCmdRestore:
+            restoreFromFile();
+            break;
+        case ids::kCmdBackup:
+            backup();
+            break;
+        case ids::kProfileMenuButton:
+            if (hooks_.openProfileManager) {
+                hooks_.openProfileManager();
+            }
+            break;
+        case ids::kMacroEdit:
+            if (hooks_.openKeyDialog) {
+                hooks_.openKeyDialog(ids::kMacroEdit);
+            }
+            break;
+        case ids::kCmdUpdate:
+            if (hooks_.openUpdateDialog) {
+                hooks_.openUpdateDialog();
+            }
+            break;
         case ids::kMenuButton: {
             QMenu menu(this);
             const struct {
                 int id;
                 const char* key;
-            } items[] = {{ids::kCmdProfileManager, "MENU_1"},
-                         {ids::kCmdMacroManager, "MENU_2"},
+            } items[] = {{ids::kCmdRestore, "MENU_1"},
+                         {ids::kCmdBackup, "MENU_2"},
                          {ids::kCmdAbout, "MENU_3"},
-                         {ids::kCmdUpdate, "MENU_UPDATE"},
+                         {ids::kCmdUpdate, "MENU_5"},
                          {ids::kCmdMenuExit, "MENU_4"}};
             for (const auto& item : items) {
                 menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
@@ -407,6 +430,7 @@ void CQuillmapDlg::reloadActiveProfile() {
     keys::ReloadFromKeyboard(*session_, false);
     updateProfileButtons();
     panel_->readAndRedraw(true);
+    lightingChanged();
 }
 
 void CQuillmapDlg::updateProfileButtons() {
@@ -426,6 +450,7 @@ void CQuillmapDlg::profileClicked(int profile) {
     lightingParams_->setCurrentProfile(profile);
     ctx_.link.setCurrentProfile(profile);
     panel_->profileSwitched(profile);
+    lightingChanged();
     if (protocol::getActiveProfile(ctx_.link) == profile) {
         return;
     }
@@ -468,7 +493,9 @@ void CQuillmapDlg::keyButtonClicked(int controlId) {
         setApplyEnabled(true);
         return;
     }
-    emit keyDialogRequested(controlId);
+    if (hooks_.openKeyDialog) {
+        hooks_.openKeyDialog(controlId);
+    }
 }
 
 void CQuillmapDlg::switchPanelMode() {
@@ -491,7 +518,9 @@ void CQuillmapDlg::closeSecondaryDialogs() {
     if (about_) {
         about_->hide();
     }
-    emit closeSecondaryDialogsRequested();
+    for (const auto& close : hooks_.closeOnRemoval) {
+        close();
+    }
 }
 
 void CQuillmapDlg::timerFired(int id) {
@@ -512,6 +541,7 @@ void CQuillmapDlg::timerFired(int id) {
         case ids::kTimerLighting:
             timers_[id]->stop();
             panel_->readAndRedraw(false);
+            lightingChanged();
             break;
         case ids::kTimerReset: {
             timers_[id]->stop();
@@ -525,6 +555,7 @@ void CQuillmapDlg::timerFired(int id) {
             }
             panel_->keyboardReset(active);
             updateProfileButtons();
+            lightingChanged();
             break;
         }
         case ids::kTimerBusy:

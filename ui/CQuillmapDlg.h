@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "device/DeviceMonitor.h"
 #include "device/EventListener.h"
@@ -29,6 +31,29 @@
 namespace qm::ui {
 
 class CTrayIcon;
+
+// What the secondary windows install on the main window (see AttachDialogs):
+// how to open and close them and what the configuration logic may ask of them.
+// An unset hook means that window is not part of this build.
+struct DialogHooks {
+    // A key button or G button clicked in function mode, or the macro-edit
+    // button 1007 (which opens the dialog for G9 in macro-edit mode).
+    std::function<void(int controlId)> openKeyDialog;
+    std::function<bool()> keyDialogOpen;
+    // The profile button 1005.
+    std::function<void()> openProfileManager;
+    std::function<bool()> profileManagerHasUnappliedChanges;
+    std::function<void(int index)> profileManagerSelect;
+    // Caption and tooltip of the profile button 1005 after a switch.
+    std::function<void()> refreshProfileButton;
+    // Command 32780.
+    std::function<void()> openUpdateDialog;
+    // The lighting model changed outside the panel's own clicks (a read, a
+    // profile switch, a reset): the panel redraws from the model.
+    std::function<void()> lightingChanged;
+    // Run when the keyboard leaves and on exit: each open secondary window closes as Cancel.
+    std::vector<std::function<void()>> closeOnRemoval;
+};
 
 class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys::ConfigWindow {
     Q_OBJECT
@@ -79,17 +104,15 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     lighting::LightingPanel& lightingPanel() { return *panel_; }
     keys::ConfigSession& session() { return *session_; }
     int busyFrame() const { return busyFrame_; }
-    // The key dialog tells the window when it opens and closes.
-    void keyDialogOpened() { ++keyDialogOpenCount_; }
-    void keyDialogClosed() { --keyDialogOpenCount_; }
+    DialogHooks& hooks() { return hooks_; }
+    MainContext& context() { return ctx_; }
+    lighting::LightingParams& lightingParams() { return *lightingParams_; }
+    lighting::UserLighting& userLighting() { return *userLighting_; }
+    const MainSurfaces& surfaces() const { return surfaces_; }
 
   signals:
     // The exit path ran; the application ends its event loop on it.
     void exitRequested(int code);
-    // A key button was clicked in function mode: the key dialog opens for it.
-    void keyDialogRequested(int controlId);
-    // The keyboard left or the program ends: every secondary dialog closes.
-    void closeSecondaryDialogsRequested();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -117,8 +140,14 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     void labelSwitchButton();
     void apply();
     void timerFired(int id);
+    void restoreFromFile();
+    void backup();
+    void lightingChanged();
+
+  public:
     void openHelp();
 
+  private:
     MainContext& ctx_;
     QtUserPrompt prompt_;
     QtMainWindowLink link_;
@@ -153,7 +182,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     int hideCounter_ = 2;
     int busyFrame_ = 0;
     bool exited_ = false;
-    int keyDialogOpenCount_ = 0;
+    DialogHooks hooks_;
     bool threadsStopped_ = false;
     QString linkAddress_;
 };

@@ -48,7 +48,7 @@ QMenu* CTrayIcon::menu() {
                 action->setText(text_("MENU_33"));
                 break;
             case ids::kCmdUpdate:
-                action->setText(text_("MENU_UPDATE"));
+                action->setText(text_("MENU_5"));
                 break;
             default:
                 break;
