@@ -113,7 +113,8 @@ std::unique_ptr<platform::HidBackend> createDemoBackend(sim::Variant variant,
 }
 
 // Texts from the language file beside the program, looked up only when a message
-// needs one (the lookup may write the default language id to the settings).
+// needs one (the lookup may write the default language id to the settings). A
+// program run without its data folder still says something readable.
 class CliTexts {
   public:
     explicit CliTexts(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
@@ -124,7 +125,14 @@ class CliTexts {
             settings_->openRegistryKey();
             language_ = std::make_unique<app::Language>(dataFolder_, *settings_);
         }
-        return language_->text(key);
+        std::string found = language_->text(key);
+        if (found != app::kMissingText) {
+            return found;
+        }
+        if (key == "MAIN_DEFAULT_MATRIX_PROMPT") {
+            return "warning: the keyboard's factory key matrix could not be read";
+        }
+        return key;
     }
 
   private:
