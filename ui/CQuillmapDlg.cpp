@@ -647,23 +647,60 @@ void CQuillmapDlg::hideBusyIndicator() {
 }
 
 bool CQuillmapDlg::keyDialogOpen() const {
-    return keyDialogOpenCount_ > 0;
+    return hooks_.keyDialogOpen && hooks_.keyDialogOpen();
 }
 
 bool CQuillmapDlg::profileManagerHasUnappliedChanges() const {
-    return false;
+    return hooks_.profileManagerHasUnappliedChanges && hooks_.profileManagerHasUnappliedChanges();
 }
 
 void CQuillmapDlg::sendApplyCommand() {
     command(ids::kApply);
 }
 
-void CQuillmapDlg::profileManagerSelect(int) {}
+void CQuillmapDlg::profileManagerSelect(int index) {
+    if (hooks_.profileManagerSelect) {
+        hooks_.profileManagerSelect(index);
+    }
+}
 
-void CQuillmapDlg::refreshProfileButton() {}
+void CQuillmapDlg::refreshProfileButton() {
+    if (hooks_.refreshProfileButton) {
+        hooks_.refreshProfileButton();
+    }
+}
+
+void CQuillmapDlg::lightingChanged() {
+    if (hooks_.lightingChanged) {
+        hooks_.lightingChanged();
+    }
+}
+
+void CQuillmapDlg::restoreFromFile() {
+    const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QString(), folder, "(*.qmp) (*.qmp);;(*.*) (*)");
+    if (!path.isEmpty()) {
+        keys::RestoreFromFile(*session_, path.toStdString());
+    }
+}
+
+void CQuillmapDlg::backup() {
+    const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
+    QString path = QFileDialog::getSaveFileName(this, QString(), folder + "/backup.qmp",
+                                                "(*.qmp) (*.qmp);;(*.*) (*)");
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += ".qmp";
+    }
+    keys::BackupToFile(*session_, path.toStdString());
+}
 
 void CQuillmapDlg::resetProfileLighting(int profile) {
     panel_->restoreDefaults(profile);
+    lightingChanged();
 }
 
 void CQuillmapDlg::selectFirstProfile() {
