@@ -18,6 +18,7 @@
 namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+int* volatile escape = nullptr;
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -93,7 +94,9 @@ TEST(ExchangeAllocation, CommandsAllocateNothingPerExchange) {
     // The counter sees allocations on this thread.
     counting = true;
     allocations = 0;
-    delete new int(1);
+    int* probe = new int(1);
+    escape = probe;  // keeps the compiler from eliding the allocation
+    delete probe;
     EXPECT_EQ(allocations, 1);
 
     allocations = 0;
