@@ -49,8 +49,13 @@ void EventListener::run() {
                 eventDevice_.close();
                 break;
             }
-            listening_.store(true);
             size_t length = eventDevice_.caps().inputReportByteLength;
+            if (length == 0) {
+                // Nothing to read on it; waiting would only spin.
+                eventDevice_.close();
+                break;
+            }
+            listening_.store(true);
             report.assign(length, 0);
             while (true) {
                 std::fill(report.begin(), report.end(), 0);
