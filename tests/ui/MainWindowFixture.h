@@ -1,0 +1,96 @@
+// The main window on the emulated keyboard, for widget tests: every folder it
+// writes to is a temporary one, the device threads sleep a twentieth of their
+// real time, message boxes are recorded instead of shown, and the window uses
+// the skins and language file the build generated.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppPaths.h"
+#include "app/Language.h"
+#include "keys/ConfigDocument.h"
+#include "platform/SettingsStore.h"
+#include "protocol/KeyboardLink.h"
+#include "sim/SimBackend.h"
+#include "sim/SimKeyboard.h"
+#include "ui/AttachDialogs.h"
+#include "ui/CQuillmapDlg.h"
+
+namespace qm::ui::testing {
+
+// Turns the event loop until pred holds or timeoutMs passed; returns pred().
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred() && timer.elapsed() < timeoutMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return pred();
+}
+
+class MainWindowFixture : public ::testing::Test {
+  protected:
+    // Creates the window; with keyboardPlugged the emulated keyboard is on the bus.
+    void startWindow(bool keyboardPlugged = true, sim::Variant variant = sim::Variant::A) {
+        ASSERT_TRUE(dir_.isValid());
+        const std::string root = dir_.path().toStdString();
+        keyboard_ = backend_.addKeyboard(variant);
+        keyboard_->setReportDelay(std::chrono::microseconds(0));
+        if (!keyboardPlugged) {
+            keyboard_->unplug();
+        }
+        app::AppPaths paths = app::computeAppPaths(QUILLMAP_BINARY_DIR "/bin/quillmap");
+        app::UserPaths user = app::computeUserPaths(root + "/data");
+        settings_ = std::make_unique<platform::SettingsStore>(root + "/config");
+        settings_->openRegistryKey();
+        language_ = std::make_unique<app::Language>(paths.dataFolder, *settings_,
+                                                    [] { return uint16_t(0x0409); });
+        context_ = std::make_unique<MainContext>(MainContext{
+            paths, user, *settings_, *language_, backend_, link_, document_, startHidden_});
+        context_->threadTimeDivisor = 20;
+        context_->eventPrefix = "QmTest" + std::to_string(::getpid()) + "_";
+        window_ = std::make_unique<CQuillmapDlg>(*context_);
+        window_->prompt().setOverride(
+            {[this](const std::string& text) { messages_.push_back(text); },
+             [this](const std::string& text) {
+                 questions_.push_back(text);
+                 return answerYes_;
+             }});
+        attachDialogs(*window_);
+        ASSERT_TRUE(window_->initDialog()) << window_->skinError().toStdString();
+    }
+
+    void TearDown() override {
+        if (window_) {
+            window_->command(32774);  // Exit: stops the threads
+        }
+        window_.reset();
+    }
+
+    std::string text(const char* key) const { return language_->text(key); }
+
+    QTemporaryDir dir_;
+    sim::SimBackend backend_;
+    std::shared_ptr<sim::SimKeyboard> keyboard_;
+    protocol::KeyboardLink link_{backend_};
+    keys::ConfigDocument document_;
+    std::atomic<bool> startHidden_{false};
+    std::unique_ptr<platform::SettingsStore> settings_;
+    std::unique_ptr<app::Language> language_;
+    std::unique_ptr<MainContext> context_;
+    std::unique_ptr<CQuillmapDlg> window_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> questions_;
+    bool answerYes_ = false;
+};
+
+}  // namespace qm::ui::testing

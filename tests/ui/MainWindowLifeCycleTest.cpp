@@ -1,0 +1,110 @@
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/WindowTags.h"
+#include "keys/KeyView.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "ui/CTrayIcon.h"
+#include "ui/MainWindowIds.h"
+
+using namespace qm;
+using namespace qm::ui;
+using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::waitFor;
+
+TEST_F(MainWindowFixture, StartsHiddenThenOpensOnceWhenTheKeyboardIsThere) {
+    startWindow(true);
+    // Hidden until the init message ran; then the first arrival opens it once.
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    EXPECT_EQ(window_->trayIconResource(), ids::kIconDevice);
+    EXPECT_TRUE(startHidden_.load());  // never opens by itself again
+
+    // Unplug: dialogs close, the window hides, the tray shows 128.
+    keyboard_->unplug();
+    ASSERT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconApp; }));
+    EXPECT_TRUE(waitFor([&] { return !window_->isVisible(); }));
+    // Plugged again: the icon comes back but the window stays in the tray.
+    keyboard_->plug();
+    ASSERT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconDevice; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWindowFixture, WithoutKeyboardOpenShowsTheNoDevicePrompt) {
+    startWindow(false);
+    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->trayIconResource(), ids::kIconApp);
+    window_->command(ids::kCmdOpen);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], text("MAIN_NO_DEVICE_PROMPT"));
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWindowFixture, MessagesWithAWrongTagAreIgnored) {
+    startWindow(false);
+    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    window_->windowMessage(app::kMsgOpen, app::kKillTag, 0);
+    window_->windowMessage(app::kMsgKill, app::kOpenTag, 0);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(window_->exited());
+    window_->windowMessage(app::kMsgKill, app::kKillTag, 0);
+    EXPECT_TRUE(window_->exited());
+}
+
+TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    QSignalSpy exits(window_.get(), &CQuillmapDlg::exitRequested);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(window_.get(), Qt::Key(key));
+    }
+    EXPECT_TRUE(window_->isVisible());
+    window_->close();  // the system close command hides
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(exits.count(), 0);
+    window_->command(ids::kCmdExit);
+    ASSERT_EQ(exits.count(), 1);
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    CPngButton* sw = window_->control(ids::kSwitch);
+    const QString functionLabel = sw->text();
+    EXPECT_EQ(functionLabel.toStdString(), text("MAIN_SWITCH_FUNCTION_TEXT"));
+    window_->command(ids::kSwitch);
+    EXPECT_EQ(window_->panelMode(), 1);
+    EXPECT_EQ(sw->text().toStdString(), text("MAIN_SWITCH_COLOR_TEXT"));
+    CPngButton* a = window_->control(1058);
+    EXPECT_EQ(a->currentLook(), CPngButton::Look::Unselected);
+
+    // Colour mode: G1 and the key at position 0 share one mark.
+    window_->control(1000)->click();
+    EXPECT_EQ(a->currentLook(), CPngButton::Look::Selected);
+    a->click();
+    EXPECT_EQ(a->currentLook(), CPngButton::Look::Unselected);
+    EXPECT_TRUE(window_->applyEnabled());
+
+    window_->command(ids::kSwitch);
+    EXPECT_EQ(window_->panelMode(), 0);
+    EXPECT_EQ(sw->text(), functionLabel);
+    EXPECT_NE(a->currentLook(), CPngButton::Look::Unselected);
+}
+
+TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    // The profile button of the keyboard's active profile is pressed.
+    const int active = link_.activeProfileCache();
+    ASSERT_GE(active, 0);
+    EXPECT_TRUE(window_->control(ids::kProfile1 + active)->isSelected());
+    // Every key button has a tooltip naming its key; Apply has nothing to send.
+    EXPECT_FALSE(window_->control(1058)->accessibleDescription().isEmpty());
+    EXPECT_FALSE(window_->applyEnabled());
+}
