@@ -173,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(Statuses, MidTransferRejection,
                          ::testing::Values(RejectCase{255, kResultRejected},
                                            RejectCase{254, kResultOutOfRange}));
 
+TEST_F(Commands, UnplugDuringATransferFailsTheNextWrite) {
+    keyboard->unplugAfterFrames(3);
+    std::vector<uint8_t> image(512);
+    EXPECT_EQ(cmdReadKeymap(link, image.data(), 0), kResultWriteFailed);
+    EXPECT_EQ(frames().size(), 3u);
+}
+
 TEST_F(Commands, StatusesMapToResults) {
     keyboard->rejectNext(1, 255);
     EXPECT_EQ(cmdBegin(link), kResultRejected);

@@ -158,6 +158,20 @@ TEST_F(Monitor, RefusedFactoryMatrixIsReportedAndArrivalGoesOn) {
         << "the previous image is kept";
 }
 
+TEST_F(Monitor, KeyboardLeavingDuringArrivalIsReportedAsRemoval) {
+    auto kb = plugIn(sim::Variant::A);
+    // The first pass takes one frame; the arrival's factory matrix read loses the
+    // keyboard after its second chunk.
+    kb->unplugAfterFrames(3);
+    startMonitor();
+    ASSERT_TRUE(window.waitForCount(6));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen, "send 4753 0",
+                                                         "hide", "tray 128"}));
+    EXPECT_EQ(prompt.messages(),
+              (std::vector<std::string>{"message text:MAIN_DEFAULT_MATRIX_PROMPT"}));
+    EXPECT_FALSE(link.devicePresent());
+}
+
 TEST_F(Monitor, FailedEnumerationEndsTheThread) {
     bus.setEnumerateFails(true);
     startMonitor();
