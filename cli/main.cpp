@@ -39,6 +39,8 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
     Options o;
+    // Global options may stand anywhere; any other option after the command
+    // name belongs to the command ("lighting set --mode 5", "show FILE --json").
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -62,7 +64,7 @@ Options parseOptions(int argc, char** argv) {
             o.trace = true;
         } else if (!optionsEnded && a == "--yes") {
             o.yes = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+        } else if (!optionsEnded && o.command.empty() && a.size() > 1 && a[0] == '-') {
             o.problem = "unknown option '" + a + "'";
         } else if (o.command.empty()) {
             o.command = a;

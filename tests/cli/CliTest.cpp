@@ -96,6 +96,16 @@ TEST(Cli, DemoKeyboardRemembersTheActiveProfileBetweenRuns) {
     EXPECT_EQ(other.out, "active profile: 1\n");
 }
 
+TEST(Cli, OptionsAfterTheCommandBelongToIt) {
+    CliResult set = CliRunner().run({"--demo", "lighting", "set", "--brightness", "2", "--trace"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "brightness: 2\n");
+    EXPECT_NE(set.err.find("> 04 "), std::string::npos);  // --trace still a global option
+    // An option the command does not know is its usage error, not a global one.
+    CliResult bad = CliRunner().run({"--demo", "info", "--json"});
+    EXPECT_EQ(bad.status, 2);
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     const char* errorText;
