@@ -233,6 +233,9 @@ void CQuillmapDlg::refreshTexts() {
     if (about_) {
         about_->refreshTexts();
     }
+    for (const auto& refreshed : hooks_.textsRefreshed) {
+        refreshed();
+    }
 }
 
 void CQuillmapDlg::labelSwitchButton() {

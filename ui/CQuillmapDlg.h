@@ -53,6 +53,8 @@ struct DialogHooks {
     std::function<void()> lightingChanged;
     // Run when the keyboard leaves and on exit: each open secondary window closes as Cancel.
     std::vector<std::function<void()>> closeOnRemoval;
+    // Run after the window's own texts were reloaded from the language file.
+    std::vector<std::function<void()>> textsRefreshed;
 };
 
 class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys::ConfigWindow {
