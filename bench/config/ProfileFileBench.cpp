@@ -92,7 +92,12 @@ void BM_ValidateAndLoad(benchmark::State& state) {
     state.counters["copy_ms"] = floor / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = op / floor;
 }
-BENCHMARK(BM_ValidateAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ValidateAndLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_Save(benchmark::State& state) {
     Folder folder;
@@ -114,6 +119,11 @@ void BM_Save(benchmark::State& state) {
     state.counters["copy_ms"] = floor / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = op / floor;
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Save)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
