@@ -1,0 +1,526 @@
+#include "ui/LightingPanelView.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include "app/SkinLayout.h"
+#include "lighting/PanelControls.h"
+#include "ui/BitmapSlider.h"
+#include "ui/CPngButton.h"
+#include "ui/CQuillmapDlg.h"
+#include "ui/ColorPickerButton.h"
+#include "ui/ColorStatic.h"
+#include "ui/PanelPicture.h"
+#include "ui/WinColor.h"
+
+namespace qm::ui {
+
+namespace ctl = lighting::control;
+
+namespace {
+
+// Captions: control id, layout key, LIGHT key ("" for a fixed text).
+struct Caption {
+    int id;
+    const char* layoutKey;
+    const char* textKey;
+};
+constexpr Caption kCaptions[] = {
+    {ctl::DengStatic, "CONTROL_DengStatic", "Deng"},
+    {ctl::LightStatic, "CONTROL_LightStatic", "Light"},
+    {ctl::SpeedStatic, "CONTROL_SpeedStatic", "Speed"},
+    {ctl::SecondColourStatic, "CONTROL_FYYSStatic", "Color"},
+    {ctl::SecondMulticolourStatic, "CONTROL_FYSJSStatic", "DC"},
+    {ctl::MainColourStatic, "CONTROL_HXysStatic", "Color"},
+    {ctl::MainMulticolourStatic, "CONTROL_HXsjsStatic", "DC"},
+    {ctl::UserPaintStatic, "CONTROL_USERysStatic", "Color"},
+    {ctl::UserBaseStatic, "CONTROL_USERjsStatic", "JColor"},
+    {ctl::UserToolStatic, "CONTROL_USERgjStatic", "Tool"},
+    {ctl::UsbStatic, "CONTROL_UsbStatic", "Usb"},
+};
+
+struct Placed {
+    int id;
+    const char* layoutKey;
+};
+constexpr Placed kPictures[] = {
+    {ctl::Switch, "CONTROL_DengStaPic"},           {ctl::SecondMulticolour, "CONTROL_FYSJSStaPic"},
+    {ctl::MainMulticolour, "CONTROL_HXsjsStaPic"}, {ctl::Mode17Red, "CONTROL_HONGPIC"},
+    {ctl::Mode17Yellow, "CONTROL_HUANGPIC"},       {ctl::Mode17Green, "CONTROL_LVPIC"},
+    {ctl::Mode17Blue, "CONTROL_LANPIC"},           {ctl::UserToolPaint, "CONTROL_USERgjStaPic1"},
+    {ctl::UserToolBase, "CONTROL_USERgjStaPic2"},
+};
+constexpr Placed kColourButtons[] = {
+    {ctl::SecondColourButton, "CONTROL_FYYSButton"},
+    {ctl::MainColourButton, "CONTROL_HXysButton"},
+    {ctl::UserPaintButton, "CONTROL_USERysButton"},
+    {ctl::UserBaseButton, "CONTROL_USERjsButton"},
+};
+constexpr Placed kReportButtons[] = {
+    {1147, "FUNC_REPORT1"},
+    {1168, "FUNC_REPORT2"},
+    {1169, "FUNC_REPORT3"},
+    {1170, "FUNC_REPORT4"},
+};
+constexpr Placed kEdits[] = {
+    {ctl::EditRed, "COLOR_R"},
+    {ctl::EditGreen, "COLOR_G"},
+    {ctl::EditBlue, "COLOR_B"},
+};
+// Controls the dialog carries but never shows: the "RGB" caption and the eight
+// colour pictures. Placed all the same, so the skin's keys keep their meaning.
+constexpr int kRgbStatic = 1207;
+constexpr int kFirstColourPicture = 1211;
+
+constexpr uint32_t kCaptionColour = 0xE4E4E4;
+
+const char* const kFieldStyle =
+    "QComboBox, QLineEdit {"
+    " background: #16181c; color: #e4e4e4; border: 1px solid #3d424c;"
+    " border-radius: 4px; padding: 1px 6px; selection-background-color: #ff8200;"
+    " selection-color: #101010; }"
+    "QComboBox:focus, QLineEdit:focus { border-color: #ff8200; }"
+    "QComboBox::drop-down { border: none; width: 20px; }"
+    "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent;"
+    " border-right: 5px solid transparent; border-top: 6px solid #b8bcc4; }"
+    "QComboBox QAbstractItemView { background: #1d2025; color: #e4e4e4;"
+    " border: 1px solid #3d424c; selection-background-color: #ff8200;"
+    " selection-color: #101010; outline: 0; }";
+
+// Up and Down would change the user mode behind the user's back; only the
+// mode list steps with arrow keys. Left and Right stay with text editing.
+class ArrowGuard : public QObject {
+  public:
+    ArrowGuard(bool verticalOnly, QObject* parent) : QObject(parent), verticalOnly_(verticalOnly) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+            const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
+            if (vertical || (horizontal && !verticalOnly_)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool verticalOnly_;
+};
+
+}  // namespace
+
+void ModeListCombo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        QKeyEvent mapped(event->type(), event->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                         event->modifiers());
+        QComboBox::keyPressEvent(&mapped);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+LightingPanelView::LightingPanelView(CQuillmapDlg& window)
+    : QObject(&window),
+      window_(window),
+      panel_(window.lightingPanel()),
+      skinFile_(window.context().paths.mainSkinFile) {
+    setObjectName("lightingPanel");
+    loadPictures();
+    createControls();
+    layoutControls();
+    connectControls();
+    refresh();
+}
+
+QWidget* LightingPanelView::widget(int controlId) const {
+    auto it = widgets_.find(controlId);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QPixmap LightingPanelView::picture(const std::string& name) const {
+    return pictures_.value(QString::fromStdString(name));
+}
+
+void LightingPanelView::loadPictures() {
+    // Loaded once, as the window opens; a missing file simply shows nothing.
+    QStringList names = {"dengup.bmp",  "dengdown.bmp",   "leftup.bmp",  "leftdown.bmp",
+                         "rightup.bmp", "rightdown.bmp",  "upup.bmp",    "updown.bmp",
+                         "downup.bmp",  "downdown.bmp",   "kuosan.bmp",  "kuosandown.bmp",
+                         "julong.bmp",  "julongdown.bmp", "hong.bmp",    "hongok.bmp",
+                         "huang.bmp",   "huangok.bmp",    "lv.bmp",      "lvok.bmp",
+                         "lan.bmp",     "lanok.bmp",      "sjsup.bmp",   "sjsdown.bmp",
+                         "user1up.bmp", "user1down.bmp",  "user2up.bmp", "user2down.bmp"};
+    for (int i = 0; i <= 25; ++i) {
+        names << QString("%1.bmp").arg(i);
+    }
+    for (int i = 1; i <= 8; ++i) {
+        names << QString("Color%1.bmp").arg(i);
+    }
+    for (const QString& name : names) {
+        QPixmap p;
+        if (p.load(window_.skinFile(name), "BMP")) {
+            pictures_.insert(name, p);
+        }
+    }
+}
+
+void LightingPanelView::createControls() {
+    QWidget* parent = &window_;
+    auto caption = [&](int id) {
+        auto* label = new ColorStatic(parent);
+        label->setTextColour(kCaptionColour);
+        label->setFontSize(9);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        widgets_[id] = label;
+        return label;
+    };
+    for (const Caption& c : kCaptions) {
+        caption(c.id);
+    }
+    caption(ctl::DirectionStatic);
+    caption(kRgbStatic)->hide();
+
+    auto picture = [&](int id) {
+        auto* p = new PanelPicture(id, parent);
+        widgets_[id] = p;
+        return p;
+    };
+    for (const Placed& p : kPictures) {
+        picture(p.id);
+    }
+    picture(ctl::DirectionFirst);
+    picture(ctl::DirectionSecond);
+    for (int i = 0; i < 8; ++i) {
+        PanelPicture* p = picture(kFirstColourPicture + i);
+        p->setPicture(pictures_.value(QString("Color%1.bmp").arg(i + 1)),
+                      QString("Color%1.bmp").arg(i + 1));
+        p->hide();
+    }
+
+    auto* modes = new ModeListCombo(parent);
+    modes->setStyleSheet(kFieldStyle);
+    modes->setFocusPolicy(Qt::StrongFocus);
+    modes->setMaxVisibleItems(20);
+    widgets_[ctl::ModeList] = modes;
+
+    auto* userModes = new QComboBox(parent);
+    userModes->setEditable(true);
+    userModes->setInsertPolicy(QComboBox::NoInsert);
+    userModes->setStyleSheet(kFieldStyle);
+    userModes->installEventFilter(new ArrowGuard(true, userModes));
+    widgets_[ctl::UserModeList] = userModes;
+
+    const int sliderFirst[2] = {0, 6};
+    const int sliderIds[2] = {ctl::LightSlider, ctl::SpeedSlider};
+    for (int s = 0; s < 2; ++s) {
+        auto* slider = new BitmapSlider(sliderIds[s], parent);
+        QVector<QPixmap> positions;
+        for (int i = 0; i < 6; ++i) {
+            positions.append(pictures_.value(QString("%1.bmp").arg(sliderFirst[s] + i)));
+        }
+        slider->setPictures(positions);
+        slider->setCursor(Qt::PointingHandCursor);
+        slider->installEventFilter(new ArrowGuard(false, slider));
+        widgets_[sliderIds[s]] = slider;
+    }
+
+    for (const Placed& b : kColourButtons) {
+        auto* button = new ColorPickerButton(b.id, parent);
+        button->setCursor(Qt::PointingHandCursor);
+        widgets_[b.id] = button;
+    }
+
+    const MainSurfaces& s = window_.surfaces();
+    for (const Placed& b : kReportButtons) {
+        auto* button = new CPngButton(parent);
+        button->setObjectName(QString("control%1").arg(b.id));
+        button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled, nullptr});
+        widgets_[b.id] = button;
+    }
+
+    auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    for (const Placed& e : kEdits) {
+        auto* box = new QLineEdit(parent);
+        box->setAlignment(Qt::AlignCenter);
+        box->setValidator(digits);
+        box->setStyleSheet(kFieldStyle);
+        widgets_[e.id] = box;
+    }
+
+    for (auto& [id, w] : widgets_) {
+        if (w->objectName().isEmpty()) {
+            w->setObjectName(QString("light%1").arg(id));
+        }
+    }
+}
+
+void LightingPanelView::layoutControls() {
+    const app::SkinLayout skin(skinFile_);
+    auto place = [&](int id, const char* key) {
+        const app::ControlPlacement p = skin.plainControl(key);
+        widgets_[id]->setGeometry(p.x, p.y, p.w, p.h);
+    };
+    for (const Caption& c : kCaptions) {
+        place(c.id, c.layoutKey);
+    }
+    for (const Placed& p : kPictures) {
+        place(p.id, p.layoutKey);
+    }
+    for (const Placed& p : kColourButtons) {
+        place(p.id, p.layoutKey);
+    }
+    for (const Placed& p : kEdits) {
+        place(p.id, p.layoutKey);
+    }
+    place(ctl::ModeList, "CONTROL_XGcombox");
+    place(ctl::UserModeList, "CONTROL_umCombo");
+    place(ctl::LightSlider, "CONTROL_LightSlider");
+    place(ctl::SpeedSlider, "CONTROL_SpeedSlider");
+    // The direction controls take their size from the common triple; a mode
+    // only moves them.
+    const lighting::DirectionLayout common = lighting::directionLayoutFor(0);
+    place(ctl::DirectionStatic, common.caption);
+    place(ctl::DirectionFirst, common.first);
+    place(ctl::DirectionSecond, common.second);
+    place(kRgbStatic, "CONTROL_RGBStatic");
+    for (int i = 0; i < 8; ++i) {
+        place(kFirstColourPicture + i, ("CONTROL_Color" + std::to_string(i + 1)).c_str());
+    }
+    for (const Placed& b : kReportButtons) {
+        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
+        auto* button = static_cast<CPngButton*>(widgets_[b.id]);
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        button->setEnabled(p.enabled);
+    }
+}
+
+void LightingPanelView::placeDirection(const lighting::DirectionLayout& layout) {
+    const app::SkinLayout skin(skinFile_);
+    const struct {
+        int id;
+        const char* key;
+    } moves[] = {{ctl::DirectionStatic, layout.caption},
+                 {ctl::DirectionFirst, layout.first},
+                 {ctl::DirectionSecond, layout.second}};
+    for (const auto& m : moves) {
+        const app::ControlPlacement p = skin.positionOnly(m.key);
+        QWidget* w = widgets_[m.id];
+        if (w->pos() != QPoint(p.x, p.y)) {
+            w->move(p.x, p.y);
+        }
+    }
+}
+
+void LightingPanelView::connectControls() {
+    auto after = [this](auto action) {
+        return [this, action](auto... args) {
+            if (refreshing_) {
+                return;
+            }
+            action(args...);
+            refresh();
+        };
+    };
+    auto* sw = control<PanelPicture>(ctl::Switch);
+    connect(sw, &PanelPicture::clicked, this, after([this](int) { panel_.switchClicked(); }));
+
+    auto* modes = control<QComboBox>(ctl::ModeList);
+    connect(modes, &QComboBox::activated, this,
+            after([this](int entry) { panel_.modeEntryChosen(entry); }));
+
+    for (int id : {ctl::LightSlider, ctl::SpeedSlider}) {
+        connect(control<BitmapSlider>(id), &BitmapSlider::positionChanged, this,
+                after([this](int controlId, int position) {
+                    panel_.sliderMoved(controlId, position);
+                }));
+    }
+    for (int id : {ctl::DirectionFirst, ctl::DirectionSecond}) {
+        connect(control<PanelPicture>(id), &PanelPicture::clicked, this,
+                after([this](int controlId) { panel_.directionClicked(controlId); }));
+    }
+    for (int id : {ctl::MainColourButton, ctl::SecondColourButton}) {
+        connect(control<ColorPickerButton>(id), &ColorPickerButton::colourPicked, this,
+                after([this](int controlId, const QColor& c) {
+                    panel_.colourPicked(controlId, toColorRef(c));
+                }));
+    }
+    for (int id : {ctl::MainMulticolour, ctl::SecondMulticolour}) {
+        connect(control<PanelPicture>(id), &PanelPicture::clicked, this,
+                after([this](int) { panel_.multicolourClicked(); }));
+    }
+    for (int id = ctl::Mode17Red; id <= ctl::Mode17Blue; ++id) {
+        connect(control<PanelPicture>(id), &PanelPicture::clicked, this,
+                after([this](int controlId) { panel_.mode17Clicked(controlId); }));
+    }
+    for (int i = 0; i < 4; ++i) {
+        connect(control<CPngButton>(ctl::ReportButtons[i]), &QAbstractButton::clicked, this,
+                after([this, i](bool) { panel_.reportClicked(i); }));
+    }
+    for (const Placed& e : kEdits) {
+        auto* box = control<QLineEdit>(e.id);
+        connect(box, &QLineEdit::textEdited, this,
+                [this, box](const QString& text) { colourNumberEdited(box, text); });
+    }
+
+    auto* userModes = control<QComboBox>(ctl::UserModeList);
+    connect(userModes, &QComboBox::activated, this,
+            after([this](int index) { panel_.userModeChosen(index); }));
+    connect(userModes->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { userModeTextEdited(text); });
+    for (int id : {ctl::UserToolPaint, ctl::UserToolBase}) {
+        connect(control<PanelPicture>(id), &PanelPicture::clicked, this,
+                after([this](int controlId) { panel_.toolClicked(controlId); }));
+    }
+    connect(control<ColorPickerButton>(ctl::UserPaintButton), &ColorPickerButton::colourPicked,
+            this, after([this](int, const QColor& c) { panel_.paintColourPicked(toColorRef(c)); }));
+    connect(control<ColorPickerButton>(ctl::UserBaseButton), &ColorPickerButton::colourPicked, this,
+            after([this](int, const QColor& c) { panel_.baseColourPicked(toColorRef(c)); }));
+}
+
+void LightingPanelView::colourNumberEdited(QLineEdit* box, const QString& text) {
+    if (auto corrected = lighting::LightingPanel::colourEditCorrection(text.toStdString())) {
+        box->setText(QString::fromStdString(*corrected));
+    }
+}
+
+void LightingPanelView::userModeTextEdited(const QString& text) {
+    if (refreshing_ || !panel_.userModeRenamed(text.toStdString())) {
+        return;
+    }
+    // The entry of the current user mode takes the new name; the text being
+    // typed (and its cursor) stays as it is.
+    auto* combo = control<QComboBox>(ctl::UserModeList);
+    const int index = panel_.view().userModeIndex;
+    if (index >= 0 && index < combo->count() && combo->itemText(index) != text) {
+        QLineEdit* edit = combo->lineEdit();
+        const int cursor = edit->cursorPosition();
+        refreshing_ = true;
+        combo->setItemText(index, text);
+        if (edit->text() != text) {
+            edit->setText(text);
+        }
+        edit->setCursorPosition(cursor);
+        refreshing_ = false;
+    }
+}
+
+void LightingPanelView::refreshTexts() {
+    const app::Language& language = window_.context().language;
+    for (const Caption& c : kCaptions) {
+        static_cast<ColorStatic*>(widgets_[c.id])
+            ->setText(QString::fromStdString(language.light(c.textKey)));
+    }
+    static_cast<ColorStatic*>(widgets_[ctl::DirectionStatic])
+        ->setText(QString::fromStdString(language.light("FX")));
+    static_cast<ColorStatic*>(widgets_[kRgbStatic])->setText("RGB");
+    // The mode names are texts of the language file as well.
+    panel_.redraw();
+    refresh();
+}
+
+void LightingPanelView::showPicture(int controlId, const std::string& name) {
+    const QString n = QString::fromStdString(name);
+    control<PanelPicture>(controlId)->setPicture(pictures_.value(n), n);
+}
+
+void LightingPanelView::fillCombo(QComboBox* combo, const std::vector<std::string>& names,
+                                  int current) {
+    bool same = combo->count() == int(names.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i).toStdString() == names[i];
+    }
+    if (!same) {
+        combo->clear();
+        for (const std::string& n : names) {
+            combo->addItem(QString::fromStdString(n));
+        }
+    }
+    if (combo->currentIndex() != current) {
+        combo->setCurrentIndex(current);
+    }
+}
+
+void LightingPanelView::showColourNumbers(lighting::Colour colour) {
+    const int parts[3] = {int(colour & 0xFF), int((colour >> 8) & 0xFF),
+                          int((colour >> 16) & 0xFF)};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = control<QLineEdit>(kEdits[i].id);
+        if (!box->hasFocus()) {
+            box->setText(QString::number(parts[i]));
+        }
+    }
+}
+
+void LightingPanelView::refresh() {
+    refreshing_ = true;
+    const lighting::PanelView v = panel_.view();
+
+    showPicture(ctl::Switch, v.switchPicture);
+    fillCombo(control<QComboBox>(ctl::ModeList), v.modeNames, v.selectedEntry);
+    for (int i = 0; i < 4; ++i) {
+        const MainSurfaces& s = window_.surfaces();
+        control<CPngButton>(ctl::ReportButtons[i])
+            ->setSelectionPair(&s.normal, &s.down, true, i == v.reportPressed);
+    }
+    control<BitmapSlider>(ctl::LightSlider)->setPosition(v.brightnessPosition);
+    control<BitmapSlider>(ctl::SpeedSlider)->setPosition(v.speedPosition);
+
+    const QColor colour = fromColorRef(v.colour);
+    control<ColorPickerButton>(ctl::MainColourButton)->setColour(colour);
+    control<ColorPickerButton>(ctl::SecondColourButton)->setColour(colour);
+    showPicture(ctl::MainMulticolour, v.multicolourPicture);
+    showPicture(ctl::SecondMulticolour, v.multicolourPicture);
+    for (int i = 0; i < 4; ++i) {
+        showPicture(ctl::Mode17Red + i, v.mode17Pictures[i]);
+    }
+    placeDirection(v.directionLayout);
+    showPicture(ctl::DirectionFirst, v.directionFirstPicture);
+    showPicture(ctl::DirectionSecond, v.directionSecondPicture);
+
+    auto* userModes = control<QComboBox>(ctl::UserModeList);
+    if (!userModes->lineEdit()->hasFocus() || userModes->count() != int(v.userModeNames.size())) {
+        fillCombo(userModes, v.userModeNames, v.userModeIndex);
+    }
+    control<ColorPickerButton>(ctl::UserPaintButton)->setColour(fromColorRef(v.paintColour));
+    control<ColorPickerButton>(ctl::UserBaseButton)->setColour(fromColorRef(v.baseColour));
+    showPicture(ctl::UserToolPaint, v.toolPaintPicture);
+    showPicture(ctl::UserToolBase, v.toolBasePicture);
+
+    for (int id : ctl::modeDependentControls()) {
+        widgets_[id]->setVisible(v.isVisible(id));
+    }
+    // The number boxes read out the colour of the colour group on show.
+    const bool userGroup = v.isVisible(ctl::UserPaintButton);
+    const bool colourGroup =
+        userGroup || v.isVisible(ctl::MainColourButton) || v.isVisible(ctl::SecondColourButton);
+    for (const Placed& e : kEdits) {
+        widgets_[e.id]->setVisible(colourGroup);
+    }
+    if (colourGroup) {
+        showColourNumbers(userGroup ? v.paintColour : v.colour);
+    }
+    refreshing_ = false;
+}
+
+void attachLightingPanel(CQuillmapDlg& window) {
+    auto* view = new LightingPanelView(window);
+    DialogHooks& hooks = window.hooks();
+    auto before = hooks.lightingChanged;
+    hooks.lightingChanged = [view, before] {
+        if (before) {
+            before();
+        }
+        view->refresh();
+    };
+    hooks.textsRefreshed.push_back([view] { view->refreshTexts(); });
+}
+
+}  // namespace qm::ui
