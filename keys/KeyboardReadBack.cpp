@@ -37,7 +37,12 @@ int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path) {
     std::vector<uint8_t> area;
     size_t n = 0;
     if (GetU16(head) == macros::kMacroImageMagic) {
-        const size_t length = GetU16(head + 2);
+        size_t length = GetU16(head + 2);
+        // A length past the macro memory (a damaged header) would fail the whole
+        // read; what the memory holds is read instead, and the decoder clips.
+        if (link.macroCapacity() > 0) {
+            length = std::min(length, static_cast<size_t>(link.macroCapacity()));
+        }
         n = std::min<size_t>(GetU16(head + 4), kMaxMacroCount);
         area.resize(length);
         if (length > 0 && protocol::cmdReadMacros(link, area.data(), static_cast<int>(length)) !=

@@ -265,6 +265,21 @@ TEST_P(TransferTest, MacroAreaWithMoreThanAHundredMacrosIsCut) {
     EXPECT_EQ(config_test::ReadFile(path).size(), kKeyBlockSize + 100 * kMacroRecordSize);
 }
 
+TEST_P(TransferTest, MacroAreaLongerThanTheMemoryIsReadAsFarAsItGoes) {
+    AddMacro(1, u"kept", 3);
+    ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
+    kb.keyboard->withFirmware([](sim::KeyboardFirmware& fw) {
+        fw.poke(Memory::Macros, 2, {0xFF, 0xFF});
+    });
+    const std::string path = kb.folder.file("long.qmp");
+    ASSERT_EQ(ReadKeyboardIntoFile(kb.session, path), 1);
+    ConfigDocument back;
+    ASSERT_EQ(LoadProfileFile(back, path), 1);
+    ASSERT_EQ(back.master().macros.size(), 1u);
+    EXPECT_EQ(back.master().macros[0].name(), u"kept");
+    EXPECT_EQ(back.master().macros[0].eventCount(), 3);
+}
+
 TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
     SetEntry(0, 0x01E, {kTypeDisabled, 0, 0, 0, 0});
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
