@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "keys/ByteOrder.h"
 #include "keys/TextFormat.h"
@@ -208,7 +209,7 @@ int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
     MasterCopy& master = doc.master();
     master.keyBlock = std::move(block);
     master.macros = std::move(records);
-    master.texts = texts;
+    master.texts = std::move(texts);
     return 1;
 }
 
