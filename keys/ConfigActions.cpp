@@ -2,7 +2,7 @@
 
 #include "keys/KeyImageTransfer.h"
 #include "keys/KeyMatrixImage.h"
-#include "keys/KeyViewButtons.h"
+#include "keys/KeyView.h"
 #include "keys/KeyboardReadBack.h"
 #include "keys/ProfileFile.h"
 #include "protocol/CommandSet.h"
@@ -48,10 +48,10 @@ void ClearProfileKeys(ConfigSession& session, int profile) {
                 master.keyBlock->setEntry(profile, slot, KeyEntry{});
                 master.texts.release(GlobalEntryNumber(profile, slot));
             };
-            for (const KeyViewButton& b : kKeyViewButtons) {
+            for (const KeyButton& b : KeyButtons()) {
                 clear(KeyIndexFromCode(b.code));
             }
-            for (int n = 1; n <= kKeyViewGButtonCount; ++n) {
+            for (int n = 1; n <= kGButtonCount; ++n) {
                 clear(kFirstGSlot + n - 1);
             }
         }

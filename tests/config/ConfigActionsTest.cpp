@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "SimKeyboardFixture.h"
-#include "keys/KeyViewButtons.h"
 #include "keys/ProfileFile.h"
 #include "protocol/CommandSet.h"
 #include "protocol/FrameLayout.h"
