@@ -8,7 +8,7 @@
 namespace qm::app {
 
 class MainWindowLink {
-public:
+  public:
     virtual ~MainWindowLink() = default;
 
     // Delivers a message to the main window and waits until it was handled.

@@ -7,7 +7,7 @@
 namespace qm::app {
 
 class UserPrompt {
-public:
+  public:
     virtual ~UserPrompt() = default;
 
     virtual void message(const std::string& text) = 0;

@@ -43,7 +43,7 @@ enum class HidIoResult {
 inline constexpr int kHidInfinite = -1;
 
 class HidHandle {
-public:
+  public:
     virtual ~HidHandle() = default;
 
     virtual HidAttributes attributes() const = 0;
@@ -56,7 +56,8 @@ public:
     // One input report of this collection. buffer[0] is the report id (0 when the
     // collection's reports are unnumbered), followed by the report data. Returns
     // at the latest after timeoutMs (kHidInfinite: no limit) or at once after cancel().
-    virtual HidIoResult read(uint8_t* buffer, size_t length, size_t* transferred, int timeoutMs) = 0;
+    virtual HidIoResult read(uint8_t* buffer, size_t length, size_t* transferred,
+                             int timeoutMs) = 0;
 
     // One output report; buffer[0] is the report id. A time-out or cancel returns
     // at once; the backend keeps whatever it needs alive until the transfer ends,
@@ -73,7 +74,7 @@ public:
 };
 
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
 
     // The paths of every HID top-level collection present. False on failure.
