@@ -39,8 +39,10 @@ void SimTimerQueue::run() {
             continue;
         }
         auto first = tasks_.begin();
-        if (Clock::now() < first->first) {
-            wake_.wait_until(lock, first->first);
+        // A copy: stop() may clear the map while this thread waits.
+        const Clock::time_point due = first->first;
+        if (Clock::now() < due) {
+            wake_.wait_until(lock, due);
             continue;
         }
         std::function<void()> task = std::move(first->second);
