@@ -1,0 +1,209 @@
+#include "profiles/ProfileManager.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "keys/ConfigActions.h"
+#include "keys/KeyboardReadBack.h"
+#include "keys/ProfileFile.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
+
+namespace qm::profiles {
+
+std::string ProfileValueName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%02d", "PROFILE", number);
+    return name;
+}
+
+std::string ProfileRow::name() const {
+    return std::filesystem::path(path).stem().string();
+}
+
+std::string ProfileRow::folder() const {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+ProfileManager::ProfileManager(keys::ConfigSession& session,
+                               const platform::SettingsStore& settings)
+    : session_(session), settings_(settings) {}
+
+void ProfileManager::notify() {
+    if (listener_) {
+        listener_();
+    }
+}
+
+std::string ProfileManager::userFolder() const {
+    const std::string file = session_.profileFilePath ? session_.profileFilePath() : std::string();
+    return std::filesystem::path(file).parent_path().string();
+}
+
+std::string ProfileManager::newProfileInitialPath() const {
+    // The language text brings its own separator ("/New profile.qmp").
+    return userFolder() + session_.Text("PROFILE_NEW");
+}
+
+std::string ProfileManager::loadInitialPath() const {
+    return userFolder() + "/*.qmp";
+}
+
+void ProfileManager::open() {
+    ++openCount_;
+    fill();
+}
+
+void ProfileManager::fill() {
+    rows_.clear();
+    const std::string perUser =
+        session_.profileFilePath ? session_.profileFilePath() : std::string();
+    for (int p = 0; p < kOnboardRows; ++p) {
+        rows_.push_back({p, perUser});
+    }
+    // The profile files of the last Apply follow the onboard rows.
+    const int stored =
+        std::min(settings_.getProfileInt(kProfilesSection, ProfileValueName(0), 0), kMaxStoredRows);
+    for (int n = kOnboardRows + 1; n <= stored; ++n) {
+        std::string path = settings_.getProfileString(kProfilesSection, ProfileValueName(n));
+        if (!path.empty()) {
+            rows_.push_back({-1, std::move(path)});
+        }
+    }
+    const int active = keys::CurrentProfile(session_);
+    checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
+    selected_ = -1;
+    changed_ = false;
+    notify();
+}
+
+int ProfileManager::ok() {
+    const int result = apply();
+    cancel();
+    return result;
+}
+
+void ProfileManager::cancel() {
+    if (openCount_ > 0) {
+        --openCount_;
+    }
+}
+
+int ProfileManager::add(const std::string& path) {
+    if (path.empty()) {
+        return 0;
+    }
+    const int written = keys::WriteBlankProfileFile(path, 0);
+    rows_.push_back({-1, path});
+    changed_ = true;
+    notify();
+    return written;
+}
+
+bool ProfileManager::load(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    rows_.push_back({-1, path});
+    changed_ = true;
+    notify();
+    return true;
+}
+
+bool ProfileManager::canRemove(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].onboardProfile < 0;
+}
+
+bool ProfileManager::remove() {
+    const int row = selected_;
+    if (!canRemove(row)) {
+        return false;
+    }
+    rows_.erase(rows_.begin() + row);
+    if (checked_ == row) {
+        checked_ = -1;
+    } else if (checked_ > row) {
+        --checked_;
+    }
+    selected_ = std::min(row, static_cast<int>(rows_.size()) - 1);
+    changed_ = true;
+    notify();
+    return true;
+}
+
+void ProfileManager::select(int row) {
+    selected_ = (row >= 0 && row < static_cast<int>(rows_.size())) ? row : -1;
+    notify();
+}
+
+void ProfileManager::check(int row, bool checked) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) {
+        return;
+    }
+    if (checked) {
+        checked_ = row;
+    } else if (checked_ == row) {
+        checked_ = -1;
+    }
+    changed_ = true;
+    notify();
+}
+
+void ProfileManager::selectProfile(int index) {
+    if (!isOpen() || index < 0 || index >= kOnboardRows) {
+        return;
+    }
+    checked_ = index;
+    changed_ = false;
+    notify();
+}
+
+int ProfileManager::apply() {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        settings_.writeProfileString(kProfilesSection, ProfileValueName(static_cast<int>(r) + 1),
+                                     rows_[r].path);
+    }
+    settings_.writeProfileString(kProfilesSection, ProfileValueName(0),
+                                 std::to_string(rows_.size()));
+
+    int result = 1;
+    const bool fileRow = checked_ >= 0 && rows_[checked_].onboardProfile < 0;
+    if (fileRow) {
+        // The file replaces the document and goes to all three onboard profiles.
+        result = keys::RestoreFromFile(session_, rows_[checked_].path);
+        const int active = keys::CurrentProfile(session_);
+        checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
+    } else {
+        // Rebuilding from the keyboard drops edits it has not received yet: ask first.
+        if (session_.window.applyEnabled() && !session_.askingToSwitch) {
+            session_.askingToSwitch = true;
+            const bool applyFirst =
+                session_.prompt.askYesNo(session_.Text("PROFILE_SELECT_PROMPT"));
+            session_.askingToSwitch = false;
+            if (applyFirst) {
+                session_.window.sendApplyCommand();
+            }
+        }
+        if (checked_ >= 0) {
+            const int set =
+                protocol::setActiveProfile(session_.link, rows_[checked_].onboardProfile);
+            result = set == protocol::kResultOk ? 1 : 0;
+        }
+        if (reload_) {
+            reload_();
+        } else {
+            keys::ReloadFromKeyboard(session_, false);
+        }
+        session_.window.setApplyEnabled(false);
+    }
+    session_.window.refreshProfileButton();
+    changed_ = false;
+    notify();
+    return result;
+}
+
+}  // namespace qm::profiles
