@@ -1,0 +1,343 @@
+#include "ui/CQuillmap_DlgProfile.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include "app/SkinLayout.h"
+#include "app/WindowTags.h"
+#include "ui/CQuillmapDlg.h"
+#include "ui/CQuillmap_DlgUpdate.h"
+#include "ui/CReportCtrl.h"
+#include "ui/ProfileMenu.h"
+
+namespace qm::ui {
+
+namespace {
+
+// The three state pictures, loaded once per process; the down picture is also
+// the disabled look. Never freed: they live as long as the process.
+struct ProfilePictures {
+    SkinSurface normal;
+    SkinSurface over;
+    SkinSurface down;
+    bool loaded = false;
+};
+ProfilePictures& pictures() {
+    static auto* p = new ProfilePictures;
+    return *p;
+}
+
+struct NamedButton {
+    int id;
+    const char* layoutKey;
+};
+constexpr NamedButton kButtons[] = {
+    {CQuillmap_DlgProfile::kAdd, "FUNC_ADD"},
+    {CQuillmap_DlgProfile::kLoad, "FUNC_LOAD"},
+    {CQuillmap_DlgProfile::kDelete, "FUNC_DELETE"},
+    {CQuillmap_DlgProfile::kOk, "CONTROL_OK"},
+    {CQuillmap_DlgProfile::kCancel, "CONTROL_CANCEL"},
+    {CQuillmap_DlgProfile::kApply, "CONTROL2_APPLY"},
+};
+
+const QString kProfileFilter = QStringLiteral("(*.qmp) (*.qmp);;(*.*) (*)");
+
+// Dark list on the dark skin: grid lines, the accent for the check marks.
+const char* const kListStyle = R"(
+QTableWidget {
+    background: #101216; color: #d7dbe1; border: none;
+    gridline-color: #262a31; font-size: 9pt;
+    selection-background-color: #3b2a12; selection-color: #ffffff;
+}
+QTableWidget::item { padding-left: 4px; }
+QHeaderView::section {
+    background: #1b1e23; color: #9aa1ab; border: none;
+    border-right: 1px solid #262a31; border-bottom: 1px solid #30343b;
+    padding: 3px 6px; font-size: 9pt;
+}
+QTableWidget::indicator {
+    width: 13px; height: 13px; border-radius: 7px;
+    border: 1px solid #5a606b; background: #1b1d21;
+}
+QTableWidget::indicator:checked { border: 1px solid #ff9a2e; background: #ff8a00; }
+QScrollBar:vertical { background: #15171b; width: 10px; margin: 0; }
+QScrollBar::handle:vertical { background: #3a3f47; border-radius: 4px; min-height: 20px; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
+)";
+
+}  // namespace
+
+QString chooseWithFileDialog(QWidget* parent, const FileRequest& request) {
+    QFileDialog dialog(parent);
+    dialog.setNameFilter(request.filter);
+    dialog.setNameFilters(request.filter.split(";;"));
+    if (request.kind == FileRequest::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    const QFileInfo initial(request.initialPath);
+    if (initial.isDir()) {
+        dialog.setDirectory(initial.filePath());
+    } else {
+        dialog.setDirectory(initial.path());
+        // "*.qmp" names the files to show, not a file to suggest.
+        if (!initial.fileName().contains('*')) {
+            dialog.selectFile(initial.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().first();
+}
+
+CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
+    : CBaseDialog(kResourceId, &window,
+                  QString::fromStdString(window.context().paths.profileSkinFile),
+                  QString::fromStdString(window.context().paths.skinFolder)),
+      window_(window),
+      model_(
+          std::make_unique<profiles::ProfileManager>(window.session(), window.context().settings)) {
+    setObjectName("profileManager");
+    setWindowTitle(QStringLiteral("Profiles"));
+    model_->setListener([this] { sync(); });
+    // After Apply the main window rebuilds everything from the keyboard as on its
+    // profile notification: document, profile buttons and lighting.
+    model_->setReload([this] { window_.windowMessage(app::kMsgProfile, app::kProfileTag, 0); });
+
+    list_ = new CReportCtrl(this);
+    list_->setObjectName(QString("control%1").arg(kList));
+    list_->insertColumn(0, QStringLiteral("激活"), Qt::AlignLeft, 60);
+    list_->insertColumn(1, QStringLiteral("名称"), Qt::AlignLeft, 120);
+    list_->insertColumn(2, QStringLiteral("路径"), Qt::AlignLeft, 230);
+    list_->setCheckMode(CReportCtrl::SingleChoice);
+    list_->setShowGrid(true);
+    list_->setTextElideMode(Qt::ElideMiddle);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->verticalHeader()->setDefaultSectionSize(24);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setStyleSheet(kListStyle);
+    list_->setCheckChanged([this](int row) {
+        if (!syncing_) {
+            model_->check(row, list_->isChecked(row));
+        }
+    });
+    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!syncing_) {
+            model_->select(list_->firstRowWith(CReportCtrl::Selected));
+        }
+    });
+
+    for (const NamedButton& b : kButtons) {
+        auto* button = new CPngButton(this);
+        button->setObjectName(QString("control%1").arg(b.id));
+        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
+        buttons_[b.id] = button;
+    }
+}
+
+CQuillmap_DlgProfile::~CQuillmap_DlgProfile() = default;
+
+CPngButton* CQuillmap_DlgProfile::button(int id) const {
+    auto it = buttons_.find(id);
+    return it != buttons_.end() ? it->second : nullptr;
+}
+
+bool CQuillmap_DlgProfile::loadSkin() {
+    if (background().isNull() && !initSkin()) {
+        return false;
+    }
+    ProfilePictures& p = pictures();
+    if (!p.loaded) {
+        const QSize client = size();
+        const struct {
+            SkinSurface* surface;
+            const char* file;
+        } files[] = {{&p.normal, "Profile_normal.jpg"},
+                     {&p.over, "Profile_over.jpg"},
+                     {&p.down, "Profile_down.jpg"}};
+        for (const auto& f : files) {
+            if (!f.surface->load(skinFile(f.file), client)) {
+                setSkinError(skinFile(f.file));
+                return false;
+            }
+        }
+        p.loaded = true;
+    }
+    for (auto& [id, button] : buttons_) {
+        button->setSurfaces({&p.normal, &p.over, &p.down, &p.down, nullptr});
+    }
+    return true;
+}
+
+void CQuillmap_DlgProfile::placeControls() {
+    const app::SkinLayout skin(skinIni().toStdString());
+    const app::ControlPlacement l = skin.plainControl("PROGRAM_LIST");
+    // Inside the well the skin draws for it.
+    list_->setGeometry(l.x + 1, l.y + 1, std::max(l.w - 2, 1), std::max(l.h - 2, 1));
+    for (const NamedButton& b : kButtons) {
+        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
+        CPngButton* button = buttons_[b.id];
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        button->setProperty("skinEnabled", p.enabled);
+        button->setEnabled(p.enabled);
+    }
+}
+
+void CQuillmap_DlgProfile::openDialog() {
+    if (model_->isOpen()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    if (!loadSkin()) {
+        exitForMissingSkin(skinError());
+    }
+    placeControls();
+    closing_ = false;
+    model_->open();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CQuillmap_DlgProfile::rebuildRows() {
+    const auto& rows = model_->rows();
+    list_->setRowCount(0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = list_->insertRow(static_cast<int>(i), QString());
+        const QString path = QString::fromStdString(rows[i].path);
+        list_->setCellText(r, 1, QString::fromStdString(rows[i].name()));
+        list_->setCellText(r, 2, QString::fromStdString(rows[i].folder()));
+        for (int c = 0; c < 3; ++c) {
+            list_->item(r, c)->setToolTip(path);
+        }
+    }
+}
+
+void CQuillmap_DlgProfile::sync() {
+    syncing_ = true;
+    const auto& rows = model_->rows();
+    bool same = list_->rowCount() == static_cast<int>(rows.size());
+    for (int r = 0; same && r < list_->rowCount(); ++r) {
+        same = list_->item(r, 1) != nullptr &&
+               list_->item(r, 1)->toolTip() == QString::fromStdString(rows[r].path);
+    }
+    if (!same) {
+        rebuildRows();
+    }
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        const bool checked = r == model_->checkedRow();
+        if (list_->isChecked(r) != checked) {
+            list_->setChecked(r, checked);
+        }
+    }
+    const int selected = model_->selectedRow();
+    if (list_->firstRowWith(CReportCtrl::Selected) != selected) {
+        list_->selectRow(selected);
+    }
+    const auto skinEnabled = [this](int id) {
+        return buttons_[id]->property("skinEnabled").toBool();
+    };
+    buttons_[kApply]->setEnabled(skinEnabled(kApply) && model_->changed());
+    buttons_[kDelete]->setEnabled(skinEnabled(kDelete) && model_->canRemove(selected));
+    syncing_ = false;
+}
+
+void CQuillmap_DlgProfile::command(int id) {
+    switch (id) {
+        case kAdd: {
+            QString path = chooser_(
+                this, {FileRequest::Save, QString::fromStdString(model_->newProfileInitialPath()),
+                       kProfileFilter, QStringLiteral("qmp")});
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+                path += QStringLiteral(".qmp");
+            }
+            model_->add(path.toStdString());
+            break;
+        }
+        case kLoad: {
+            const QString path = chooser_(
+                this, {FileRequest::Open, QString::fromStdString(model_->loadInitialPath()),
+                       kProfileFilter, QStringLiteral("qmp")});
+            model_->load(path.toStdString());
+            break;
+        }
+        case kDelete:
+            model_->remove();
+            break;
+        case kApply:
+            model_->apply();
+            break;
+        case kOk:
+            accept();
+            break;
+        case kCancel:
+            reject();
+            break;
+        default:
+            break;
+    }
+}
+
+void CQuillmap_DlgProfile::accept() {
+    if (!model_->isOpen()) {
+        CBaseDialog::accept();
+        return;
+    }
+    model_->ok();
+    CBaseDialog::accept();
+}
+
+void CQuillmap_DlgProfile::reject() {
+    model_->cancel();
+    CBaseDialog::reject();
+}
+
+void CQuillmap_DlgProfile::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        window_.openHelp();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();  // no default button: Enter neither applies nor closes
+        return;
+    }
+    CBaseDialog::keyPressEvent(event);
+}
+
+void attachProfileWindows(CQuillmapDlg& window) {
+    QPointer<CQuillmap_DlgProfile> dialog = new CQuillmap_DlgProfile(window);
+    DialogHooks& hooks = window.hooks();
+    hooks.openProfileManager = [dialog] {
+        if (dialog) {
+            dialog->openDialog();
+        }
+    };
+    hooks.profileManagerHasUnappliedChanges = [dialog] {
+        return dialog && dialog->model().hasUnappliedChanges();
+    };
+    hooks.profileManagerSelect = [dialog](int index) {
+        if (dialog) {
+            dialog->model().selectProfile(index);
+        }
+    };
+    hooks.closeOnRemoval.push_back([dialog] {
+        if (dialog && dialog->model().isOpen()) {
+            dialog->reject();
+        }
+    });
+    attachProfileMenu(window);
+    attachUpdateDialog(window);
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,219 @@
+#include "ui/CQuillmap_DlgUpdate.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "app/SkinLayout.h"
+#include "ui/CQuillmapDlg.h"
+#include "ui/ColorStatic.h"
+
+namespace qm::ui {
+
+namespace {
+
+// The two state pictures, loaded once per process (the over picture also shows
+// the pressed look). Never freed: they live as long as the process.
+struct UpdatePictures {
+    SkinSurface normal;
+    SkinSurface over;
+    bool loaded = false;
+};
+UpdatePictures& pictures() {
+    static auto* p = new UpdatePictures;
+    return *p;
+}
+
+struct NamedButton {
+    int id;
+    const char* layoutKey;
+};
+constexpr NamedButton kButtons[] = {
+    {CQuillmap_DlgUpdate::kOpen, "CONTROL_OPENButton"},
+    {CQuillmap_DlgUpdate::kUpdate, "CONTROL_UPButton"},
+    {CQuillmap_DlgUpdate::kCancelUpdate, "CONTROL_CUPButton"},
+    {CQuillmap_DlgUpdate::kBackup, "CONTROL_BACKUPButton"},
+};
+
+// The path is shown, never typed: it only comes from Browse.
+const char* const kPathStyle = R"(
+QComboBox {
+    background: #101216; color: #d7dbe1; border: none; padding: 0 8px;
+    font-size: 9pt;
+}
+QComboBox::drop-down { width: 0; border: none; }
+QComboBox QLineEdit { background: transparent; color: #d7dbe1; border: none; }
+)";
+
+}  // namespace
+
+CQuillmap_DlgUpdate::CQuillmap_DlgUpdate(CQuillmapDlg& window)
+    : CBaseDialog(kResourceId, &window,
+                  QString::fromStdString(window.context().paths.updateSkinFile),
+                  QString::fromStdString(window.context().paths.skinFolder)),
+      window_(window),
+      model_(std::make_unique<profiles::FirmwareUpdate>(window.session(),
+                                                        window.context().paths.packageFolder)) {
+    setObjectName("updateDialog");
+    label_ = new ColorStatic(this);
+    label_->setObjectName(QString("control%1").arg(kLabel));
+    label_->setFontSize(9);
+    label_->setTextColour(0xD2CCC8);
+    pathBox_ = new QComboBox(this);
+    pathBox_->setObjectName(QString("control%1").arg(kPathBox));
+    pathBox_->setEditable(true);
+    pathBox_->lineEdit()->setReadOnly(true);
+    pathBox_->setStyleSheet(kPathStyle);
+    pathBox_->setFocusPolicy(Qt::NoFocus);
+    for (const NamedButton& b : kButtons) {
+        auto* button = new CPngButton(this);
+        button->setObjectName(QString("control%1").arg(b.id));
+        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
+        buttons_[b.id] = button;
+    }
+}
+
+CQuillmap_DlgUpdate::~CQuillmap_DlgUpdate() = default;
+
+CPngButton* CQuillmap_DlgUpdate::button(int id) const {
+    auto it = buttons_.find(id);
+    return it != buttons_.end() ? it->second : nullptr;
+}
+
+bool CQuillmap_DlgUpdate::loadSkin() {
+    if (background().isNull() && !initSkin()) {
+        return false;
+    }
+    UpdatePictures& p = pictures();
+    if (!p.loaded) {
+        const QSize client = size();
+        if (!p.normal.load(skinFile("update_normal.jpg"), client)) {
+            setSkinError(skinFile("update_normal.jpg"));
+            return false;
+        }
+        if (!p.over.load(skinFile("update_over.jpg"), client)) {
+            setSkinError(skinFile("update_over.jpg"));
+            return false;
+        }
+        p.loaded = true;
+    }
+    for (auto& [id, button] : buttons_) {
+        button->setSurfaces({&p.normal, &p.over, &p.over, &p.normal, nullptr});
+    }
+    return true;
+}
+
+void CQuillmap_DlgUpdate::placeControls() {
+    const app::SkinLayout skin(skinIni().toStdString());
+    const app::ControlPlacement l = skin.plainControl("CONTROL_UPStatic");
+    label_->setGeometry(l.x, l.y, l.w, l.h);
+    const app::ControlPlacement box = skin.plainControl("CONTROL_UPCombox");
+    // Inside the well the skin draws for it.
+    pathBox_->setGeometry(box.x + 1, box.y + 1, std::max(box.w - 2, 1), std::max(box.h - 2, 1));
+    for (const NamedButton& b : kButtons) {
+        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
+        CPngButton* button = buttons_[b.id];
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        button->setEnabled(p.enabled);
+    }
+}
+
+void CQuillmap_DlgUpdate::showPath() {
+    const QString path = QString::fromStdString(model_->updateFilePath());
+    pathBox_->setEditText(path);
+    pathBox_->setToolTip(path);
+    pathBox_->lineEdit()->setCursorPosition(0);
+    update();
+}
+
+void CQuillmap_DlgUpdate::openDialog() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    if (!loadSkin()) {
+        exitForMissingSkin(skinError());
+    }
+    placeControls();
+    setWindowTitle(QString::fromStdString(window_.context().language.text("MENU_5")));
+    label_->setText(QString::fromStdString(window_.context().language.text("UPDATE_STATIC")));
+    showPath();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CQuillmap_DlgUpdate::command(int id) {
+    switch (id) {
+        case kOpen: {
+            const QString folder = QString::fromStdString(model_->packageFolder());
+            const QString chosen =
+                chooser_(this, {FileRequest::Open, folder + QStringLiteral("/*.exe"),
+                                QStringLiteral("MyType Files (*.exe);;(*.*) (*)"), QString()});
+            model_->chooseFile(chosen.toStdString());
+            showPath();
+            break;
+        }
+        case kUpdate:
+            if (model_->update() == profiles::FirmwareUpdate::Outcome::Started) {
+                reject();
+                return;
+            }
+            showPath();
+            break;
+        case kCancelUpdate:
+            model_->cancelUpdate();
+            reject();
+            break;
+        case kBackup: {
+            const QString folder = QString::fromStdString(window_.context().userPaths.userFolder);
+            QString path = chooser_(
+                this, {FileRequest::Save, folder + QStringLiteral("/backup.qmp"),
+                       QStringLiteral("(*.qmp) (*.qmp);;(*.*) (*)"), QStringLiteral("qmp")});
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+                path += QStringLiteral(".qmp");
+            }
+            model_->backup(path.toStdString());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CQuillmap_DlgUpdate::reject() {
+    CBaseDialog::reject();
+}
+
+void CQuillmap_DlgUpdate::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        window_.openHelp();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    CBaseDialog::keyPressEvent(event);
+}
+
+void attachUpdateDialog(CQuillmapDlg& window) {
+    QPointer<CQuillmap_DlgUpdate> dialog = new CQuillmap_DlgUpdate(window);
+    window.hooks().openUpdateDialog = [dialog] {
+        if (dialog) {
+            dialog->openDialog();
+        }
+    };
+    window.hooks().closeOnRemoval.push_back([dialog] {
+        if (dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+}
+
+}  // namespace qm::ui

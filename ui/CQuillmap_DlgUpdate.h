@@ -1,0 +1,65 @@
+// The firmware update window (dialog 149): the chosen updater program's path,
+// Browse, Update, Cancel and Back up. The rules live in profiles::FirmwareUpdate;
+// this window shows the path and forwards the clicks. Opened modally by the main
+// window's command 32780; a started update closes it.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "profiles/FirmwareUpdate.h"
+#include "ui/CBaseDialog.h"
+#include "ui/CPngButton.h"
+#include "ui/CQuillmap_DlgProfile.h"
+
+class QComboBox;
+
+namespace qm::ui {
+
+class CQuillmapDlg;
+class ColorStatic;
+
+class CQuillmap_DlgUpdate : public CBaseDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kResourceId = 149;
+    static constexpr int kLabel = 1179;
+    static constexpr int kPathBox = 1178;
+    static constexpr int kOpen = 1181;
+    static constexpr int kUpdate = 1147;
+    static constexpr int kCancelUpdate = 1180;
+    static constexpr int kBackup = 1182;
+
+    explicit CQuillmap_DlgUpdate(CQuillmapDlg& window);
+    ~CQuillmap_DlgUpdate() override;
+
+    void openDialog();
+    void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+
+    profiles::FirmwareUpdate& model() { return *model_; }
+    QComboBox* pathBox() const { return pathBox_; }
+    ColorStatic* label() const { return label_; }
+    CPngButton* button(int id) const;
+    void command(int id);
+
+    void reject() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    bool loadSkin();
+    void placeControls();
+    void showPath();
+
+    CQuillmapDlg& window_;
+    std::unique_ptr<profiles::FirmwareUpdate> model_;
+    ColorStatic* label_ = nullptr;
+    QComboBox* pathBox_ = nullptr;
+    std::map<int, CPngButton*> buttons_;
+    FileChooser chooser_ = chooseWithFileDialog;
+};
+
+void attachUpdateDialog(CQuillmapDlg& window);
+
+}  // namespace qm::ui
