@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cli/CliCommand.h"
+#include "keys/BuiltInKeyMatrix.h"
 
 namespace qm::cli {
 
@@ -43,6 +44,7 @@ CliRegistration::CliRegistration(CliCommand command) {
 
 bool CliContext::connect() {
     if (connected_ < 0) {
+        keys::InstallBuiltInDefaultKeyMatrix(link);
         connected_ = device::connectKeyboardOnce(link, prompt, text) ? 1 : 0;
     }
     if (connected_ == 0) {

@@ -15,6 +15,7 @@
 #include "app/Language.h"
 #include "app/Startup.h"
 #include "app/WindowTags.h"
+#include "keys/BuiltInKeyMatrix.h"
 #include "keys/ConfigDocument.h"
 #include "platform/ProcessPaths.h"
 #include "platform/hid/HidrawBackend.h"
@@ -112,6 +113,8 @@ int runQuillmap(int argc, char** argv) {
 
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
     protocol::KeyboardLink link(*backend);
+    // Until the keyboard's own factory matrix is read, key images use ours.
+    keys::InstallBuiltInDefaultKeyMatrix(link);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
     keys::ConfigDocument document;
     std::atomic<bool> startHidden{outcome.startHidden};
