@@ -15,6 +15,7 @@
 #include "app/AppPaths.h"
 #include "app/Language.h"
 #include "cli/CliCommand.h"
+#include "cli/LightingCommands.h"
 #include "keys/ConfigActions.h"
 #include "keys/ConfigSession.h"
 #include "keys/KeyCatalogue.h"
@@ -385,7 +386,9 @@ int runRestoreDefaults(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     ctx.out << "restored the factory key assignments of profiles 1, 2 and 3\n";
-    return kExitOk;
+    // The lighting side of restoring defaults: the factory parameters and user
+    // colours of every profile.
+    return restoreLightingDefaults(ctx);
 }
 
 const CliRegistration read{{"read", "FILE",
@@ -398,7 +401,7 @@ const CliRegistration apply{{"apply", "FILE",
                              runApply}};
 const CliRegistration restoreDefaults{
     {"restore-defaults", "",
-     "restore the factory key assignments of all three profiles (asks; --yes)",
+     "restore the factory key assignments and lighting of all three profiles (asks; --yes)",
      runRestoreDefaults}};
 
 }  // namespace

@@ -130,6 +130,7 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
     const std::string file = folder.file("in.qmp");
     ASSERT_EQ(ExportProfileFile(doc, true, file), 1);
     ASSERT_EQ(Cli({"--demo", "apply", file}).status, 0);
+    ASSERT_EQ(Cli({"--demo", "lighting", "set", "--profile", "2", "--mode", "6"}).status, 0);
 
     CliResult refused = Cli({"--demo", "restore-defaults"});
     EXPECT_EQ(refused.status, 1);
@@ -141,6 +142,9 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
     EXPECT_NE(show.out.find("profile 2: every key as the factory set it"), std::string::npos)
         << show.out;
     EXPECT_NE(show.out.find("\"kept\""), std::string::npos) << show.out;
+    // The lighting went back to the factory mode too.
+    CliResult lighting = Cli({"--demo", "lighting", "--profile", "2"});
+    EXPECT_NE(lighting.out.find("mode: 1\n"), std::string::npos) << lighting.out;
 }
 
 TEST_F(CliTest, InvalidFilesAreRefused) {
