@@ -16,6 +16,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
 #include "cli/FrameTrace.h"
+#include "device/AccessCheck.h"
 #include "platform/ProcessPaths.h"
 #include "platform/SettingsStore.h"
 #include "platform/hid/HidrawBackend.h"
@@ -186,6 +187,14 @@ int main(int argc, char** argv) {
             std::cout, std::cerr, options.yes, options.demo};
         status = command->run(ctx, options.args);
         std::cout.flush();
+    }
+    // A keyboard that is plugged in but refuses us is not "missing": say what to install.
+    if (status == cli::kExitFailure && !options.demo) {
+        std::string why = device::noAccessExplanation(
+            *backend, [&texts](const std::string& key) { return texts.text(key); });
+        if (!why.empty()) {
+            std::cerr << "error: " << why << '\n';
+        }
     }
     return status;
 }
