@@ -125,8 +125,15 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(kListStyle);
     list_->setCheckChanged([this](int row) {
-        if (!syncing_) {
-            model_->check(row, list_->isChecked(row));
+        if (syncing_) {
+            return;
+        }
+        // Checking a row first clears the others; those clearings are not the
+        // user taking the check away, so only a list left without any check is.
+        if (list_->isChecked(row)) {
+            model_->check(row, true);
+        } else if (list_->firstRowWith(CReportCtrl::Checked) < 0) {
+            model_->check(row, false);
         }
     });
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {

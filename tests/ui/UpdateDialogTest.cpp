@@ -1,0 +1,169 @@
+#include <QComboBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/AtomicFile.h"
+#include "profiles/FirmwareUpdate.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "ui/CQuillmap_DlgUpdate.h"
+#include "ui/ColorStatic.h"
+#include "ui/MainWindowIds.h"
+
+using namespace qm;
+using namespace qm::ui;
+using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::waitFor;
+
+namespace {
+
+class UpdateDialogTest : public MainWindowFixture {
+  protected:
+    void open(bool keyboardPlugged = true) {
+        startWindow(keyboardPlugged);
+        if (keyboardPlugged) {
+            ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+        }
+        dialog_ = window_->findChild<CQuillmap_DlgUpdate*>();
+        ASSERT_NE(dialog_, nullptr);
+        dialog_->setFileChooser([this](QWidget*, const FileRequest& request) {
+            requests_.push_back(request);
+            return answer_;
+        });
+        // The process's folder stays where the test runner put it.
+        dialog_->model().setChangeDirectory([this](const std::string& folder) {
+            folders_.push_back(folder);
+            return true;
+        });
+        window_->command(ids::kCmdUpdate);
+        ASSERT_TRUE(dialog_->isVisible());
+    }
+    std::string file(const std::string& name) const {
+        return dir_.path().toStdString() + "/" + name;
+    }
+    // A script standing in for the updater: it leaves a marker when it runs.
+    std::string updaterScript() {
+        const std::string path = file("updater.sh");
+        std::ofstream(path) << "#!/bin/sh\necho started > \"" << file("marker") << "\"\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    void click(int id) { QTest::mouseClick(dialog_->button(id), Qt::LeftButton); }
+    void choose(const std::string& path) {
+        answer_ = QString::fromStdString(path);
+        click(CQuillmap_DlgUpdate::kOpen);
+    }
+
+    CQuillmap_DlgUpdate* dialog_ = nullptr;
+    QString answer_;
+    std::vector<FileRequest> requests_;
+    std::vector<std::string> folders_;
+};
+
+TEST_F(UpdateDialogTest, OpensModallyWithItsLabelAndAnEmptyPath) {
+    open();
+    EXPECT_TRUE(dialog_->isModal());
+    EXPECT_EQ(dialog_->size(), QSize(440, 226));
+    EXPECT_EQ(dialog_->label()->text().toStdString(), text("UPDATE_STATIC"));
+    EXPECT_TRUE(dialog_->pathBox()->currentText().isEmpty());
+}
+
+TEST_F(UpdateDialogTest, OpenShowsTheChosenPathAndMovesToThePackageFolder) {
+    open();
+    choose(updaterScript());
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].kind, FileRequest::Open);
+    EXPECT_TRUE(requests_[0].filter.contains("*.exe"));
+    EXPECT_TRUE(requests_[0].filter.contains("(*)"));  // any executable, not only .exe
+    EXPECT_EQ(requests_[0].initialPath.toStdString(), context_->paths.packageFolder + "/*.exe");
+    EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
+    EXPECT_EQ(folders_, std::vector<std::string>{context_->paths.packageFolder});
+}
+
+TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
+    open();
+    keyboard_->clearLog();
+    click(CQuillmap_DlgUpdate::kUpdate);
+    const std::string gone = updaterScript();
+    choose(gone);
+    std::filesystem::remove(gone);
+    click(CQuillmap_DlgUpdate::kUpdate);
+    EXPECT_EQ(messages_, (std::vector<std::string>{profiles::kMsgChooseUpdateFile,
+                                                   profiles::kMsgChooseUpdateFile}));
+    EXPECT_TRUE(keyboard_->framesReceived().empty());
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(UpdateDialogTest, WithTheKeyboardGoneTheBootIsRefusedAndNothingStarts) {
+    open(false);
+    choose(updaterScript());
+    click(CQuillmap_DlgUpdate::kUpdate);
+    EXPECT_EQ(messages_, std::vector<std::string>{profiles::kMsgCannotEnterBoot});
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
+    QTest::qWait(200);
+    EXPECT_FALSE(std::filesystem::exists(file("marker")));
+}
+
+TEST_F(UpdateDialogTest, ASuccessfulStartClosesTheDialogAndTheKeyboardComesBack) {
+    open();
+    keyboard_->setBootReturnDelay(std::chrono::milliseconds(300));
+    choose(updaterScript());
+    click(CQuillmap_DlgUpdate::kUpdate);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(file("marker")); }));
+
+    // The boot loader takes the keyboard away; it returns with the "new firmware".
+    ASSERT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconApp; }));
+    ASSERT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconDevice; }));
+
+    window_->command(ids::kCmdUpdate);
+    ASSERT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->pathBox()->currentText().isEmpty());
+}
+
+TEST_F(UpdateDialogTest, CancelUpdateForgetsTheFileAndCloses) {
+    open();
+    choose(updaterScript());
+    click(CQuillmap_DlgUpdate::kCancelUpdate);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->model().updateFilePath().empty());
+}
+
+TEST_F(UpdateDialogTest, ThePathSurvivesClosingAndReopening) {
+    open();
+    choose(updaterScript());
+    dialog_->reject();
+    window_->command(ids::kCmdUpdate);
+    EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
+}
+
+TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
+    open();
+    answer_ = QString::fromStdString(file("saved"));  // ".qmp" is added
+    click(CQuillmap_DlgUpdate::kBackup);
+    EXPECT_EQ(requests_.back().kind, FileRequest::Save);
+    EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
+
+    std::ofstream(file("plain")) << "x";
+    answer_ = QString::fromStdString(file("plain/backup.qmp"));  // under a regular file
+    click(CQuillmap_DlgUpdate::kBackup);
+
+    answer_ = QString::fromStdString(file("saved.qmp"));
+    platform::setAtomicWriteFaultHook([](platform::AtomicWriteStep step) {
+        return step == platform::AtomicWriteStep::Rename ? EROFS : 0;
+    });
+    click(CQuillmap_DlgUpdate::kBackup);
+    platform::setAtomicWriteFaultHook({});
+
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>{profiles::kMsgBackupDone, profiles::kMsgBackupFailed,
+                                        profiles::kMsgBackupFailed}));
+    EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+}  // namespace
