@@ -39,6 +39,19 @@ TextEntries buildText() {
         {"MENU_11", "Open"},
         {"MENU_22", "About"},
         {"MENU_33", "Exit"},
+        // Linux: access to the keyboard, the tray, autostart.
+        {"MAIN_NO_ACCESS_PROMPT",
+         "An M88-RGB keyboard is connected, but you are not allowed to use it. Install the udev "
+         "rule 70-quillmap.rules (to /usr/lib/udev/rules.d or /etc/udev/rules.d), then unplug "
+         "the keyboard and plug it in again."},
+        {"KEYBOARD_TRAY_NO_ACCESS",
+         "M88-RGB Keyboard: no permission to use it - install the udev rule 70-quillmap.rules"},
+        {"MAIN_NO_TRAY_PROMPT",
+         "This desktop has no system tray, so quillmap shows its window instead. Closing the "
+         "window keeps quillmap running; start quillmap again to show it, or run quillmap --kill "
+         "to end it."},
+        {"MENU_AUTOSTART", "Start with the desktop session"},
+        {"AUTOSTART_FAILED", "The autostart entry could not be changed."},
         {"PROFILE_1", "Profile 1"},
         {"PROFILE_2", "Profile 2"},
         {"PROFILE_3", "Profile 3"},
