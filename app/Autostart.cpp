@@ -56,10 +56,18 @@ std::string trimmed(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// platform::xdgConfigHome() ends in '/'; the entry's path should not hold "//".
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
 }  // namespace
 
 std::string autostartFile(const std::string& configHome) {
-    return configHome + "/autostart/" + kDesktopId + ".desktop";
+    return withoutTrailingSlash(configHome) + "/autostart/" + kDesktopId + ".desktop";
 }
 
 std::string autostartEntry(const std::string& executable) {
@@ -120,7 +128,7 @@ bool setAutostart(const std::string& configHome, const std::string& executable, 
         if (configHome.empty() || entry.empty()) {
             failure = EINVAL;
         } else if (makeFolder(configHome, failure) &&
-                   makeFolder(configHome + "/autostart", failure)) {
+                   makeFolder(withoutTrailingSlash(configHome) + "/autostart", failure)) {
             if (!platform::writeFileAtomically(file, entry, &failure) && failure == 0) {
                 failure = EIO;
             }

@@ -30,6 +30,7 @@ TEST(Autostart, RoundTripWritesTheEntryAndRemovesIt) {
     EXPECT_EQ(error, 0);
     const std::string file = config + "/autostart/io.github.quillmap.Quillmap.desktop";
     EXPECT_EQ(autostartFile(config), file);
+    EXPECT_EQ(autostartFile(config + "/"), file);  // as platform::xdgConfigHome() gives it
     EXPECT_EQ(readFile(file),
               "[Desktop Entry]\n"
               "Type=Application\n"
