@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QThread>
 #include <thread>
 
 #include "app/WindowTags.h"
@@ -111,6 +112,15 @@ CPngButton* CQuillmapDlg::control(int id) const {
 }
 
 void CQuillmapDlg::createControls() {
+    busy_ = new BusyIndicator(this);
+    busy_->setObjectName("busy");
+    // Apply blocks the loop while it sends: every frame it exchanges on this
+    // thread gives the indicator a chance to turn.
+    ctx_.link.setFrameTap([this](bool, const uint8_t*, size_t) {
+        if (QThread::currentThread() == thread()) {
+            busy_->stepIfDue();
+        }
+    });
     keyView_ = std::make_unique<KeyViewButtons>(this, surfaces_);
     connect(keyView_.get(), &KeyViewButtons::clicked, this,
             [this](int id) { keyButtonClicked(id); });
@@ -134,6 +144,9 @@ void CQuillmapDlg::layoutControls() {
         button->setEnabled(p.enabled);
     }
     keyView_->layout(skin);
+    // The indicator sits just left of OK, vertically centred on it.
+    const QRect ok = controls_[ids::kOk]->geometry();
+    busy_->setGeometry(ok.left() - ok.height() - 8, ok.top(), ok.height(), ok.height());
     linkAddress_ = QString::fromStdString(skin.link());
     // Without an address the link button has nothing to open.
     controls_[ids::kLink]->setEnabled(controls_[ids::kLink]->isEnabled());
@@ -562,7 +575,7 @@ void CQuillmapDlg::timerFired(int id) {
             break;
         }
         case ids::kTimerBusy:
-            busyFrame_ = (busyFrame_ + 1) % 10;
+            busy_->step();
             break;
         default:
             break;
@@ -637,8 +650,8 @@ void CQuillmapDlg::setApplyEnabled(bool enabled) {
 }
 
 void CQuillmapDlg::showBusyIndicator() {
-    busyFrame_ = 0;
-    startWindowTimer(ids::kTimerBusy, 50);
+    busy_->start();
+    startWindowTimer(ids::kTimerBusy, BusyIndicator::kStepMs);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
@@ -646,6 +659,7 @@ void CQuillmapDlg::hideBusyIndicator() {
     if (auto it = timers_.find(ids::kTimerBusy); it != timers_.end()) {
         it->second->stop();
     }
+    busy_->stop();
     QApplication::restoreOverrideCursor();
 }
 

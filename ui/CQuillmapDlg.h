@@ -21,6 +21,7 @@
 #include "keys/ConfigWindow.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/LinkLightingPort.h"
+#include "ui/BusyIndicator.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CBaseDialog.h"
 #include "ui/KeyViewButtons.h"
@@ -105,7 +106,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     CAboutDlg* about() const { return about_; }
     lighting::LightingPanel& lightingPanel() { return *panel_; }
     keys::ConfigSession& session() { return *session_; }
-    int busyFrame() const { return busyFrame_; }
+    BusyIndicator& busyIndicator() { return *busy_; }
     DialogHooks& hooks() { return hooks_; }
     MainContext& context() { return ctx_; }
     lighting::LightingParams& lightingParams() { return *lightingParams_; }
@@ -182,7 +183,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     bool inPreview_ = false;
     int panelMode_ = 0;  // 0 function mode, 1 colour mode
     int hideCounter_ = 2;
-    int busyFrame_ = 0;
+    BusyIndicator* busy_ = nullptr;
     bool exited_ = false;
     DialogHooks hooks_;
     bool threadsStopped_ = false;

@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/WindowTags.h"
 #include "keys/KeyView.h"
@@ -107,4 +108,29 @@ TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
     // Every key button has a tooltip naming its key; Apply has nothing to send.
     EXPECT_FALSE(window_->control(1058)->accessibleDescription().isEmpty());
     EXPECT_FALSE(window_->applyEnabled());
+}
+
+TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    // A slow bus, so that Apply lasts several steps of the wheel.
+    keyboard_->setReportDelay(std::chrono::microseconds(10000));
+    window_->command(ids::kSwitch);
+    window_->control(1058)->click();  // mark the key at position 0
+    ASSERT_TRUE(window_->applyEnabled());
+    keyboard_->clearLog();
+
+    window_->command(ids::kApply);
+    EXPECT_FALSE(window_->applyEnabled());
+    EXPECT_FALSE(window_->busyIndicator().running());
+    // The active profile's key map goes out in a bracket (seven frames of
+    // model A), and the wheel turned while it did, although the loop never ran.
+    const auto frames = keyboard_->framesReceived();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front()[3], 0x01);  // CMD_BEGIN
+    EXPECT_EQ(frames.back()[3], 0x02);   // CMD_END
+    const auto keymapFrames =
+        std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[3] == 0x08; });
+    EXPECT_EQ(keymapFrames, 7);
+    EXPECT_GT(window_->busyIndicator().steps(), 0);
 }
