@@ -276,8 +276,8 @@ Window buildMain() {
     c.push_back(ctl("FLIP_0", 0, {88, 101, 40, 5}, Look::Flip));
     c.push_back(ctl("FLIP_1", 0, {204, 101, 40, 5}, Look::Flip));
     c.push_back(ctl("FLIP_2", 0, {320, 101, 40, 5}, Look::Flip));
-    c.push_back(ctl("FUNC_PROFILES", 1005, {470, 62, 120, 36}, Look::LabelButton, "Profiles",
-                    Icon::Folder));
+    // The program writes the active profile's name on it, with a drop-down arrow.
+    c.push_back(ctl("FUNC_PROFILES", 1005, {470, 62, 120, 36}, Look::Button));
     c.push_back(ctl("FUNC_MACRO", 1007, {596, 62, 120, 36}, Look::Button));
     c.push_back(ctl("FUNC_SWITCH", 1144, {722, 62, 128, 36}, Look::Button));
     c.push_back(ctl("FUNC_DEFAULT", 1138, {856, 62, 122, 36}, Look::Button));
