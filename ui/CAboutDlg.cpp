@@ -1,5 +1,6 @@
 #include "ui/CAboutDlg.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,14 @@ CAboutDlg::CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent)
     copyright_ = new QLabel(this);
     copyright_->setObjectName("about1205");
     copyright_->setWordWrap(true);
+    // Whether the tray application starts with the desktop session.
+    autostart_ = new QCheckBox(this);
+    autostart_->setObjectName("aboutAutostart");
+    connect(autostart_, &QCheckBox::clicked, this, [this](bool on) {
+        if (!autostartToggle_.set(on, this, text_)) {
+            autostart_->setChecked(autostartToggle_.enabled());
+        }
+    });
     ok_ = new QPushButton(this);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::hide);
@@ -30,6 +39,8 @@ CAboutDlg::CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->addWidget(intro_);
     texts->addWidget(copyright_);
+    texts->addSpacing(6);
+    texts->addWidget(autostart_);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
@@ -48,6 +59,14 @@ void CAboutDlg::refreshTexts() {
     intro_->setText(text_("GUANYU_JIESHAO"));
     copyright_->setText(text_("GUANYU_BANQUAN"));
     ok_->setText(text_("LANG_ABOUT_OK"));
+    autostart_->setText(text_("MENU_AUTOSTART"));
+    autostart_->setChecked(autostartToggle_.enabled());
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+    // The tray menu may have changed it meanwhile.
+    autostart_->setChecked(autostartToggle_.enabled());
+    QDialog::showEvent(event);
 }
 
 bool CAboutDlg::event(QEvent* event) {

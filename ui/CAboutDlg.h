@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <functional>
 
+#include "ui/AutostartToggle.h"
+
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -19,9 +22,11 @@ class CAboutDlg : public QDialog {
 
     // The language message: title and texts again from the language file.
     void refreshTexts();
+    QCheckBox* autostartBox() const { return autostart_; }
 
   protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     Text text_;
@@ -29,6 +34,8 @@ class CAboutDlg : public QDialog {
     QLabel* intro_;
     QLabel* copyright_;
     QPushButton* ok_;
+    QCheckBox* autostart_;
+    AutostartToggle autostartToggle_;
 };
 
 }  // namespace qm::ui

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/WindowTags.h"
+#include "device/AccessCheck.h"
 #include "keys/ConfigActions.h"
 #include "keys/KeyBlock.h"
 #include "keys/KeyView.h"
@@ -69,6 +70,10 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
     createControls();
     tray_ = std::make_unique<CTrayIcon>([this](const char* key) { return text(key); }, this);
     connect(tray_.get(), &CTrayIcon::command, this, [this](int id) { command(id); });
+    // A keyboard that refuses us is named in the tray tip while no keyboard is in use.
+    tray_->setAccessCheck([this] {
+        return device::checkKeyboardAccess(ctx_.backend) == device::KeyboardAccess::NoPermission;
+    });
 
     session_ = std::make_unique<keys::ConfigSession>(
         keys::ConfigSession{ctx_.document, ctx_.link, prompt_,
@@ -334,7 +339,10 @@ void CQuillmapDlg::openWindow() {
         raise();
         activateWindow();
     } else {
-        prompt_.message(textOf("MAIN_NO_DEVICE_PROMPT"));
+        // A keyboard that is there but refuses us gets its own explanation.
+        std::string refused = device::noAccessExplanation(
+            ctx_.backend, [this](const std::string& key) { return textOf(key); });
+        prompt_.message(refused.empty() ? textOf("MAIN_NO_DEVICE_PROMPT") : refused);
     }
 }
 

@@ -22,6 +22,17 @@ CTrayIcon::CTrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::m
         connect(action, &QAction::triggered, this, [this, id = item.id] { emit command(id); });
     }
     menu_.setDefaultAction(menu_.actions().first());
+    // The per-user autostart switch sits before Exit.
+    autostart_ = new QAction(&menu_);
+    autostart_->setCheckable(true);
+    menu_.insertAction(menu_.actions().last(), autostart_);
+    connect(autostart_, &QAction::triggered, this, [this](bool on) {
+        if (!autostartToggle_.set(on, nullptr, text_)) {
+            autostart_->setChecked(autostartToggle_.enabled());
+        }
+    });
+    accessTimer_.setInterval(3000);
+    connect(&accessTimer_, &QTimer::timeout, this, [this] { refreshTip(); });
     connect(&menu_, &QMenu::aboutToShow, this, [this] { menu(); });
     tray_.setContextMenu(&menu_);
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -54,12 +65,35 @@ QMenu* CTrayIcon::menu() {
                 break;
         }
     }
+    autostart_->setText(text_("MENU_AUTOSTART"));
+    autostart_->setChecked(autostartToggle_.enabled());
     return &menu_;
+}
+
+void CTrayIcon::setAccessCheck(std::function<bool()> refused) {
+    refused_ = std::move(refused);
+    refreshTip();
+}
+
+void CTrayIcon::refreshTip() {
+    const bool noKeyboard = resource_ == ids::kIconApp;
+    const bool refused = noKeyboard && refused_ && refused_();
+    tray_.setToolTip(text_(refused ? "KEYBOARD_TRAY_NO_ACCESS" : "KEYBOARD_TRAY_DESC"));
+    if (noKeyboard && refused_) {
+        if (!accessTimer_.isActive()) {
+            accessTimer_.start();
+        }
+    } else {
+        accessTimer_.stop();
+    }
 }
 
 bool CTrayIcon::add(const QString& tip, int resource) {
     tray_.setToolTip(tip);
     setIcon(resource);
+    if (refused_) {
+        refreshTip();
+    }
     menu();
     if (!available()) {
         return false;
@@ -69,12 +103,17 @@ bool CTrayIcon::add(const QString& tip, int resource) {
 }
 
 void CTrayIcon::remove() {
+    accessTimer_.stop();
     tray_.hide();
 }
 
 void CTrayIcon::setIcon(int resource) {
+    const bool wasNoKeyboard = resource_ == ids::kIconApp;
     resource_ = resource;
     tray_.setIcon(appIcon(resource));
+    if (refused_ && wasNoKeyboard != (resource == ids::kIconApp)) {
+        refreshTip();
+    }
 }
 
 }  // namespace qm::ui

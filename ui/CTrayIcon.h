@@ -6,7 +6,10 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
+
+#include "ui/AutostartToggle.h"
 
 namespace qm::ui {
 
@@ -25,14 +28,28 @@ class CTrayIcon : public QObject {
     bool visible() const { return tray_.isVisible(); }
     static bool available();
 
-    // Relabels the menu from the language file (what a right click does first).
+    // Relabels the menu from the language file (what a right click does first)
+    // and checks the autostart item when the entry is there.
     QMenu* menu();
+    QAction* autostartAction() const { return autostart_; }
+
+    // Says whether a supported keyboard is plugged in but refuses us. While no
+    // keyboard is shown (icon 128) the tip then names the udev rule; the
+    // check runs again every few seconds, as a keyboard may come at any time.
+    void setAccessCheck(std::function<bool()> refused);
+    QString toolTip() const { return tray_.toolTip(); }
 
   signals:
     void command(int id);
 
   private:
+    void refreshTip();
+
     Text text_;
+    AutostartToggle autostartToggle_;
+    QAction* autostart_ = nullptr;
+    std::function<bool()> refused_;
+    QTimer accessTimer_;
     QSystemTrayIcon tray_;
     QMenu menu_;
     int resource_ = 128;
