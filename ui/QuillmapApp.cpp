@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -140,9 +141,36 @@ int runQuillmap(int argc, char** argv) {
             return window.windowLink().send(msg, tag, 0);
         }));
     }
-    // Without a tray the window is the only way in: show it once running.
-    if (options.open || !CTrayIcon::available()) {
-        window.windowLink().post(app::kMsgOpen, app::kOpenTag, 0);
+    // Without a tray the window is the only way in: say so once and show it,
+    // even with /Start. Showing waits for the device monitor's first look (it
+    // sets the start-hidden flag then, after opening the window itself when the
+    // keyboard is there): an Open before that would call a keyboard that is
+    // plugged in missing. Only when the monitor found none does Open run, to
+    // show the no-device (or no-access) prompt.
+    const bool noTray = !CTrayIcon::available();
+    if (options.open || noTray) {
+        startHidden.store(false);
+        auto* firstLook = new QTimer(&window);
+        const auto started = std::chrono::steady_clock::now();
+        QObject::connect(firstLook, &QTimer::timeout, &window, [&, firstLook, started, noTray] {
+            const bool bounded =
+                std::chrono::steady_clock::now() - started > std::chrono::seconds(10);
+            if (!startHidden.load() && !bounded) {
+                return;
+            }
+            firstLook->stop();
+            firstLook->deleteLater();
+            if (!window.isVisible()) {
+                window.windowLink().post(app::kMsgOpen, app::kOpenTag, 0);
+            }
+            if (noTray) {
+                // After the window, so that the box is not hidden behind it.
+                QTimer::singleShot(0, &window, [&window, &language] {
+                    window.prompt().message(language.text("MAIN_NO_TRAY_PROMPT"));
+                });
+            }
+        });
+        firstLook->start(50);
     }
 
     application.exec();
