@@ -1,0 +1,304 @@
+// The key dialog driven through the main window on the emulated keyboard:
+// clicks on its buttons and key events as X11 delivers them (native scan code =
+// evdev + 8), sent with QCoreApplication::sendEvent.
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+
+#include "keys/KeyCatalogue.h"
+#include "keys/KeyView.h"
+#include "sim/KeyboardFirmware.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "ui/MainWindowIds.h"
+#include "ui/Quillmap_DlgComposite.h"
+
+using namespace qm;
+using namespace qm::ui;
+using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::waitFor;
+
+namespace {
+
+namespace dlg = keys::dlg;
+
+constexpr int kButtonA = 1058;  // KeyCode 0x01E
+
+// Where key events are sent: it counts those that reach it, so an event the
+// capture consumed is one it never sees.
+class KeyProbe : public QWidget {
+  public:
+    int received = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent*) override { ++received; }
+    void keyReleaseEvent(QKeyEvent*) override { ++received; }
+};
+
+class KeyDialogTest : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        startWindow(true);
+        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        dialog_ = window_->findChild<Quillmap_DlgComposite*>();
+        ASSERT_NE(dialog_, nullptr);
+    }
+    void click(int controlId) {
+        CPngButton* b = dialog_->control(controlId);
+        ASSERT_NE(b, nullptr) << controlId;
+        ASSERT_TRUE(b->isEnabled()) << controlId;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // A key event as X11 delivers it; true when it went through to the probe.
+    bool sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers mods, int evdev,
+                 bool autorep = false) {
+        QKeyEvent e(type, key, mods, quint32(evdev + 8), 0, 0, QString(), autorep);
+        const int before = probe_.received;
+        QCoreApplication::sendEvent(&probe_, &e);
+        return probe_.received != before;
+    }
+    void typeKey(int key, int evdev) {
+        sendKey(QEvent::KeyPress, key, Qt::NoModifier, evdev);
+        sendKey(QEvent::KeyRelease, key, Qt::NoModifier, evdev);
+    }
+    keys::KeyEntry entry(int profile, int slot) {
+        std::lock_guard lock(document_.MasterLock());
+        return document_.master().keyBlock->entry(profile, slot);
+    }
+    std::string name(keys::KeyCode code) { return keys::KeyNameOf(code, window_->session().text); }
+
+    Quillmap_DlgComposite* dialog_ = nullptr;
+    KeyProbe probe_;
+};
+
+TEST_F(KeyDialogTest, CapturedKeysShowByNameAndOkStoresTheLastOne) {
+    window_->control(kButtonA)->click();
+    ASSERT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(window_->keyDialogOpen());
+    EXPECT_TRUE(dialog_->keyEdit()->text().isEmpty());
+    EXPECT_FALSE(dialog_->control(dlg::kApply)->isEnabled());
+
+    // Right Shift: X11 says Key_Shift with keycode 62.
+    EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 54));
+    EXPECT_EQ(dialog_->keyEdit()->text().toStdString(), name(0x036));
+    EXPECT_TRUE(dialog_->control(dlg::kApply)->isEnabled());
+    // Num 7 with Num Lock off, then the navigation Home key.
+    sendKey(QEvent::KeyPress, Qt::Key_Home, Qt::KeypadModifier, 71);
+    EXPECT_EQ(dialog_->model().capturedCode(), 0x047);
+    sendKey(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier, 102);
+    EXPECT_EQ(dialog_->keyEdit()->text().toStdString(), name(0x147));
+    // Escape is captured like any key; it does not close the dialog.
+    typeKey(Qt::Key_Escape, 1);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->model().capturedCode(), 0x001);
+    // A volume key is not captured and reaches the widget it was sent to.
+    EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_VolumeUp, Qt::NoModifier, 115));
+    EXPECT_EQ(dialog_->model().capturedCode(), 0x001);
+
+    typeKey(Qt::Key_B, 48);
+    window_->setApplyEnabled(false);
+    click(dlg::kOk);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_FALSE(window_->keyDialogOpen());
+    EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypeSingleKey, 0, 0x030, 0, 0}));
+    EXPECT_TRUE(window_->applyEnabled());
+    EXPECT_TRUE(window_->control(kButtonA)->isMarked());
+    EXPECT_TRUE(window_->control(kButtonA)->accessibleDescription().endsWith(
+        QString::fromStdString(name(0x030) + ")")));
+    // The capture is gone with the dialog: keys act normally again.
+    EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 46));
+    EXPECT_EQ(dialog_->model().capturedCode(), 0x030);
+}
+
+TEST_F(KeyDialogTest, MultimediaItemSevenAndCancelKeepsTheDocument) {
+    window_->control(kButtonA)->click();
+    click(dlg::kTabMultimedia);
+    EXPECT_TRUE(dialog_->multimediaList()->isVisible());
+    EXPECT_FALSE(dialog_->keyEdit()->isVisible());
+    EXPECT_TRUE(dialog_->control(dlg::kApply)->isEnabled());
+    dialog_->multimediaList()->setCurrentRow(7);
+    // Keys are no longer captured off the single-key page.
+    typeKey(Qt::Key_A, 30);
+    EXPECT_EQ(dialog_->model().capturedCode(), 0);
+    click(dlg::kCancel);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
+
+    window_->control(kButtonA)->click();
+    click(dlg::kTabMultimedia);
+    dialog_->multimediaList()->setCurrentRow(7);
+    click(dlg::kOk);
+    EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypeMultimedia, 0, 7, 0, 0}));
+    EXPECT_TRUE(window_->control(kButtonA)->accessibleDescription().endsWith(
+        QString::fromStdString(name(0x120) + ")")));
+}
+
+TEST_F(KeyDialogTest, MouseItemThreeOnAGKey) {
+    window_->control(1000)->click();  // G1
+    click(dlg::kSourceMouse);
+    EXPECT_TRUE(dialog_->mouseList()->isEnabled());
+    EXPECT_FALSE(dialog_->keyEdit()->isEnabled());
+    dialog_->mouseList()->setCurrentIndex(3);
+    click(dlg::kOk);
+    EXPECT_EQ(entry(0, 256), (keys::KeyEntry{keys::kTypeSingleKey, 0x0301, 0x161, 0, 0}));
+}
+
+TEST_F(KeyDialogTest, TheDialogClosesAsCancelWhenTheKeyboardLeaves) {
+    window_->control(kButtonA)->click();
+    sendKey(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 48);
+    keyboard_->unplug();
+    ASSERT_TRUE(waitFor([&] { return !dialog_->isVisible(); }));
+    EXPECT_FALSE(window_->keyDialogOpen());
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
+}
+
+// Records a macro from the macro-edit button, applies it with the main
+// window's Apply and reads it back from the emulated keyboard's macro memory.
+TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
+    window_->command(ids::kMacroEdit);
+    ASSERT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->model().macroEditMode());
+    EXPECT_EQ(dialog_->model().slot(), 264);
+    for (int id : {dlg::kTabSingleKey, dlg::kTabMultimedia, dlg::kTabFunction, dlg::kClear}) {
+        EXPECT_FALSE(dialog_->control(id)->isEnabled()) << id;
+    }
+    const QRect screen = window_->screen()->geometry();
+    EXPECT_EQ(dialog_->pos(), screen.topLeft() + QPoint((screen.width() - dialog_->width()) / 2,
+                                                        (screen.height() - dialog_->height()) / 2));
+
+    MacroPage& page = dialog_->macroPage();
+    EXPECT_FALSE(page.button(MacroPage::kRecord)->isEnabled());  // no macro yet
+    click(MacroPage::kAdd);
+    EXPECT_EQ(page.nameCombo()->currentText().toStdString(), text("MACRO_NEW_PREFIX") + "1");
+    if (page.recordDelayBox()->isChecked()) {
+        page.recordDelayBox()->click();
+    }
+    click(MacroPage::kRecord);
+    EXPECT_TRUE(page.button(MacroPage::kRecord)->isMarked());
+    EXPECT_FALSE(page.button(MacroPage::kAdd)->isEnabled());
+    EXPECT_EQ(page.button(MacroPage::kRecord)->text().toStdString(),
+              text("MACRO_ACTION_STOP_RECORD"));
+    // A held, then released; the auto-repeat pair is swallowed.
+    EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30));
+    EXPECT_FALSE(sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30, true));
+    EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30, true));
+    EXPECT_FALSE(sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30));
+    // A volume key keeps working.
+    EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_VolumeDown, Qt::NoModifier, 114));
+    click(MacroPage::kRecord);
+    EXPECT_FALSE(page.button(MacroPage::kRecord)->isMarked());
+    ASSERT_EQ(page.actions()->rowCount(), 2);
+    EXPECT_EQ(page.actions()->cellText(0, 0).toStdString(), name(0x01E));
+    EXPECT_EQ(page.actions()->cellText(0, 1), QString::fromUtf8("\xE2\x86\x93"));
+    EXPECT_EQ(page.actions()->cellText(0, 2), "50");
+    EXPECT_EQ(page.actions()->cellText(1, 1), QString::fromUtf8("  \xE2\x86\x91"));
+    EXPECT_EQ(page.actions()->cellText(1, 2), "0");
+
+    // Rename by typing into the name field.
+    page.nameCombo()->lineEdit()->setFocus();
+    page.nameCombo()->lineEdit()->selectAll();
+    QTest::keyClicks(page.nameCombo()->lineEdit(), "Go");
+    EXPECT_EQ(dialog_->editor().macroName(0), "Go");
+
+    click(dlg::kOk);
+    EXPECT_FALSE(dialog_->isVisible());
+    const keys::KeyEntry g9 = entry(0, 264);
+    EXPECT_EQ(g9.type, keys::kTypePlayMacro);
+    EXPECT_EQ(g9.value, 1u);
+    EXPECT_EQ(g9.aux, 1u);
+
+    window_->command(ids::kApply);
+    EXPECT_FALSE(window_->applyEnabled());
+    const std::vector<uint8_t> area = keyboard_->firmware().memory(sim::Memory::Macros);
+    // Header, one offset, the block: two events, cycles 1, the name "Go".
+    const std::vector<uint8_t> expected = {0xAA, 0x55, 34,   0,    1, 0, 1, 0,
+                                           0,    0,    0,    0,    0, 0, 0, 0,  // header
+                                           18,   0,                 // offset of the block
+                                           2,    0,    1,    2,     // events, cycles, name length
+                                           0x05, 0xA0, 0x02, 0x04,  // A pressed, 50 ms
+                                           0x00, 0x20, 0x02, 0x04,  // A released
+                                           'G',  0,    'o',  0};
+    ASSERT_GE(area.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + expected.size()), expected);
+}
+
+TEST_F(KeyDialogTest, DelayCellsAreEditedInPlace) {
+    window_->command(ids::kMacroEdit);
+    click(MacroPage::kAdd);
+    dialog_->editor().AddRecordedAction(0, 0x1E, 0);
+    dialog_->editor().AddRecordedAction(0, 0x1E, 1);
+    MacroPage& page = dialog_->macroPage();
+    page.actions()->selectRow(0);
+    page.actions()->editCell(0, 2);
+    ASSERT_NE(page.actions()->editField(), nullptr);
+    page.actions()->editField()->setText("45000");
+    page.actions()->endEdit();
+    EXPECT_EQ(page.actions()->cellText(0, 2), "40000");
+    ASSERT_EQ(messages_.size(), 1u);
+    page.actions()->editCell(0, 2);
+    page.actions()->editField()->setText("125");
+    page.actions()->endEdit();
+    EXPECT_EQ(page.actions()->cellText(0, 2), "120");
+    EXPECT_EQ(dialog_->editor().action(0).delay, 120u);
+
+    // The cycles field keeps 1..255 as the user types.
+    page.cyclesEdit()->setFocus();
+    page.cyclesEdit()->selectAll();
+    QTest::keyClicks(page.cyclesEdit(), "300");
+    EXPECT_EQ(page.cyclesEdit()->text(), "255");
+    // Neither Enter nor Escape closes the dialog.
+    QTest::keyClick(dialog_, Qt::Key_Escape);
+    QTest::keyClick(dialog_, Qt::Key_Return);
+    EXPECT_TRUE(dialog_->isVisible());
+    click(dlg::kCancel);
+    EXPECT_FALSE(dialog_->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Each page shows its own set of pictures, the shown tab in its pressed look.
+// With QUILLMAP_KEYDIALOG_SHOTS naming a folder the pages are saved there too.
+TEST_F(KeyDialogTest, EachPageShowsItsOwnPictures) {
+    const struct {
+        int tab;  // 0: the page the dialog opens on
+        const char* pressed;
+        const char* shot;
+    } pages[] = {{0, "key_down.jpg", "single-key.png"},
+                 {dlg::kTabMacro, "macro_down.jpg", "macro.png"},
+                 {dlg::kTabMultimedia, "media_down.jpg", "multimedia.png"},
+                 {dlg::kTabFunction, "function_down.jpg", "function.png"}};
+    const QString shots = qEnvironmentVariable("QUILLMAP_KEYDIALOG_SHOTS");
+    window_->control(kButtonA)->click();
+    typeKey(Qt::Key_F5, 63);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.pressed);
+        if (p.tab != 0) {
+            click(p.tab);
+        }
+        const int tab = p.tab != 0 ? p.tab : int(dlg::kTabSingleKey);
+        const QImage shown = dialog_->grab().toImage();
+        const QImage pressed(QString::fromStdString(context_->paths.skinFolder) + p.pressed);
+        ASSERT_FALSE(pressed.isNull());
+        // A button at x, y shows the picture's pixel (x - 1, y - 1) at its own (x, y).
+        const QRect r = dialog_->control(tab)->geometry();
+        const QPoint probe(r.left() + 6, r.bottom() - 3);  // the lit bar under the caption
+        EXPECT_EQ(shown.pixelColor(probe).name(), pressed.pixelColor(probe - QPoint(1, 1)).name());
+        if (!shots.isEmpty()) {
+            shown.save(shots + "/" + p.shot);
+        }
+    }
+    click(dlg::kCancel);
+    window_->command(ids::kMacroEdit);
+    click(MacroPage::kAdd);
+    dialog_->editor().AddRecordedAction(0, 0x1E, 0);
+    dialog_->editor().AddRecordedAction(120, 0x1E, 1);
+    click(MacroPage::kRecord);
+    if (!shots.isEmpty()) {
+        dialog_->grab().save(shots + "/macro-edit-recording.png");
+    }
+    click(MacroPage::kRecord);
+    click(dlg::kCancel);
+}
+
+}  // namespace

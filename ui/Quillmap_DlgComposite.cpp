@@ -1,0 +1,543 @@
+#include "ui/Quillmap_DlgComposite.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <cstdio>
+
+#include "app/SkinLayout.h"
+#include "keys/KeyCatalogue.h"
+#include "keys/KeyDialogOnScreenKeyboard.h"
+#include "keys/KeyDialogPlacement.h"
+#include "ui/CQuillmapDlg.h"
+
+namespace qm::ui {
+
+namespace {
+
+namespace dlg = keys::dlg;
+
+const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+constexpr const char* kFace = "Arial Unicode MS";
+constexpr uint32_t kLabelColour = 0xE4E4E4;
+
+constexpr const char* kFieldStyle =
+    "QLineEdit, QComboBox { background: #101114; color: #f0f0f0; border: 1px solid #2c2f36;"
+    " border-radius: 4px; padding: 0 8px; }"
+    "QLineEdit:disabled, QComboBox:disabled { color: #5d6068; }"
+    "QComboBox::drop-down { border: none; width: 20px; }"
+    "QComboBox QAbstractItemView { background: #16181c; color: #e4e4e4;"
+    " selection-background-color: #3a2a18; border: 1px solid #2c2f36; }";
+constexpr const char* kListStyle =
+    "QListWidget { background: #101114; color: #e4e4e4; border: 1px solid #2c2f36;"
+    " border-radius: 4px; outline: none; padding: 2px; }"
+    "QListWidget::item { padding: 3px 6px; }"
+    "QListWidget::item:selected { background: #3a2a18; color: #ffb066; }"
+    "QScrollBar:vertical { background: #101114; width: 10px; }"
+    "QScrollBar::handle:vertical { background: #3a3d45; border-radius: 4px; min-height: 20px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }";
+
+struct FrameButton {
+    int id;
+    const char* layoutKey;
+};
+constexpr FrameButton kFrameButtons[] = {
+    {dlg::kOnScreenKeyboard, "CONTROL_OSK"},
+    {dlg::kClear, "CONTROL_CLEAR"},
+    {dlg::kTabMultimedia, "CONTROL_MEDIA"},
+    {dlg::kTabMacro, "CONTROL_MACRO"},
+    {dlg::kTabSingleKey, "CONTROL_KEY"},
+    {dlg::kTabFunction, "CONTROL_FUNCTION"},
+    {dlg::kOk, "CONTROL_OK"},
+    {dlg::kCancel, "CONTROL_CANCEL"},
+    {dlg::kApply, "CONTROL2_APPLY"},
+    {dlg::kSourceKeyboard, "FUNC_KEY_RADIO_KB"},
+    {dlg::kSourceMouse, "FUNC_KEY_RADIO_MOU"},
+};
+
+struct Label {
+    int id;
+    const char* layoutKey;
+    const char* textKey;
+};
+constexpr Label kLabels[] = {
+    {Quillmap_DlgComposite::kKeyboardLabel, "FUNC_KEY_RADIO_KB_STATIC", "IDS_MACRO_KB_KEY"},
+    {Quillmap_DlgComposite::kMouseLabel, "FUNC_KEY_RADIO_MOU_STATIC", "IDS_MACRO_MOU_KEY"},
+    {Quillmap_DlgComposite::kSingleKeyText, "TISHI_SINGLE_STATIC", "SINGLE_STATIC"},
+    {Quillmap_DlgComposite::kMultimediaText, "MEDIA_SETTING_TISHI", "MEDIA_EDIT_TISHI"},
+    {Quillmap_DlgComposite::kFunctionText, "FUNCTION_KEY_SETTING_TISHI", "FUNCTION_TISHI"},
+};
+
+bool isTab(int id) {
+    return id >= dlg::kTabSingleKey && id <= dlg::kTabFunction;
+}
+
+}  // namespace
+
+Quillmap_DlgComposite::Quillmap_DlgComposite(CQuillmapDlg& window, platform::TickClock& clock)
+    : CBaseDialog(kResourceId, &window,
+                  QString::fromStdString(window.context().paths.compositeSkinFile),
+                  QString::fromStdString(window.context().paths.skinFolder)),
+      window_(window),
+      editor_(window.session(), clock, &window.context().settings),
+      model_(window.session(), editor_),
+      // The capture changes the model: show it after each consumed event.
+      capture_(
+          [this](int code, uint32_t msg, uint32_t vk) {
+              const bool consumed = model_.CaptureLowLevelHook(code, msg, vk);
+              if (consumed) {
+                  showState();
+              }
+              return consumed;
+          },
+          [this](int code, uint32_t vk, uint32_t lParam) {
+              const bool consumed = model_.CaptureThreadHook(code, vk, lParam);
+              if (consumed) {
+                  showState();
+              }
+              return consumed;
+          }) {
+    setObjectName("keyDialog");
+    // Every change of the macro page enables the dialog's Apply.
+    editor_.setDialogApplyCallback([this](bool on) {
+        model_.setApplyEnabled(on);
+        if (auto* apply = control(dlg::kApply)) {
+            apply->setEnabled(on);
+        }
+    });
+    setWindowTitle(text("KEY_SETTING_TISHI"));
+    createControls();
+}
+
+Quillmap_DlgComposite::~Quillmap_DlgComposite() {
+    capture_.remove();
+    macroPage_.reset();
+}
+
+QString Quillmap_DlgComposite::text(const char* key) const {
+    return QString::fromStdString(window_.session().Text(key));
+}
+
+CPngButton* Quillmap_DlgComposite::control(int id) const {
+    auto it = buttons_.find(id);
+    if (it != buttons_.end()) {
+        return it->second;
+    }
+    return macroPage_ ? macroPage_->button(id) : nullptr;
+}
+
+void Quillmap_DlgComposite::createControls() {
+    page_ = new CPngButton(this);
+    page_->setObjectName("control1033");
+    page_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    page_->setFocusPolicy(Qt::NoFocus);
+    for (const FrameButton& b : kFrameButtons) {
+        auto* button = new CPngButton(this);
+        button->setObjectName(QString("control%1").arg(b.id));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
+        buttons_[b.id] = button;
+    }
+    title_ = new ColorStatic(this);
+    title_->setObjectName("control1131");
+    title_->setTextColour(0xFFFFFF);
+    QFont titleFont(kFace, 12);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    for (const Label& l : kLabels) {
+        auto* label = new ColorStatic(this);
+        label->setObjectName(QString("control%1").arg(l.id));
+        label->setTextColour(kLabelColour);
+        label->setWordWrap(true);
+        labels_[l.id] = label;
+    }
+    keyEdit_ = new QLineEdit(this);
+    keyEdit_->setObjectName("control1127");
+    keyEdit_->setReadOnly(true);
+    keyEdit_->setFocusPolicy(Qt::NoFocus);
+    keyEdit_->setStyleSheet(kFieldStyle);
+    mouseList_ = new QComboBox(this);
+    mouseList_->setObjectName("control1187");
+    mouseList_->setStyleSheet(kFieldStyle);
+    connect(mouseList_, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (!updating_) {
+            model_.SelectMouseItem(item);
+            showState();
+        }
+    });
+    mediaList_ = new QListWidget(this);
+    mediaList_->setObjectName("control1128");
+    functionList_ = new QListWidget(this);
+    functionList_->setObjectName("control1129");
+    for (QListWidget* list : {mediaList_, functionList_}) {
+        list->setStyleSheet(kListStyle);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    connect(mediaList_, &QListWidget::currentRowChanged, this, [this](int item) {
+        if (!updating_) {
+            model_.SelectMultimediaItem(item);
+            showState();
+        }
+    });
+    connect(functionList_, &QListWidget::currentRowChanged, this, [this](int item) {
+        if (!updating_) {
+            model_.SelectFunctionItem(item);
+            showState();
+        }
+    });
+    macroPage_ = std::make_unique<MacroPage>(this, editor_, window_.session().text);
+    // The labels of the two sources select them too.
+    for (int id : {kKeyboardLabel, kMouseLabel}) {
+        labels_[id]->installEventFilter(this);
+    }
+}
+
+void Quillmap_DlgComposite::loadPictures() {
+    const QSize client = size();
+    const struct {
+        SkinSurface* surface;
+        const char* file;
+    } pictures[] = {
+        {&key_.normal, "key_normal.jpg"},
+        {&key_.over, "key_over.jpg"},
+        {&key_.down, "key_down.jpg"},
+        {&macro_.normal, "macro_normal.jpg"},
+        {&macro_.over, "macro_over.jpg"},
+        {&macro_.down, "macro_down.jpg"},
+        {&macro_.disabled, "macro_disable.jpg"},
+        {&macro2_.normal, "macro2_normal.jpg"},
+        {&macro2_.over, "macro2_over.jpg"},
+        {&macro2_.down, "macro2_down.jpg"},
+        {&macro2_.disabled, "macro2_disable.jpg"},
+        {&media_.normal, "media_normal.jpg"},
+        {&media_.over, "media_over.jpg"},
+        {&media_.down, "media_down.jpg"},
+        {&function_.normal, "function_normal.jpg"},
+        {&function_.over, "function_over.jpg"},
+        {&function_.down, "function_down.jpg"},
+    };
+    for (const auto& picture : pictures) {
+        if (!picture.surface->load(skinFile(picture.file), client)) {
+            exitForMissingSkin(skinFile(picture.file));
+        }
+    }
+    // The key, media and function normal pictures are also their disabled looks.
+    key_.disabled.load(skinFile("key_normal.jpg"), client);
+    media_.disabled.load(skinFile("media_normal.jpg"), client);
+    function_.disabled.load(skinFile("function_normal.jpg"), client);
+    // The record button's look while recording; without it the normal look is kept.
+    if (!recording_.load(skinFile("macro_other.jpg"), client)) {
+        recording_ = macro_.down;
+    }
+    picturesLoaded_ = true;
+}
+
+void Quillmap_DlgComposite::layoutControls() {
+    const app::SkinLayout skin(skinIni().toStdString());
+    for (const FrameButton& b : kFrameButtons) {
+        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
+        CPngButton* button = buttons_[b.id];
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+    }
+    const app::ControlPlacement pagePlace = skin.skinnedButton("CONTROL_MASK");
+    page_->setGeometry(pagePlace.x, pagePlace.y, pagePlace.w, pagePlace.h);
+    page_->setPictureOrigin(QPoint(pagePlace.pictureX, pagePlace.pictureY));
+    page_->lower();
+    const auto place = [&](QWidget* w, const char* key) {
+        const app::ControlPlacement p = skin.plainControl(key);
+        w->setGeometry(p.x, p.y, p.w, p.h);
+    };
+    place(title_, "CONTROL_TITLE");
+    for (const Label& l : kLabels) {
+        place(labels_[l.id], l.layoutKey);
+    }
+    place(keyEdit_, "FUNC_KEY_INPUT");
+    place(mouseList_, "FUNC_MOUSE_SELECT");
+    place(mediaList_, "FUNC_MEDIA_SELECT");
+    place(functionList_, "FUNC_FUNCTION_SELECT");
+    macroPage_->layout(skin);
+    laidOut_ = true;
+}
+
+void Quillmap_DlgComposite::fillLists() {
+    const QSignalBlocker b1(mouseList_), b2(mediaList_), b3(functionList_);
+    mouseList_->clear();
+    for (const char* key :
+         {"IDS_KEYBOARD_MOU_LEFT", "IDS_KEYBOARD_MOU_RIGHT", "IDS_KEYBOARD_MOU_MIDDLE",
+          "IDS_KEYBOARD_ROLL_UP", "IDS_KEYBOARD_ROLL_DOWN"}) {
+        mouseList_->addItem(text(key));
+    }
+    mediaList_->clear();
+    for (keys::KeyCode code : keys::MultimediaKeyCodes()) {
+        mediaList_->addItem(QString::fromStdString(keys::KeyNameOf(code, window_.session().text)));
+    }
+    functionList_->clear();
+    for (int i = 1; i <= keys::kKeyboardFunctionCount; ++i) {
+        functionList_->addItem(
+            QString::fromStdString(window_.session().Text("FUNC_KEY_DESC" + std::to_string(i))));
+    }
+}
+
+void Quillmap_DlgComposite::openFor(int controlId) {
+    if (model_.isOpen()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    if (!initSkin()) {
+        exitForMissingSkin(skinError());
+    }
+    if (!picturesLoaded_) {
+        loadPictures();
+    }
+    if (!laidOut_) {
+        layoutControls();
+    }
+    fillLists();
+    if (!model_.Open(controlId, window_.context().link.currentProfile())) {
+        return;
+    }
+    showState();
+    refreshTexts();
+    placeWindow();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Quillmap_DlgComposite::placeWindow() {
+    QScreen* screen = window_.screen();
+    CPngButton* button = window_.control(model_.button());
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect g = screen->geometry();
+    keys::ScreenPoint at;
+    if (model_.macroEditMode() || button == nullptr) {
+        at = keys::CentreOnScreen(width(), height(), g.width(), g.height());
+    } else {
+        const QPoint topLeft = button->mapToGlobal(QPoint(0, 0)) - g.topLeft();
+        const keys::ScreenRect r{topLeft.x(), topLeft.y(), topLeft.x() + button->width(),
+                                 topLeft.y() + button->height()};
+        at = keys::PlaceBesideButton(r, width(), height(), g.width(), g.height());
+    }
+    move(g.topLeft() + QPoint(at.x, at.y));
+}
+
+const Quillmap_DlgComposite::PageSurfaces& Quillmap_DlgComposite::pageSurfaces() const {
+    switch (model_.page()) {
+        case keys::KeyDialogPage::Macro:
+            return model_.macroEditMode() ? macro2_ : macro_;
+        case keys::KeyDialogPage::Multimedia:
+            return media_;
+        case keys::KeyDialogPage::KeyboardFunction:
+            return function_;
+        case keys::KeyDialogPage::SingleKey:
+            break;
+    }
+    return key_;
+}
+
+void Quillmap_DlgComposite::showState() {
+    if (!picturesLoaded_) {
+        return;
+    }
+    updating_ = true;
+    const PageSurfaces& s = pageSurfaces();
+    const keys::KeyDialogPage page = model_.page();
+    const bool single = page == keys::KeyDialogPage::SingleKey;
+    const bool macroEdit = model_.macroEditMode();
+    page_->setSurfaces({&s.normal, &s.normal, &s.normal, &s.normal, nullptr});
+    const int shownTab = single                                    ? dlg::kTabSingleKey
+                         : page == keys::KeyDialogPage::Macro      ? dlg::kTabMacro
+                         : page == keys::KeyDialogPage::Multimedia ? dlg::kTabMultimedia
+                                                                   : dlg::kTabFunction;
+    for (auto& [id, button] : buttons_) {
+        button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled, nullptr});
+        if (isTab(id)) {
+            button->setSelectionPair(&s.normal, &s.down, id == shownTab, id == shownTab);
+        }
+    }
+    for (auto& [id, button] : macroPage_->buttons()) {
+        button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled,
+                             id == MacroPage::kRecord ? &recording_ : nullptr});
+    }
+    // Macro-edit mode: only the macro page.
+    for (int id : {dlg::kTabSingleKey, dlg::kTabMultimedia, dlg::kTabFunction, dlg::kClear}) {
+        buttons_[id]->setEnabled(!macroEdit);
+    }
+    // The sources as a pair of radio buttons.
+    const bool keyboard = model_.source() == keys::KeySource::Keyboard;
+    buttons_[dlg::kSourceKeyboard]->setSelectionPair(&s.normal, &s.down, true, keyboard);
+    buttons_[dlg::kSourceMouse]->setSelectionPair(&s.normal, &s.down, true, !keyboard);
+    keyEdit_->setEnabled(keyboard);
+    mouseList_->setEnabled(!keyboard);
+    if (keyEdit_->text() != QString::fromStdString(model_.keyEditText())) {
+        keyEdit_->setText(QString::fromStdString(model_.keyEditText()));
+    }
+    mouseList_->setCurrentIndex(model_.mouseItem());
+    mediaList_->setCurrentRow(model_.multimediaItem());
+    functionList_->setCurrentRow(model_.functionItem());
+
+    // Visibility by page.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             labels_[kSingleKeyText], keyEdit_, labels_[kKeyboardLabel], labels_[kMouseLabel],
+             buttons_[dlg::kSourceKeyboard], buttons_[dlg::kSourceMouse], mouseList_}) {
+        w->setVisible(single);
+    }
+    mediaList_->setVisible(page == keys::KeyDialogPage::Multimedia);
+    labels_[kMultimediaText]->setVisible(page == keys::KeyDialogPage::Multimedia && !macroEdit);
+    functionList_->setVisible(page == keys::KeyDialogPage::KeyboardFunction);
+    labels_[kFunctionText]->setVisible(page == keys::KeyDialogPage::KeyboardFunction && !macroEdit);
+    if (macroEdit) {
+        labels_[kSingleKeyText]->setVisible(false);
+    }
+    macroPage_->setVisible(page == keys::KeyDialogPage::Macro);
+    buttons_[dlg::kApply]->setEnabled(model_.applyEnabled());
+
+    // The capture stands in for the hooks while the single-key page shows.
+    if (model_.captureActive()) {
+        capture_.install();
+    } else {
+        capture_.remove();
+    }
+    update();
+    updating_ = false;
+}
+
+void Quillmap_DlgComposite::refreshTexts() {
+    const bool macroEdit = model_.macroEditMode();
+    title_->setText(text(macroEdit ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
+    setWindowTitle(title_->text());
+    for (const Label& l : kLabels) {
+        labels_[l.id]->setText(text(l.textKey));
+    }
+    const struct {
+        int id;
+        const char* key;
+        bool hiddenInMacroEdit;
+    } captions[] = {{dlg::kTabSingleKey, "SINGLE_KEY", true},
+                    {dlg::kTabMultimedia, "MULTI_MEDIA", true},
+                    {dlg::kTabFunction, "FUNCTION_KEY", true},
+                    {dlg::kTabMacro, "MACRO_SETTING", false},
+                    {dlg::kOk, "MACRO_OK", false},
+                    {dlg::kCancel, "MACRO_CANCLE", false},
+                    {dlg::kApply, "PROFILE_APPLY", false}};
+    for (const auto& c : captions) {
+        CPngButton* b = buttons_[c.id];
+        b->setText(macroEdit && c.hiddenInMacroEdit ? QString() : text(c.key));
+        b->setTextStyle(true, 10, kFace, kCaptionColours);
+    }
+    buttons_[dlg::kOnScreenKeyboard]->setTooltipText(text("COMPOSITE_PROMPT_OSK"), true);
+    macroPage_->refreshTexts();
+}
+
+void Quillmap_DlgComposite::command(int id) {
+    if (!model_.isOpen()) {
+        return;
+    }
+    switch (id) {
+        case dlg::kOk:
+            model_.Ok();
+            capture_.remove();
+            hide();
+            return;
+        case dlg::kCancel:
+            cancel();
+            return;
+        case dlg::kApply:
+            model_.Apply();
+            break;
+        case dlg::kOnScreenKeyboard: {
+            const std::string program = keys::OnScreenKeyboardProgram(&window_.context().settings);
+            if (keys::StartOnScreenKeyboard(program) == keys::OskResult::Failed) {
+                std::fprintf(stderr, "quillmap: cannot start the on-screen keyboard %s\n",
+                             program.c_str());
+            }
+            return;
+        }
+        default:
+            model_.Command(id);
+            break;
+    }
+    showState();
+}
+
+void Quillmap_DlgComposite::cancel() {
+    if (!model_.isOpen()) {
+        return;
+    }
+    capture_.remove();
+    model_.Close();
+    hide();
+}
+
+void Quillmap_DlgComposite::keyPressEvent(QKeyEvent* event) {
+    // Neither Enter nor Escape closes the dialog.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            CBaseDialog::keyPressEvent(event);
+    }
+}
+
+void Quillmap_DlgComposite::keyReleaseEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            CBaseDialog::keyReleaseEvent(event);
+    }
+}
+
+bool Quillmap_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == labels_[kKeyboardLabel]) {
+            command(dlg::kSourceKeyboard);
+            return true;
+        }
+        if (watched == labels_[kMouseLabel]) {
+            command(dlg::kSourceMouse);
+            return true;
+        }
+    }
+    return CBaseDialog::eventFilter(watched, event);
+}
+
+void Quillmap_DlgComposite::closeEvent(QCloseEvent* event) {
+    cancel();
+    event->accept();
+}
+
+void Quillmap_DlgComposite::reject() {
+    cancel();
+}
+
+void attachKeyDialog(CQuillmapDlg& window) {
+    QPointer<Quillmap_DlgComposite> dialog =
+        new Quillmap_DlgComposite(window, platform::systemTickClock());
+    DialogHooks& hooks = window.hooks();
+    hooks.openKeyDialog = [dialog](int controlId) {
+        if (dialog) {
+            dialog->openFor(controlId);
+        }
+    };
+    hooks.keyDialogOpen = [dialog] { return dialog && dialog->isKeyDialogOpen(); };
+    hooks.closeOnRemoval.push_back([dialog] {
+        if (dialog) {
+            dialog->cancel();
+        }
+    });
+}
+
+}  // namespace qm::ui
