@@ -3,6 +3,7 @@
 #include "ui/CQuillmapDlg.h"
 #include "ui/CQuillmap_DlgProfile.h"
 #include "ui/LightingPanelView.h"
+#include "ui/Quillmap_DlgComposite.h"
 
 namespace qm::ui {
 
@@ -11,6 +12,7 @@ void attachDialogs(CQuillmapDlg& window) {
     (void)window;
     attachLightingPanel(window);
     attachProfileWindows(window);
+    attachKeyDialog(window);
 }
 
 }  // namespace qm::ui
