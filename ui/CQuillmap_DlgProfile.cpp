@@ -52,14 +52,13 @@ QTableWidget {
     gridline-color: #262a31; font-size: 9pt;
     selection-background-color: #3b2a12; selection-color: #ffffff;
 }
-QTableWidget::item { padding-left: 4px; }
 QHeaderView::section {
     background: #1b1e23; color: #9aa1ab; border: none;
     border-right: 1px solid #262a31; border-bottom: 1px solid #30343b;
     padding: 3px 6px; font-size: 9pt;
 }
 QTableWidget::indicator {
-    width: 13px; height: 13px; border-radius: 7px;
+    width: 13px; height: 13px; border-radius: 7px; margin-left: 8px;
     border: 1px solid #5a606b; background: #1b1d21;
 }
 QTableWidget::indicator:checked { border: 1px solid #ff9a2e; background: #ff8a00; }

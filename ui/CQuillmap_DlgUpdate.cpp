@@ -125,7 +125,8 @@ void CQuillmap_DlgUpdate::showPath() {
     const QString path = QString::fromStdString(model_->updateFilePath());
     pathBox_->setEditText(path);
     pathBox_->setToolTip(path);
-    pathBox_->lineEdit()->setCursorPosition(0);
+    // A long path shows its end: the program's own name matters most.
+    pathBox_->lineEdit()->setCursorPosition(int(path.size()));
     update();
 }
 

@@ -27,10 +27,16 @@ QMenu::indicator { width: 12px; height: 12px; left: 8px; }
 QMenu::indicator:checked { background: #ff8a00; border-radius: 6px; }
 )";
 
-// The drop-down arrow and a thin divider before it.
-void paintArrow(CPngButton* button, bool) {
+// A folder before the caption, the drop-down arrow and a thin divider before it.
+void paintDecorations(CPngButton* button, bool) {
     QPainter p(button);
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor folder = button->isEnabled() ? QColor(0xc8, 0xcc, 0xd2) : QColor(0x7f, 0x7f, 0x7f);
+    p.setPen(QPen(folder, 1.3));
+    p.setBrush(Qt::NoBrush);
+    const qreal fy = button->height() / 2.0 - 5.5;
+    p.drawPolygon(QPolygonF{QPointF(10.5, fy), QPointF(15.5, fy), QPointF(17.5, fy + 2),
+                            QPointF(24.5, fy + 2), QPointF(24.5, fy + 11), QPointF(10.5, fy + 11)});
     const int zoneLeft = button->width() - ProfileMenu::kArrowZone;
     p.setPen(QPen(QColor(0x3d, 0x42, 0x4c), 1));
     p.drawLine(QPointF(zoneLeft + 0.5, 9), QPointF(zoneLeft + 0.5, button->height() - 9));
@@ -46,8 +52,10 @@ void paintArrow(CPngButton* button, bool) {
 ProfileMenu::ProfileMenu(CQuillmapDlg& window) : QObject(&window), window_(window) {
     if (CPngButton* b = button()) {
         b->installEventFilter(this);
-        b->setAfterPaint(paintArrow);
-        b->setPadding(QMargins(6, 0, kArrowZone, 0));
+        b->setAfterPaint(paintDecorations);
+        // The caption sits between the folder and the arrow (the right padding is
+        // added to the right edge, so it is negative).
+        b->setPadding(QMargins(kFolderZone, 0, -kArrowZone, 0));
     }
 }
 

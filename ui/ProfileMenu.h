@@ -20,6 +20,8 @@ class ProfileMenu : public QObject {
   public:
     // Width of the arrow zone at the button's right end.
     static constexpr int kArrowZone = 22;
+    // Width of the folder sign at its left end.
+    static constexpr int kFolderZone = 26;
 
     explicit ProfileMenu(CQuillmapDlg& window);
 
