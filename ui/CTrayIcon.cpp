@@ -22,10 +22,10 @@ CTrayIcon::CTrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::m
         connect(action, &QAction::triggered, this, [this, id = item.id] { emit command(id); });
     }
     menu_.setDefaultAction(menu_.actions().first());
-    // The per-user autostart switch sits before Exit.
+    // The per-user autostart switch sits before the separator above Exit.
     autostart_ = new QAction(&menu_);
     autostart_->setCheckable(true);
-    menu_.insertAction(menu_.actions().last(), autostart_);
+    menu_.insertAction(menu_.actions().at(menu_.actions().size() - 2), autostart_);
     connect(autostart_, &QAction::triggered, this, [this](bool on) {
         if (!autostartToggle_.set(on, nullptr, text_)) {
             autostart_->setChecked(autostartToggle_.enabled());
