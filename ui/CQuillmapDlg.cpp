@@ -442,8 +442,11 @@ void CQuillmapDlg::command(int id) {
             break;
         default:
             if (id >= ids::kCmdDefaultProfile && id <= 9200) {
-                // 9000 stays the default profile 0; the others name profile id - 9001.
-                keys::SwitchProfile(*session_, id == ids::kCmdDefaultProfile ? 0 : id - 9001);
+                // 9000 stays the default profile 0; the others name profile id - 9001,
+                // and one the keyboard does not have means 0, as SwitchProfile takes it.
+                // Switched as the profile buttons switch, so they and the lighting follow.
+                const int index = id == ids::kCmdDefaultProfile ? 0 : id - 9001;
+                profileClicked(index < 3 ? index : 0);
             }
             break;
     }
@@ -468,6 +471,7 @@ void CQuillmapDlg::updateProfileButtons() {
         controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
                                                         p == active);
     }
+    refreshProfileButton();
 }
 
 void CQuillmapDlg::profileClicked(int profile) {
