@@ -207,12 +207,21 @@ TEST_F(ProfileManagerDialogTest, TheProfileButtonNamesTheActiveProfileAndOffersT
     actions[4]->trigger();
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_EQ(button->text().toStdString(), text("PROFILE_3"));
+    EXPECT_TRUE(window_->control(ids::kProfile3)->isSelected());  // the profile buttons follow
+    EXPECT_FALSE(window_->control(ids::kProfile2)->isSelected());
     menu->close();
 
     // A left click on the caption still opens the manager.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
     EXPECT_TRUE(dialog_->isVisible());
     dialog_->reject();
+}
+
+TEST_F(ProfileManagerDialogTest, TheCaptionFollowsTheKeyboardFromItsArrival) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] {
+        return window_->control(ids::kProfileMenuButton)->text().toStdString() == text("PROFILE_1");
+    }));
 }
 
 }  // namespace
