@@ -167,15 +167,6 @@ bool CQuillmapDlg::initDialog() {
     // 3. Not initialised yet; nothing known of the active profile.
     link_.setInitComplete(false);
     ctx_.link.setActiveProfileCache(-1);
-    // 5. The device threads: listener first, then the monitor.
-    listener_ =
-        std::make_unique<device::EventListener>(ctx_.backend, link_, trayWorkers_, threadControl_);
-    monitor_ = std::make_unique<device::DeviceMonitor>(
-        ctx_.link, link_, prompt_, [this](const std::string& key) { return textOf(key); },
-        trayWorkers_, ctx_.startHidden, device::WindowTagValues{app::kProfileTag, app::kOpenTag},
-        threadControl_);
-    listener_->start();
-    monitor_->start();
     // 7. A blank document; nothing to apply.
     ctx_.document.InstallBlankMaster();
     setApplyEnabled(false);
@@ -216,6 +207,18 @@ bool CQuillmapDlg::initDialog() {
     }
     // 15. and 16. Initialisation done once the loop runs; texts now.
     link_.post(app::kMsgInit, app::kInitTag, 0);
+    // 5. The device threads: listener first, then the monitor. They start after
+    // the init message was queued, so the keyboard's arrival (which reads all of
+    // its memories) is handled after the window is initialised rather than before.
+    listener_ =
+        std::make_unique<device::EventListener>(ctx_.backend, link_, trayWorkers_, threadControl_);
+    monitor_ = std::make_unique<device::DeviceMonitor>(
+        ctx_.link, link_, prompt_, [this](const std::string& key) { return textOf(key); },
+        trayWorkers_, ctx_.startHidden, device::WindowTagValues{app::kProfileTag, app::kOpenTag},
+        threadControl_);
+    listener_->start();
+    monitor_->start();
+
     windowMessage(app::kMsgLanguage, app::kLanguageTag, 0);
     // 17. The preview timer: first tick after 100 ms, then every 50 ms.
     previewFirstTick_ = true;
@@ -558,8 +561,13 @@ void CQuillmapDlg::timerFired(int id) {
                 previewFirstTick_ = false;
                 timers_[id]->start(50);
             }
-            // A hidden or minimised window shows nothing: skip the step.
-            if (inPreview_ || !isVisible() || isMinimized()) {
+            // A hidden or minimised window shows nothing: the timer sleeps until
+            // the window shows again, so the tray costs no wake-ups.
+            if (!isVisible() || isMinimized()) {
+                timers_[id]->stop();
+                return;
+            }
+            if (inPreview_) {
                 return;
             }
             inPreview_ = true;
@@ -778,8 +786,23 @@ void CQuillmapDlg::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && !isMinimized() && isVisible()) {
         // Drawing resumes with the next preview tick.
         update();
+        resumePreview();
     }
     CBaseDialog::changeEvent(event);
+}
+
+void CQuillmapDlg::showEvent(QShowEvent* event) {
+    CBaseDialog::showEvent(event);
+    if (!isMinimized()) {
+        resumePreview();
+    }
+}
+
+void CQuillmapDlg::resumePreview() {
+    auto it = timers_.find(ids::kTimerPreview);
+    if (it != timers_.end() && !it->second->isActive() && !exited_) {
+        it->second->start(previewFirstTick_ ? 100 : 50);
+    }
 }
 
 }  // namespace qm::ui
