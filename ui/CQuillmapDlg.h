@@ -123,6 +123,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     void reject() override;
     void accept() override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QString text(const char* key) const;
@@ -146,6 +147,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     void restoreFromFile();
     void backup();
     void lightingChanged();
+    void resumePreview();
 
   public:
     void openHelp();
