@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "keys/KeyCatalogue.h"
 
@@ -18,7 +19,6 @@ constexpr uint32_t kLabelColour = 0xE4E4E4;
 constexpr const char* kFieldStyle =
     "QLineEdit, QComboBox { background: #101114; color: #e4e4e4; border: 1px solid #2c2f36;"
     " border-radius: 4px; padding: 0 6px; selection-background-color: #ff8a1f; }"
-    "QComboBox::drop-down { border: none; width: 18px; }"
     "QComboBox QAbstractItemView { background: #16181c; color: #e4e4e4;"
     " selection-background-color: #3a2a18; border: 1px solid #2c2f36; }"
     "QLineEdit:disabled, QComboBox:disabled { color: #6b6e75; }";
@@ -399,15 +399,22 @@ unsigned MacroPage::beginEdit(int row, int column) {
     const macros::MacroEvent& e = editor_.action(row);
     switch (column) {
         case 0: {
+            // The list takes the edit once this returns; the drop-down follows at once.
             const uint16_t list = keys::ListCodeFromKeyCode(e.code);
-            actions_->placeDropDown(keyNames_, list < keys::kPlainListLength ? int(list) : -1);
+            const int current = list < keys::kPlainListLength ? int(list) : -1;
+            QTimer::singleShot(0, actions_,
+                               [this, current] { actions_->placeDropDown(keyNames_, current); });
             return 0;
         }
-        case 1:
-            actions_->placeDropDown(
-                {QString::fromUtf8(macros::kPressArrow), QString::fromUtf8(macros::kReleaseArrow)},
-                e.state == macros::kRelease ? 1 : 0);
+        case 1: {
+            const int current = e.state == macros::kRelease ? 1 : 0;
+            QTimer::singleShot(0, actions_, [this, current] {
+                actions_->placeDropDown({QString::fromUtf8(macros::kPressArrow),
+                                         QString::fromUtf8(macros::kReleaseArrow)},
+                                        current);
+            });
             return 0;
+        }
         case 2:
             editor_.BeginDelayEdit();
             return CReportCtrl::kDigitsOnly;

@@ -26,14 +26,12 @@ constexpr const char* kFieldStyle =
     "QLineEdit, QComboBox { background: #101114; color: #f0f0f0; border: 1px solid #2c2f36;"
     " border-radius: 4px; padding: 0 8px; }"
     "QLineEdit:disabled, QComboBox:disabled { color: #5d6068; }"
-    "QComboBox::drop-down { border: none; width: 20px; }"
     "QComboBox QAbstractItemView { background: #16181c; color: #e4e4e4;"
     " selection-background-color: #3a2a18; border: 1px solid #2c2f36; }";
 constexpr const char* kListStyle =
-    "QListWidget { background: #101114; color: #e4e4e4; border: 1px solid #2c2f36;"
-    " border-radius: 4px; outline: none; padding: 2px; }"
-    "QListWidget::item { padding: 3px 6px; }"
-    "QListWidget::item:selected { background: #3a2a18; color: #ffb066; }"
+    "QListWidget { background: #101114; color: #e4e4e4; border: none; outline: none; }"
+    "QListWidget::item { padding: 3px 8px; border: none; }"
+    "QListWidget::item:selected { padding: 3px 8px; background: #3a2a18; color: #ffb066; }"
     "QScrollBar:vertical { background: #101114; width: 10px; }"
     "QScrollBar::handle:vertical { background: #3a3d45; border-radius: 4px; min-height: 20px; }"
     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }";
@@ -255,8 +253,13 @@ void Quillmap_DlgComposite::layoutControls() {
     }
     place(keyEdit_, "FUNC_KEY_INPUT");
     place(mouseList_, "FUNC_MOUSE_SELECT");
+    // The lists sit inside the wells the page pictures draw around them.
     place(mediaList_, "FUNC_MEDIA_SELECT");
     place(functionList_, "FUNC_FUNCTION_SELECT");
+    for (QWidget* list :
+         {static_cast<QWidget*>(mediaList_), static_cast<QWidget*>(functionList_)}) {
+        list->setGeometry(list->geometry().adjusted(2, 2, -2, -2));
+    }
     macroPage_->layout(skin);
     laidOut_ = true;
 }
