@@ -82,9 +82,6 @@ const char* const kFieldStyle =
     " border-radius: 4px; padding: 1px 6px; selection-background-color: #ff8200;"
     " selection-color: #101010; }"
     "QComboBox:focus, QLineEdit:focus { border-color: #ff8200; }"
-    "QComboBox::drop-down { border: none; width: 20px; }"
-    "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent;"
-    " border-right: 5px solid transparent; border-top: 6px solid #b8bcc4; }"
     "QComboBox QAbstractItemView { background: #1d2025; color: #e4e4e4;"
     " border: 1px solid #3d424c; selection-background-color: #ff8200;"
     " selection-color: #101010; outline: 0; }";
