@@ -289,10 +289,11 @@ void Quillmap_DlgComposite::openFor(int controlId) {
         activateWindow();
         return;
     }
-    if (!initSkin()) {
-        exitForMissingSkin(skinError());
-    }
+    // The pictures are loaded once; a missing one ends the program.
     if (!picturesLoaded_) {
+        if (!initSkin()) {
+            exitForMissingSkin(skinError());
+        }
         loadPictures();
     }
     if (!laidOut_) {
