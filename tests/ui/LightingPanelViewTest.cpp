@@ -528,3 +528,31 @@ TEST_F(LightingPanelViewTest, RestoreDefaultsResetsUserFilesBeforeTheDefaultByte
     EXPECT_EQ(view_->control<BitmapSlider>(ctl::LightSlider)->position(), 5);
     EXPECT_TRUE(view_->control<CPngButton>(1147)->isSelected());
 }
+
+TEST_F(LightingPanelViewTest, KeyboardResetLeavesThePanelAndReinstallsTheUserFiles) {
+    start();
+    switchPanel(true);
+    chooseMode(20);
+    QTest::mouseClick(picture(ctl::UserToolPaint), Qt::LeftButton);
+    pickSwatch(ctl::UserPaintButton, 35);
+    window_->control(lighting::kFnButton)->click();  // Fn paints as well, slot 110
+    const std::string path = window_->userLighting().userFilePath(profile_);
+    const std::string section = "Mode" + std::to_string(window_->userLighting().userModeIndex());
+    ASSERT_FALSE(platform::IniFile(path).getString(section, "110", "").empty());
+    std::ifstream t(window_->userLighting().templatePath(), std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(t)), {});
+    const std::string before = platform::IniFile(path).getString(section, "110", "");
+
+    keyboard_->factoryResetOnKeyboard();
+    ASSERT_TRUE(waitFor([&] { return !panelOn(); }));
+    ASSERT_TRUE(waitFor([&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {}) == want;
+    }));
+    EXPECT_NE(platform::IniFile(path).getString(section, "110", ""), before);
+    EXPECT_EQ(shownControls(), std::set<int>{});
+    EXPECT_EQ(picture(ctl::Switch)->pictureName(), "dengup.bmp");
+    for (const auto& [id, b] : window_->keyView().buttons()) {
+        EXPECT_FALSE(b->overlay().has_value()) << id;
+    }
+}
