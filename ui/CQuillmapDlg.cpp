@@ -783,9 +783,7 @@ void CQuillmapDlg::accept() {
 }
 
 void CQuillmapDlg::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange && !isMinimized() && isVisible()) {
-        // Drawing resumes with the next preview tick.
-        update();
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized()) {
         resumePreview();
     }
     CBaseDialog::changeEvent(event);

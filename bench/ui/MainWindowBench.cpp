@@ -3,10 +3,16 @@
 // full text refresh (every caption and tooltip read again from the language file).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/AppPaths.h"
@@ -96,9 +102,57 @@ BENCHMARK(BM_FullTextRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// --tray-seconds=N: the window hidden in the tray with the keyboard present for
+// N seconds of running event loop; prints the CPU the process used and its
+// resident memory.
+int measureTray(int seconds) {
+    Rig rig;
+    if (!rig.start()) {
+        std::fprintf(stderr, "the skins are missing: build the quillmap_rundata target\n");
+        return 1;
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) {  // the keyboard's arrival and first reads
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    const double cpu = micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) -
+                       micros(before.ru_stime);
+    std::printf("CPU hidden in the tray, keyboard present: %.3f %% of one core over %lld s\n",
+                100.0 * cpu / (double(wall.elapsed()) * 1000.0), wall.elapsed() / 1000);
+    std::printf("window visible: %s\n", rig.window->isVisible() ? "yes" : "no");
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+                std::printf("resident memory hidden in the tray: %.1f MB (target < 60 MB)\n",
+                            double(kb) / 1024.0);
+            }
+        }
+        std::fclose(status);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tray-seconds=", 15) == 0) {
+            return measureTray(std::atoi(argv[i] + 15));
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
