@@ -35,6 +35,9 @@ class ModeListCombo : public QComboBox {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Scrolling past the list must not change the keyboard's mode: the wheel
+    // only steps it while it has the focus.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 class LightingPanelView : public QObject {

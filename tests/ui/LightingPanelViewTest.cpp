@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -427,7 +428,17 @@ TEST_F(LightingPanelViewTest, ArrowKeysStepOnlyTheModeList) {
         QTest::keyClick(slider, key);
     }
     EXPECT_EQ(slider->position(), position);
+    // Nor does the wheel move the list while it lacks the focus.
+    const QPointF at(modeList()->width() / 2.0, modeList()->height() / 2.0);
+    QWheelEvent wheel(at, modeList()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(modeList(), &wheel);
+    EXPECT_EQ(modeList()->currentIndex(), entryOf(2));
     EXPECT_TRUE(keyboard_->framesReceived().empty());
+    // With the focus it steps as the arrows do.
+    modeList()->setFocus();
+    QApplication::sendEvent(modeList(), &wheel);
+    EXPECT_EQ(param(0), 3);
 }
 
 TEST_F(LightingPanelViewTest, NumberBoxesTakeDigitsAndCapAt255) {
