@@ -1,5 +1,7 @@
 #include "sim/FirmwareStateFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,21 +51,6 @@ uint32_t getU32(const std::vector<uint8_t>& in, size_t at) {
         v |= static_cast<uint32_t>(in[at + static_cast<size_t>(i)]) << (8 * i);
     }
     return v;
-}
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -128,18 +115,9 @@ bool saveFirmwareState(const KeyboardFirmware& firmware, const std::string& path
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path(), ec);
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeAll(fd, encodeFirmwareState(firmware)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const std::vector<uint8_t> bytes = encodeFirmwareState(firmware);
+    return platform::writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool loadFirmwareState(KeyboardFirmware& firmware, const std::string& path) {
