@@ -154,7 +154,7 @@ int runQuillmap(int argc, char** argv) {
         const auto started = std::chrono::steady_clock::now();
         QObject::connect(firstLook, &QTimer::timeout, &window, [&, firstLook, started, noTray] {
             const bool bounded =
-                std::chrono::steady_clock::now() - started > std::chrono::seconds(10);
+                std::chrono::steady_clock::now() - started > std::chrono::seconds(5);
             if (!startHidden.load() && !bounded) {
                 return;
             }
