@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -50,6 +51,9 @@ constexpr NamedButton kNamedButtons[] = {
     {ids::kMacroEdit, "FUNC_MACRO"},
     {ids::kProfileMenuButton, "FUNC_PROFILES"},
 };
+
+constexpr const char* kColour0Picture = "main_color0.jpg";
+constexpr const char* kColour1Picture = "main_color1.jpg";
 
 const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kCaptionFace = "Arial Unicode MS";
@@ -175,13 +179,21 @@ bool CQuillmapDlg::initDialog() {
     const struct {
         SkinSurface* surface;
         const char* file;
-    } pictures[] = {
-        {&surfaces_.normal, "main_normal.jpg"}, {&surfaces_.over, "main_over.jpg"},
-        {&surfaces_.down, "main_down.jpg"},     {&surfaces_.disabled, "main_disable.jpg"},
-        {&surfaces_.color0, "main_color0.jpg"}, {&surfaces_.color1, "main_color1.jpg"}};
+    } pictures[] = {{&surfaces_.normal, "main_normal.jpg"},
+                    {&surfaces_.over, "main_over.jpg"},
+                    {&surfaces_.down, "main_down.jpg"},
+                    {&surfaces_.disabled, "main_disable.jpg"}};
     for (const auto& picture : pictures) {
         if (!picture.surface->load(skinFile(picture.file), client)) {
             setSkinError(skinFile(picture.file));
+            return false;
+        }
+    }
+    // The colour-mode pictures are only checked now and decoded when colour mode
+    // is first chosen: most runs never use them, and they cost 7 MB of memory.
+    for (const char* file : {kColour0Picture, kColour1Picture}) {
+        if (!QImageReader(skinFile(file)).canRead()) {
+            setSkinError(skinFile(file));
             return false;
         }
     }
@@ -531,6 +543,10 @@ void CQuillmapDlg::keyButtonClicked(int controlId) {
 
 void CQuillmapDlg::switchPanelMode() {
     panelMode_ = panelMode_ == 0 ? 1 : 0;
+    if (panelMode_ == 1 && surfaces_.color0.isNull()) {
+        surfaces_.color0.load(skinFile(kColour0Picture), size());
+        surfaces_.color1.load(skinFile(kColour1Picture), size());
+    }
     labelSwitchButton();
     std::lock_guard lock(ctx_.document.MasterLock());
     keyView_->setColourMode(panelMode_ == 1, ctx_.document.master(), ctx_.link.currentProfile());
