@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-// Choices where the HID specification leaves room and the Windows parser is the
+// Choices where the USB HID standard leaves room and the Windows parser is the
 // model:
 // - Logical Maximum is read signed like every other signed item, as Windows does:
 //   `15 00 25 FF` gives 0..-1, so HidP_GetScaledUsageValue answers

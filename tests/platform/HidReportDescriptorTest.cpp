@@ -39,7 +39,7 @@ const std::string kC2 =
 const std::string kV =
     "06 1C FF 09 92 A1 01 85 04 09 01 15 00 26 FF 00 75 08 95 3F 81 02 09 02 95 3F 91 02 C0";
 
-// Boot keyboard of the HID specification's appendix: modifier bitmap, reserved
+// Boot keyboard of the USB HID standard's appendix: modifier bitmap, reserved
 // byte, five LEDs plus padding, six-key array.
 const std::string kBootKeyboard =
     "05 01 09 06 A1 01 05 07 19 E0 29 E7 15 00 25 01 75 01 95 08 81 02 95 01 75 08 81 01 "
