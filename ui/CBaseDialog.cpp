@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "platform/IniFile.h"
+#include "ui/CPngButton.h"
+#include "ui/SkinSurface.h"
 #include "ui/WindowMask.h"
 
 namespace qm::ui {
@@ -42,6 +44,30 @@ bool CBaseDialog::initSkin() {
     setFixedSize(background_.size());
     setMask(regionFromMask(mask));
     return true;
+}
+
+bool CBaseDialog::loadStatePictures(std::initializer_list<PictureFile> files) {
+    for (const PictureFile& f : files) {
+        if (!f.surface->load(skinFile(f.file), size())) {
+            setSkinError(skinFile(f.file));
+            return false;
+        }
+    }
+    return true;
+}
+
+CPngButton* CBaseDialog::addSkinButton(int id, std::function<void(int)> onCommand) {
+    auto* button = new CPngButton(this);
+    button->setObjectName(QString("control%1").arg(id));
+    connect(button, &QAbstractButton::clicked, this,
+            [onCommand = std::move(onCommand), id] { onCommand(id); });
+    skinButtons_[id] = button;
+    return button;
+}
+
+CPngButton* CBaseDialog::skinButton(int id) const {
+    auto it = skinButtons_.find(id);
+    return it != skinButtons_.end() ? it->second : nullptr;
 }
 
 void CBaseDialog::paintEvent(QPaintEvent*) {

@@ -7,8 +7,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <initializer_list>
+#include <map>
 
 namespace qm::ui {
+
+class CPngButton;
+class SkinSurface;
 
 class CBaseDialog : public QDialog {
     Q_OBJECT
@@ -27,8 +33,23 @@ class CBaseDialog : public QDialog {
     const QString& skinError() const { return skinError_; }
     const QImage& background() const { return background_; }
 
+    // The skinned push button with that control id, or null.
+    CPngButton* skinButton(int id) const;
+
   protected:
     void setSkinError(const QString& what) { skinError_ = what; }
+
+    struct PictureFile {
+        SkinSurface* surface;
+        const char* file;
+    };
+    // Loads whole-window state pictures from the skin folder onto surfaces of
+    // the window's size; false (with the file in skinError()) at the first one
+    // that cannot be read.
+    bool loadStatePictures(std::initializer_list<PictureFile> files);
+    // A skinned push button with a control id; a click calls onCommand(id).
+    CPngButton* addSkinButton(int id, std::function<void(int)> onCommand);
+    const std::map<int, CPngButton*>& skinButtons() const { return skinButtons_; }
 
   public:
   protected:
@@ -41,6 +62,7 @@ class CBaseDialog : public QDialog {
     QString skinFolder_;
     QString skinError_;
     QImage background_;
+    std::map<int, CPngButton*> skinButtons_;
 };
 
 // A skin picture that cannot be loaded leaves the program without a face: it

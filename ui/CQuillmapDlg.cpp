@@ -175,19 +175,11 @@ bool CQuillmapDlg::initDialog() {
     ctx_.document.InstallBlankMaster();
     setApplyEnabled(false);
     // 8. The state pictures of the main panel.
-    const QSize client = size();
-    const struct {
-        SkinSurface* surface;
-        const char* file;
-    } pictures[] = {{&surfaces_.normal, "main_normal.jpg"},
-                    {&surfaces_.over, "main_over.jpg"},
-                    {&surfaces_.down, "main_down.jpg"},
-                    {&surfaces_.disabled, "main_disable.jpg"}};
-    for (const auto& picture : pictures) {
-        if (!picture.surface->load(skinFile(picture.file), client)) {
-            setSkinError(skinFile(picture.file));
-            return false;
-        }
+    if (!loadStatePictures({{&surfaces_.normal, "main_normal.jpg"},
+                            {&surfaces_.over, "main_over.jpg"},
+                            {&surfaces_.down, "main_down.jpg"},
+                            {&surfaces_.disabled, "main_disable.jpg"}})) {
+        return false;
     }
     // The colour-mode pictures are only checked now and decoded when colour mode
     // is first chosen: most runs never use them, and they cost 7 MB of memory.

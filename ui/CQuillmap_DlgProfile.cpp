@@ -142,18 +142,14 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
     });
 
     for (const NamedButton& b : kButtons) {
-        auto* button = new CPngButton(this);
-        button->setObjectName(QString("control%1").arg(b.id));
-        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
-        buttons_[b.id] = button;
+        addSkinButton(b.id, [this](int id) { command(id); });
     }
 }
 
 CQuillmap_DlgProfile::~CQuillmap_DlgProfile() = default;
 
 CPngButton* CQuillmap_DlgProfile::button(int id) const {
-    auto it = buttons_.find(id);
-    return it != buttons_.end() ? it->second : nullptr;
+    return skinButton(id);
 }
 
 bool CQuillmap_DlgProfile::loadSkin() {
@@ -162,22 +158,14 @@ bool CQuillmap_DlgProfile::loadSkin() {
     }
     ProfilePictures& p = pictures();
     if (!p.loaded) {
-        const QSize client = size();
-        const struct {
-            SkinSurface* surface;
-            const char* file;
-        } files[] = {{&p.normal, "Profile_normal.jpg"},
-                     {&p.over, "Profile_over.jpg"},
-                     {&p.down, "Profile_down.jpg"}};
-        for (const auto& f : files) {
-            if (!f.surface->load(skinFile(f.file), client)) {
-                setSkinError(skinFile(f.file));
-                return false;
-            }
+        if (!loadStatePictures({{&p.normal, "Profile_normal.jpg"},
+                                {&p.over, "Profile_over.jpg"},
+                                {&p.down, "Profile_down.jpg"}})) {
+            return false;
         }
         p.loaded = true;
     }
-    for (auto& [id, button] : buttons_) {
+    for (const auto& [id, button] : skinButtons()) {
         button->setSurfaces({&p.normal, &p.over, &p.down, &p.down, nullptr});
     }
     return true;
@@ -190,7 +178,7 @@ void CQuillmap_DlgProfile::placeControls() {
     list_->setGeometry(l.x + 1, l.y + 1, std::max(l.w - 2, 1), std::max(l.h - 2, 1));
     for (const NamedButton& b : kButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = buttons_[b.id];
+        CPngButton* button = skinButton(b.id);
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setProperty("skinEnabled", p.enabled);
@@ -252,10 +240,10 @@ void CQuillmap_DlgProfile::sync() {
         list_->selectRow(selected);
     }
     const auto skinEnabled = [this](int id) {
-        return buttons_[id]->property("skinEnabled").toBool();
+        return skinButton(id)->property("skinEnabled").toBool();
     };
-    buttons_[kApply]->setEnabled(skinEnabled(kApply) && model_->changed());
-    buttons_[kDelete]->setEnabled(skinEnabled(kDelete) && model_->canRemove(selected));
+    skinButton(kApply)->setEnabled(skinEnabled(kApply) && model_->changed());
+    skinButton(kDelete)->setEnabled(skinEnabled(kDelete) && model_->canRemove(selected));
     syncing_ = false;
 }
 

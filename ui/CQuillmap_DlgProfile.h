@@ -74,7 +74,6 @@ class CQuillmap_DlgProfile : public CBaseDialog {
     CQuillmapDlg& window_;
     std::unique_ptr<profiles::ProfileManager> model_;
     CReportCtrl* list_ = nullptr;
-    std::map<int, CPngButton*> buttons_;
     FileChooser chooser_ = chooseWithFileDialog;
     bool syncing_ = false;
     bool closing_ = false;

@@ -68,18 +68,14 @@ CQuillmap_DlgUpdate::CQuillmap_DlgUpdate(CQuillmapDlg& window)
     pathBox_->setStyleSheet(kPathStyle);
     pathBox_->setFocusPolicy(Qt::NoFocus);
     for (const NamedButton& b : kButtons) {
-        auto* button = new CPngButton(this);
-        button->setObjectName(QString("control%1").arg(b.id));
-        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
-        buttons_[b.id] = button;
+        addSkinButton(b.id, [this](int id) { command(id); });
     }
 }
 
 CQuillmap_DlgUpdate::~CQuillmap_DlgUpdate() = default;
 
 CPngButton* CQuillmap_DlgUpdate::button(int id) const {
-    auto it = buttons_.find(id);
-    return it != buttons_.end() ? it->second : nullptr;
+    return skinButton(id);
 }
 
 bool CQuillmap_DlgUpdate::loadSkin() {
@@ -88,18 +84,12 @@ bool CQuillmap_DlgUpdate::loadSkin() {
     }
     UpdatePictures& p = pictures();
     if (!p.loaded) {
-        const QSize client = size();
-        if (!p.normal.load(skinFile("update_normal.jpg"), client)) {
-            setSkinError(skinFile("update_normal.jpg"));
-            return false;
-        }
-        if (!p.over.load(skinFile("update_over.jpg"), client)) {
-            setSkinError(skinFile("update_over.jpg"));
+        if (!loadStatePictures({{&p.normal, "update_normal.jpg"}, {&p.over, "update_over.jpg"}})) {
             return false;
         }
         p.loaded = true;
     }
-    for (auto& [id, button] : buttons_) {
+    for (const auto& [id, button] : skinButtons()) {
         button->setSurfaces({&p.normal, &p.over, &p.over, &p.normal, nullptr});
     }
     return true;
@@ -114,7 +104,7 @@ void CQuillmap_DlgUpdate::placeControls() {
     pathBox_->setGeometry(box.x + 1, box.y + 1, std::max(box.w - 2, 1), std::max(box.h - 2, 1));
     for (const NamedButton& b : kButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = buttons_[b.id];
+        CPngButton* button = skinButton(b.id);
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setEnabled(p.enabled);

@@ -56,7 +56,6 @@ class CQuillmap_DlgUpdate : public CBaseDialog {
     std::unique_ptr<profiles::FirmwareUpdate> model_;
     ColorStatic* label_ = nullptr;
     QComboBox* pathBox_ = nullptr;
-    std::map<int, CPngButton*> buttons_;
     FileChooser chooser_ = chooseWithFileDialog;
 };
 
