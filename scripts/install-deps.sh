@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages quillmap needs to build and test, skipping
 # those already present. Runs apt-get only when something is missing.
+# `install-deps.sh fuzz` also installs clang and its libFuzzer runtime.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   clang-format fonts-dejavu-core
 )
+for extra in "$@"; do
+  case "$extra" in
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown group '$extra'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
