@@ -1,0 +1,257 @@
+// A save killed at any moment must leave the file it replaces whole: either the
+// old content or the new one. A child process saves over and over, alternating
+// between two contents, and is killed with SIGKILL at points spread across one
+// save; the file it leaves behind must be byte-identical to one of the two.
+// The same holds for a save that fails at any step instead of dying.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keys/ConfigDocument.h"
+#include "keys/ProfileFile.h"
+#include "macros/MacroRecord.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+#include "platform/ScratchFolder.h"
+
+namespace qm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::ScratchFolder;
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// 100 macros of 4000 events each, the largest profile a user can build; `seed`
+// makes two documents that differ in every macro.
+void FillHundredMacros(keys::ConfigDocument& doc, int seed) {
+    std::lock_guard lock(doc.MasterLock());
+    auto& master = doc.master();
+    master.macros.clear();
+    for (int i = 0; i < 100; ++i) {
+        macros::MacroRecord m;
+        m.setId(static_cast<uint16_t>(i + 1));
+        m.setName(u"macro " + std::u16string(1, static_cast<char16_t>(u'A' + (i + seed) % 26)));
+        m.setCycles(static_cast<uint16_t>(1 + seed));
+        for (int j = 0; j < 4000; ++j) {
+            m.appendEvent({static_cast<uint16_t>(10 + seed),
+                           static_cast<keys::KeyCode>(0x10 + (j + seed) % 32),
+                           static_cast<uint16_t>(j % 2)});
+        }
+        master.macros.push_back(m);
+    }
+    for (int g = 0; g < keys::kEntryCount; g += 16) {
+        master.keyBlock->setEntryAt(g, {keys::kTypeRunProgram, 0, 0, 0, 0});
+        master.texts.set(g, seed == 0 ? u"/usr/bin/first" : u"/usr/bin/the-second-program");
+    }
+}
+
+// How long one save takes here, generously: the longest of three.
+Clock::duration LongestOfThree(const std::function<void()>& save) {
+    Clock::duration longest{};
+    for (int i = 0; i < 3; ++i) {
+        auto start = Clock::now();
+        save();
+        longest = std::max(longest, Clock::now() - start);
+    }
+    return longest;
+}
+
+// Runs `saveOnce(i)` in a child for i = 0, 1, 2, ... until killed. The child
+// reports on a pipe after its first save, so the kill lands in a later one.
+pid_t StartSavingChild(const std::function<bool(int)>& saveOnce) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        for (int i = 0;; ++i) {
+            if (!saveOnce(i)) {
+                ::_exit(3);
+            }
+            if (i == 0) {
+                char c = 1;
+                (void)!::write(ready[1], &c, 1);
+                ::close(ready[1]);
+            }
+        }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    bool started = child > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!started && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+// Kills a saving child `rounds` times at delays spread over [0, 3 × one save]
+// and checks after each that `path` holds `first` or `second`, whole. Returns
+// how many kills found each content, so the caller can see both were hit.
+std::pair<int, int> KillWhileSaving(const std::function<bool(int)>& saveOnce,
+                                    const std::string& path, const std::string& first,
+                                    const std::string& second, Clock::duration oneSave,
+                                    int rounds) {
+    std::mt19937 random(12345);
+    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(oneSave * 3);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(1, window.count()));
+    int sawFirst = 0, sawSecond = 0;
+    for (int round = 0; round < rounds; ++round) {
+        pid_t child = StartSavingChild(saveOnce);
+        EXPECT_GT(child, 0) << "the saving child did not start";
+        if (child <= 0) {
+            break;
+        }
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped saving on its own";
+        const std::string now = ReadWhole(path);
+        if (now == first) {
+            ++sawFirst;
+        } else if (now == second) {
+            ++sawSecond;
+        } else {
+            ADD_FAILURE() << "round " << round << ": the file holds " << now.size()
+                          << " bytes matching neither save (" << first.size() << " / "
+                          << second.size() << ")";
+            break;
+        }
+    }
+    return {sawFirst, sawSecond};
+}
+
+class CrashSafety : public testing::Test {
+  protected:
+    ScratchFolder folder;
+};
+
+TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder / "$Profile0";
+    keys::ConfigDocument docs[2];
+    std::string contents[2];
+    for (int k = 0; k < 2; ++k) {
+        FillHundredMacros(docs[k], k);
+        ASSERT_EQ(keys::ExportProfileFile(docs[k], true, path), 1);
+        contents[k] = ReadWhole(path);
+    }
+    ASSERT_NE(contents[0], contents[1]);
+    ASSERT_GT(contents[0].size(), 1'000'000u);
+
+    const auto oneSave = LongestOfThree([&] { keys::SaveProfileFile(docs[0], path, true); });
+
+    auto save = [&](int i) { return keys::SaveProfileFile(docs[i % 2], path, true) == 1; };
+    auto [first, second] = KillWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
+    EXPECT_EQ(first + second, 40);
+    // Kills spread over two saves land in both halves of the alternation.
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+
+    // What is left loads as one of the two documents.
+    keys::ConfigDocument loaded;
+    ASSERT_EQ(keys::LoadProfileFile(loaded, path), 1);
+    std::lock_guard lock(loaded.MasterLock());
+    EXPECT_EQ(loaded.master().macros.size(), 100u);
+}
+
+TEST_F(CrashSafety, IniFileKilledAnywhereInAWriteIsOldOrNew) {
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder / "Setting.ini";
+    platform::IniFile ini(path);
+    // A file of some size, so a write takes long enough to be cut.
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(ini.writeString("Keys" + std::to_string(i % 7), "key" + std::to_string(i),
+                                    std::string(40, static_cast<char>('a' + i % 26))));
+    }
+    const std::string values[2] = {"first value", "the second, longer value"};
+    std::string contents[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(ini.writeString("Settings", "Last", values[k]));
+        contents[k] = ReadWhole(path);
+    }
+
+    const auto oneSave = LongestOfThree([&] { ini.writeString("Settings", "Last", values[1]); });
+
+    auto save = [&](int i) { return ini.writeString("Settings", "Last", values[i % 2]); };
+    auto [first, second] = KillWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
+    EXPECT_EQ(first + second, 40);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(ini.sectionNames().size(), 8u);
+}
+
+// A save that fails at any step, or dies just before it, leaves the old file.
+TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder / "$Profile0";
+    keys::ConfigDocument oldDoc, newDoc;
+    FillHundredMacros(oldDoc, 0);
+    FillHundredMacros(newDoc, 1);
+    ASSERT_EQ(keys::ExportProfileFile(newDoc, true, path), 1);
+    const std::string newContent = ReadWhole(path);
+    ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+    const std::string oldContent = ReadWhole(path);
+
+    using platform::AtomicWriteStep;
+    const AtomicWriteStep steps[] = {AtomicWriteStep::CreateTemp, AtomicWriteStep::Write,
+                                     AtomicWriteStep::Sync,       AtomicWriteStep::Close,
+                                     AtomicWriteStep::Rename,     AtomicWriteStep::SyncFolder};
+    for (AtomicWriteStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const bool renamed = step == AtomicWriteStep::SyncFolder;
+
+        // Failing the step: the save reports it, the file is untouched; past
+        // the rename the new content is in place and the save succeeds.
+        platform::setAtomicWriteFaultHook(
+            [step](AtomicWriteStep now) { return now == step ? EIO : 0; });
+        EXPECT_EQ(keys::SaveProfileFile(newDoc, path, true), renamed ? 1 : 0);
+        platform::setAtomicWriteFaultHook({});
+        EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
+        ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+
+        // Dying just before the step.
+        pid_t child = ::fork();
+        if (child == 0) {
+            platform::setAtomicWriteFaultHook([step](AtomicWriteStep now) {
+                if (now == step) {
+                    ::raise(SIGKILL);
+                }
+                return 0;
+            });
+            keys::SaveProfileFile(newDoc, path, true);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
+        ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+    }
+}
+
+}  // namespace
+}  // namespace qm
