@@ -1,7 +1,8 @@
 // A full Apply on the emulated keyboard at its USB pace (1 ms per report each
 // way): macro area filling the model's capacity plus the three key images.
 // The floor is two report times per frame; the counters give the frame count,
-// that floor and how far the wall time lies above it.
+// that floor and how far the wall time lies above it. Repetitions come from
+// the command line (scripts/bench.sh asks for 3 and reads their median).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,18 +80,12 @@ void BM_FullApply(benchmark::State& state) {
             }
         }
     }
-    // What one exchange costs here and now (link, emulated bus, scheduler): the
-    // share of the wall time above the floor that is not the apply's own.
-    auto start0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 50; ++i) {
-        protocol::cmdBegin(link);
-    }
-    const double exchangeMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start0)
-            .count() /
-        50.0;
+    // After each apply, as many bare exchanges as it sent frames, timed the same
+    // way: what the link, the emulated bus and the scheduler cost at that moment.
+    // The apply's time over theirs is its own share above the floor.
     size_t frames = 0;
     double wallMs = 0;
+    double exchangesMs = 0;
     for (auto _ : state) {
         keyboard->clearLog();
         auto start = std::chrono::steady_clock::now();
@@ -101,27 +96,37 @@ void BM_FullApply(benchmark::State& state) {
             return;
         }
         frames = keyboard->framesReceived().size();
-        wallMs += std::chrono::duration<double, std::milli>(end - start).count();
+        const double applyMs = std::chrono::duration<double, std::milli>(end - start).count();
+        wallMs += applyMs;
+        state.SetIterationTime(applyMs / 1000.0);
+        auto bareStart = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < frames; ++i) {
+            if (protocol::cmdBegin(link) != 1) {
+                state.SkipWithError("a bare exchange failed");
+                return;
+            }
+        }
+        exchangesMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - bareStart)
+                .count();
     }
-    const double perApply = wallMs / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    const double perApply = wallMs / runs;
     const double floorMs = static_cast<double>(frames) * 2.0;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["macro_bytes"] = static_cast<double>(capacity);
     state.counters["floor_ms"] = floorMs;
     state.counters["wall_ms"] = perApply;
     state.counters["over_floor_pct"] = (perApply / floorMs - 1.0) * 100.0;
-    state.counters["exchange_ms"] = exchangeMs;
-    state.counters["over_exchanges_pct"] =
-        (perApply / (static_cast<double>(frames) * exchangeMs) - 1.0) * 100.0;
+    state.counters["exchange_ms"] = exchangesMs / runs / static_cast<double>(frames);
+    state.counters["over_exchanges_pct"] = (wallMs / exchangesMs - 1.0) * 100.0;
 }
 BENCHMARK(BM_FullApply)
     ->ArgName("model_B")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Validate + load and save of a 100-macro profile file, each against the floor
 // of moving the same bytes: reading them and writing them to another file with
 // one write and one fsync. Both are timed in the same loop, so the ratio holds
-// for this machine and moment.
+// for this machine and moment. Repetitions come from the command line
+// (scripts/bench.sh asks for 3 and reads their median).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,12 +93,7 @@ void BM_ValidateAndLoad(benchmark::State& state) {
     state.counters["copy_ms"] = floor / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = op / floor;
 }
-BENCHMARK(BM_ValidateAndLoad)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ValidateAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_Save(benchmark::State& state) {
     Folder folder;
@@ -119,11 +115,6 @@ void BM_Save(benchmark::State& state) {
     state.counters["copy_ms"] = floor / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = op / floor;
 }
-BENCHMARK(BM_Save)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace

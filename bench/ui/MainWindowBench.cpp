@@ -104,7 +104,7 @@ BENCHMARK(BM_FullTextRefresh)->Unit(benchmark::kMillisecond);
 
 // --tray-seconds=N: the window hidden in the tray with the keyboard present for
 // N seconds of running event loop; prints the CPU the process used and its
-// resident memory.
+// resident memory (1 MB = 10^6 bytes).
 int measureTray(int seconds) {
     Rig rig;
     if (!rig.start()) {
@@ -128,16 +128,19 @@ int measureTray(int seconds) {
     auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
     const double cpu = micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) -
                        micros(before.ru_stime);
-    std::printf("CPU hidden in the tray, keyboard present: %.3f %% of one core over %lld s\n",
-                100.0 * cpu / (double(wall.elapsed()) * 1000.0), wall.elapsed() / 1000);
+    // Lines of the form "label: value unit"; scripts/bench.sh reads them by label.
+    std::printf("CPU hidden in the tray, keyboard present: %.3f %% of one core\n",
+                100.0 * cpu / (double(wall.elapsed()) * 1000.0));
+    std::printf("measured over: %.1f s\n", double(wall.elapsed()) / 1000.0);
     std::printf("window visible: %s\n", rig.window->isVisible() ? "yes" : "no");
+    std::printf("keyboard present: %s\n", rig.link.devicePresent() ? "yes" : "no");
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
         while (std::fgets(line, sizeof line, status) != nullptr) {
-            long kb = 0;
+            long kb = 0;  // VmRSS is in units of 1024 bytes
             if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
-                std::printf("resident memory hidden in the tray: %.1f MB (target < 60 MB)\n",
-                            double(kb) / 1024.0);
+                std::printf("resident memory hidden in the tray: %.1f MB\n",
+                            double(kb) * 1024.0 / 1e6);
             }
         }
         std::fclose(status);
@@ -150,7 +153,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tray-seconds=", 15) == 0) {
-            return measureTray(std::atoi(argv[i] + 15));
+            const int seconds = std::atoi(argv[i] + 15);
+            if (seconds <= 0) {
+                std::fprintf(stderr, "--tray-seconds needs a whole number above 0\n");
+                return 2;
+            }
+            return measureTray(seconds);
         }
     }
     benchmark::Initialize(&argc, argv);

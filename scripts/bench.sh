@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, measures every speed and memory figure of quillmap
+# and prints one table: figure | measured | target | met? | load.
+#
+# usage: scripts/bench.sh [--quick] [--install] [--no-build] [--build-dir DIR]
+#   --quick      shorter windows and fewer repetitions (about a minute less)
+#   --install    install what is missing first: the build packages
+#                (scripts/install-deps.sh) and xvfb xauth for the figures
+#                that need a display; without it nothing is installed
+#   --no-build   measure the programs already built in the build folder
+#   --build-dir  build folder (default: build-bench, or $QUILLMAP_BENCH_DIR);
+#                RelWithDebInfo as the package ships, tests off
+#
+# Figures that need a display run under xvfb-run; without it their rows say
+# "skipped: needs xvfb-run". The raw results (Google Benchmark JSON, program
+# output) stay in BUILD_DIR/bench-results. Exit status: 0 when every figure
+# was measured or skipped, 1 when a measurement failed, 2 on bad usage. A
+# target that is not met shows as "no" and does not change the exit status:
+# figures vary with the machine and its load, which the last column gives
+# (the 1-minute load average when the figure was taken).
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QUILLMAP_BENCH_DIR:-$root/build-bench}"
+quick=0
+install=0
+do_build=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --quick) quick=1 ;;
+        --install) install=1 ;;
+        --no-build) do_build=0 ;;
+        --build-dir)
+            [ $# -ge 2 ] || { echo "bench.sh: --build-dir needs a folder" >&2; exit 2; }
+            build="$2"
+            shift
+            ;;
+        --build-dir=*) build="${1#--build-dir=}" ;;
+        -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+if [ "$quick" = 1 ]; then
+    reps=1 exchange_time=0.3 step_time=0.02 idle_seconds=3 tray_seconds=3 preview_seconds=3
+else
+    reps=3 exchange_time=0.5 step_time=0.05 idle_seconds=10 tray_seconds=10 preview_seconds=8
+fi
+
+if [ "$install" = 1 ]; then
+    "$root/scripts/install-deps.sh" || exit 1
+    if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
+        sudo=""
+        if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+        $sudo apt-get update -qq &&
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xvfb xauth ||
+            exit 1
+    fi
+fi
+
+if [ "$do_build" = 1 ]; then
+    echo "Building the benchmarks in $build ..." >&2
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUILLMAP_BUILD_TESTS=OFF -DQUILLMAP_BUILD_BENCH=ON -DQUILLMAP_BUILD_GUI=ON \
+        -DQUILLMAP_BUILD_FUZZ=OFF -DQUILLMAP_SANITIZE= >/dev/null || exit 1
+    cmake --build "$build" -j "$(nproc)" --target bench_link bench_config bench_lighting \
+        bench_ui quillmap quillmap-cli quillmap_rundata >/dev/null || {
+        echo "bench.sh: the build failed; run: cmake --build $build" >&2
+        exit 1
+    }
+fi
+build="$(cd "$build" && pwd)"
+bin="$build/bench"
+out="$build/bench-results"
+rm -rf "$out"
+mkdir -p "$out"
+rows="$out/rows.tsv"
+: >"$rows"
+failed=0
+
+load1() { cut -d' ' -f1 /proc/loadavg; }
+# row FIGURE MEASURED TARGET MET LOAD
+row() { printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" >>"$rows"; }
+fail_row() {  # fail_row FIGURE TARGET LOG
+    row "$1" "failed: see ${3#"$build"/}" "$2" "no" "$(load1)"
+    failed=1
+}
+# met VALUE OP LIMIT: yes when VALUE OP LIMIT holds (OP: lt le ge).
+met() {
+    awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN {
+        ok = (op == "lt") ? v < t : (op == "le") ? v <= t : v >= t
+        print ok ? "yes" : "no" }'
+}
+fmt() { awk -v v="$2" -v f="$1" 'BEGIN { printf f, v }'; }
+
+# json FILE NAME KEY: the value of KEY in the benchmark entry called NAME of a
+# Google Benchmark JSON file (one key per line, as the library writes it);
+# the median of repetitions when there is one. Prints nothing if absent.
+json() {
+    local name
+    for name in "$2_median" "$2"; do
+        awk -v n="$name" -v k="\"$3\": " '
+            /^ *"name": "/ { cur = $0; sub(/^ *"name": "/, "", cur); sub(/",?$/, "", cur) }
+            cur == n && index($0, k) {
+                v = substr($0, index($0, k) + length(k)); sub(/,$/, "", v); gsub(/"/, "", v)
+                print v; found = 1; exit }
+            END { exit !found }' "$1" && return 0
+    done
+    return 1
+}
+# error_of FILE: the first error a benchmark reported, if any.
+error_of() { awk -F'"' '/"error_message":/ { print $4; exit }' "$1"; }
+
+# bench PROGRAM LABEL ARGS...: runs a benchmark program into LABEL.json.
+bench() {
+    local program="$1" label="$2"
+    shift 2
+    "$bin/$program" --benchmark_out="$out/$label.json" --benchmark_out_format=json "$@" \
+        >"$out/$label.log" 2>&1
+}
+
+# --- Exchanges per second -------------------------------------------------
+figure="Exchanges per second (emulated keyboard, no report delay)"
+target_text="≥ 50 000 /s"
+load="$(load1)"
+if bench bench_link exchange --benchmark_filter='^BM_Exchange/' \
+    --benchmark_min_time="$exchange_time" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/exchange.json")" ] &&
+    v="$(json "$out/exchange.json" BM_Exchange/real_time exchanges_per_s)"; then
+    row "$figure" "$(fmt '%.0f /s' "$v" | sed ':a;s/\B[0-9]\{3\}\b/ &/;ta')" "$target_text" \
+        "$(met "$v" ge 50000)" "$load"
+else
+    fail_row "$figure" "$target_text" "$out/exchange.log"
+fi
+
+# --- Full apply at 1 ms per report ----------------------------------------
+load="$(load1)"
+if bench bench_config apply --benchmark_filter='^BM_FullApply' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/apply.json")" ]; then
+    for model in 0 1; do
+        letter=$([ "$model" = 0 ] && echo A || echo B)
+        name="BM_FullApply/model_B:$model/iterations:5/manual_time"
+        frames="$(json "$out/apply.json" "$name" frames)"
+        over="$(json "$out/apply.json" "$name" over_floor_pct)"
+        wall="$(json "$out/apply.json" "$name" wall_ms)"
+        exch="$(json "$out/apply.json" "$name" exchange_ms)"
+        own="$(json "$out/apply.json" "$name" over_exchanges_pct)"
+        if [ -n "$frames" ] && [ -n "$over" ] && [ -n "$wall" ] && [ -n "$exch" ] && [ -n "$own" ]; then
+            row "Full apply, model $letter ($(fmt '%.0f' "$frames") frames): time over frames × 2 ms, 1 ms per report" \
+                "$(fmt '%+.1f %%' "$over") ($(fmt '%.0f' "$wall") ms)" "≤ 5 %" "$(met "$over" le 5)" "$load"
+            row "Full apply, model $letter: time over as many bare exchanges timed after it ($(fmt '%.2f' "$exch") ms each)" \
+                "$(fmt '%+.1f %%' "$own")" "≤ 5 %" "$(met "$own" le 5)" "$load"
+        else
+            fail_row "Full apply, model $letter" "≤ 5 %" "$out/apply.json"
+        fi
+    done
+else
+    fail_row "Full apply" "≤ 5 %" "$out/apply.log"
+fi
+
+# --- Profile file load and save against a plain copy with fsync -----------
+load="$(load1)"
+if bench bench_config profile --benchmark_filter='^BM_(ValidateAndLoad|Save)' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/profile.json")" ]; then
+    for what in ValidateAndLoad Save; do
+        name="BM_$what/iterations:20/real_time"
+        ratio="$(json "$out/profile.json" "$name" ratio)"
+        op="$(json "$out/profile.json" "$name" op_ms)"
+        copy="$(json "$out/profile.json" "$name" copy_ms)"
+        if [ "$what" = Save ]; then
+            label="Profile save (atomic: temporary file, fsync, rename) ÷ plain copy with fsync"
+            limit=2
+        else
+            label="Profile validate + load ÷ plain copy with fsync (100 macros, 3.3 MB)"
+            limit=1
+        fi
+        if [ -n "$ratio" ] && [ -n "$op" ] && [ -n "$copy" ]; then
+            row "$label" "$(fmt '%.2f ×' "$ratio") ($(fmt '%.1f' "$op") vs $(fmt '%.1f' "$copy") ms)" \
+                "≤ $limit ×" "$(met "$ratio" le "$limit")" "$load"
+        else
+            fail_row "$label" "≤ $limit ×" "$out/profile.json"
+        fi
+    done
+else
+    fail_row "Profile load and save" "≤ 1 × / ≤ 2 ×" "$out/profile.log"
+fi
+
+# --- Preview step per mode --------------------------------------------------
+load="$(load1)"
+if bench bench_lighting preview --benchmark_min_time="$step_time" &&
+    [ -z "$(error_of "$out/preview.json")" ]; then
+    for mode in 1 2 3 4 5 6 7 10 11 12 13 14 15 16 17 18 20; do
+        a="$(json "$out/preview.json" "PreviewStep/mode:$mode/multi:0" cpu_time)"
+        b="$(json "$out/preview.json" "PreviewStep/mode:$mode/multi:1" cpu_time)"
+        unit="$(json "$out/preview.json" "PreviewStep/mode:$mode/multi:0" time_unit)"
+        figure="Preview step, mode $mode (CPU time, the slower of multicolour off/on)"
+        if [ -n "$a" ] && [ -n "$b" ] && [ "$unit" = ns ]; then
+            us="$(awk -v a="$a" -v b="$b" 'BEGIN { print (a > b ? a : b) / 1000 }')"
+            row "$figure" "$(fmt '%.2f µs' "$us")" "< 20 µs" "$(met "$us" lt 20)" "$load"
+        else
+            fail_row "$figure" "< 20 µs" "$out/preview.json"
+        fi
+    done
+else
+    fail_row "Preview step" "< 20 µs" "$out/preview.log"
+fi
+
+# --- Start to initialisation complete --------------------------------------
+figure="Start to initialisation complete (window built and initialised, offscreen)"
+load="$(load1)"
+if bench bench_ui start --benchmark_filter='^BM_StartToInitComplete' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/start.json")" ] &&
+    wall="$(json "$out/start.json" BM_StartToInitComplete/iterations:5 real_time)" &&
+    cpu="$(json "$out/start.json" BM_StartToInitComplete/iterations:5 cpu_time)" &&
+    [ "$(json "$out/start.json" BM_StartToInitComplete/iterations:5 time_unit)" = ms ]; then
+    row "$figure" "$(fmt '%.0f ms' "$wall") (CPU $(fmt '%.0f' "$cpu") ms)" "≤ 300 ms" \
+        "$(met "$wall" le 300)" "$load"
+else
+    fail_row "$figure" "≤ 300 ms" "$out/start.log"
+fi
+
+# --- Hidden in the tray, keyboard present ----------------------------------
+# tray_value LABEL: the number after "LABEL: " in the window benchmark's output.
+tray_value() { awk -v l="$1: " 'index($0, l) == 1 { print $(split(l, _, " ") + 1); exit }' "$out/tray.log"; }
+load="$(load1)"
+if "$bin/bench_ui" --tray-seconds="$tray_seconds" >"$out/tray.log" 2>&1 &&
+    [ "$(tray_value "window visible")" = no ] && [ "$(tray_value "keyboard present")" = yes ]; then
+    rss="$(tray_value "resident memory hidden in the tray")"
+    cpu="$(tray_value "CPU hidden in the tray, keyboard present")"
+    row "Resident memory hidden in the tray (window benchmark, offscreen)" "$(fmt '%.1f MB' "$rss")" \
+        "< 60 MB" "$(met "$rss" lt 60)" "$load"
+    row "CPU hidden in the tray, keyboard present (window benchmark, offscreen, ${tray_seconds} s)" \
+        "$(fmt '%.2f %%' "$cpu")" "< 1 % of one core" "$(met "$cpu" lt 1)" "$load"
+else
+    fail_row "Hidden in the tray (window benchmark)" "< 60 MB, < 1 %" "$out/tray.log"
+fi
+
+figure="CPU of the two device threads, keyboard present (${idle_seconds} s)"
+load="$(load1)"
+if QUILLMAP_IDLE_SECONDS="$idle_seconds" bench bench_link idle \
+    --benchmark_filter='^BM_IdleCostKeyboardPresent' &&
+    [ -z "$(error_of "$out/idle.json")" ] &&
+    name="BM_IdleCostKeyboardPresent/iterations:1/manual_time" &&
+    [ "$(met "$(json "$out/idle.json" "$name" present)" ge 1)" = yes ] &&
+    v="$(json "$out/idle.json" "$name" threads_percent_of_one_core)"; then
+    row "$figure" "$(fmt '%.2f %%' "$v")" "< 1 % of one core" "$(met "$v" lt 1)" "$load"
+else
+    fail_row "$figure" "< 1 % of one core" "$out/idle.log"
+fi
+
+# --- The real program under Xvfb: preview animating, hidden in the tray -----
+preview_labels=("mode 1, window shown" "mode 10, window shown" "mode 14, window shown")
+load="$(load1)"
+if ! command -v xvfb-run >/dev/null; then
+    for label in "${preview_labels[@]}"; do
+        row "CPU while the preview animates, $label" "skipped: needs xvfb-run" "< 10 % of one core" "–" "$load"
+    done
+    row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 1 % of one core" "–" "$load"
+    row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
+elif "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$out/preview-cpu.log" 2>&1; then
+    # preview_value LABEL: the number after LABEL in the script's output.
+    preview_value() { awk -v l="$1 " 'index($0, l) == 1 { $0 = substr($0, length(l) + 1); print $1; exit }' "$out/preview-cpu.log"; }
+    for label in "${preview_labels[@]}"; do
+        v="$(preview_value "$label")"
+        row "CPU while the preview animates, $label (quillmap --demo, ${preview_seconds} s)" \
+            "$(fmt '%.2f %%' "$v")" "< 10 % of one core" "$(met "$v" lt 10)" "$load"
+    done
+    v="$(preview_value "mode 14, hidden in the tray")"
+    row "CPU hidden in the tray, preview panel on (quillmap --demo, ${preview_seconds} s)" \
+        "$(fmt '%.2f %%' "$v")" "< 1 % of one core" "$(met "$v" lt 1)" "$load"
+    v="$(preview_value "resident memory, hidden in the tray")"
+    row "Resident memory hidden in the tray (quillmap --demo)" "$(fmt '%.1f MB' "$v")" "< 60 MB" \
+        "$(met "$v" lt 60)" "$load"
+else
+    fail_row "CPU while the preview animates (quillmap --demo)" "< 10 % of one core" "$out/preview-cpu.log"
+fi
+
+# --- The table ----------------------------------------------------------------
+cpu_model="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
+echo
+echo "quillmap $(git -C "$root" describe --always --dirty 2>/dev/null || echo '(no git)'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) × ${cpu_model:-unknown CPU}$([ "$quick" = 1 ] && echo ', --quick')"
+echo
+# Columns padded to their width in characters (bytes minus UTF-8 continuation bytes).
+LC_ALL=C awk -F'\t' '
+    function width(s) { gsub(/[\200-\277]/, "", s); return length(s) }
+    function pad(s, w) { return s sprintf("%" (w - width(s)) "s", "") }
+    { for (i = 1; i <= 5; ++i) { cell[NR, i] = $i; if (width($i) > w[i]) w[i] = width($i) } }
+    END {
+        split("figure|measured|target|met?|load (1 min)", head, "|")
+        for (i = 1; i <= 5; ++i) if (width(head[i]) > w[i]) w[i] = width(head[i])
+        line = "|"; rule = "|"
+        for (i = 1; i <= 5; ++i) {
+            line = line " " pad(head[i], w[i]) " |"
+            dashes = sprintf("%" w[i] "s", ""); gsub(/ /, "-", dashes); rule = rule " " dashes " |"
+        }
+        print line; print rule
+        for (r = 1; r <= NR; ++r) {
+            line = "|"
+            for (i = 1; i <= 5; ++i) line = line " " pad(cell[r, i], w[i]) " |"
+            print line
+        }
+    }' "$rows"
+echo
+echo "Raw results: $out"
+exit "$failed"
