@@ -386,6 +386,11 @@ void IniDocument::ensureLineBreak(size_t line) {
     }
     l.eol = lineBreak();
     if (l.rawValid) {
+        // An odd byte ending the file is no UTF-16 unit; kept before a line
+        // break it would shift every unit after it.
+        if (l.raw.size() % 2 != 0) {
+            l.raw.pop_back();
+        }
         l.raw += toUtf16Le(l.eol);
     }
 }
