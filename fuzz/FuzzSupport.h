@@ -1,0 +1,104 @@
+// What the fuzz targets share: the invariant check that aborts (so libFuzzer
+// keeps the input), an in-memory file for parsers that only read paths, and
+// a prompt that shows nothing.
+#pragma once
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/UserPrompt.h"
+
+#define QM_FUZZ_CHECK(condition)                                                                   \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+namespace qm::fuzz {
+
+// A memfd reachable by path (/proc/self/fd/N), rewritten for each input: the
+// file parsers see a regular file without a byte touching the disk.
+class MemFile {
+  public:
+    MemFile() : fd_(::memfd_create("quillmap-fuzz", MFD_CLOEXEC)) {
+        if (fd_ < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    MemFile(const MemFile&) = delete;
+    MemFile& operator=(const MemFile&) = delete;
+    ~MemFile() { ::close(fd_); }
+
+    const std::string& path() const { return path_; }
+
+    void assign(const uint8_t* data, size_t size) {
+        if (::ftruncate(fd_, 0) != 0) {
+            std::abort();
+        }
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) {
+                std::abort();
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
+// A private folder for parsers that take a folder or replace files by rename.
+// On /dev/shm where it can be, so that the fsync of each atomic replacement
+// costs no disk write; removed when the process ends normally.
+class TempFolder {
+  public:
+    TempFolder() {
+        struct stat st {};
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0
+                               ? "/dev/shm"
+                               : (tmp && *tmp ? tmp : "/tmp");
+        std::string pattern = base + "/quillmap-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+class SilentPrompt : public app::UserPrompt {
+  public:
+    void message(const std::string&) override { ++messages; }
+    void topmostMessage(const std::string&) override { ++messages; }
+    bool askYesNo(const std::string&) override { return false; }
+    int messages = 0;
+};
+
+}  // namespace qm::fuzz

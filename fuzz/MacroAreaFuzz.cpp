@@ -1,0 +1,72 @@
+// Feeds the bytes as a macro-area image read back from the keyboard to
+// DecodeMacroAreaImage, with as many records as the header's count (at most
+// the 100 a document holds). Checks: no record gets more events than its
+// 4000 slots or than the image can carry, nor a name longer than 249
+// characters or empty; the records build an image of exactly the size
+// MacroImageSizes promises, and that image decodes to the same records.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "keys/ByteOrder.h"
+#include "macros/MacroAreaImage.h"
+
+using namespace qm;
+
+namespace {
+
+bool SameRecords(const std::vector<macros::MacroRecord>& a,
+                 const std::vector<macros::MacroRecord>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name() != b[i].name() || a[i].cycles() != b[i].cycles() ||
+            a[i].id() != b[i].id() || a[i].eventCount() != b[i].eventCount()) {
+            return false;
+        }
+        for (int j = 0; j < a[i].usedEventCount(); ++j) {
+            if (!(a[i].event(j) == b[i].event(j))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 6) {
+        return 0;
+    }
+    const size_t n = std::min<size_t>(keys::GetU16(data + 4), macros::MacroRecord::kMaxMacros);
+    std::vector<macros::MacroRecord> records(n);
+    // An exact-size copy, so that a read past the image is a sanitizer report.
+    const std::vector<uint8_t> image(data, data + size);
+    macros::DecodeMacroAreaImage(records, image, u"Macro");
+
+    for (size_t i = 0; i < n; ++i) {
+        const macros::MacroRecord& r = records[i];
+        QM_FUZZ_CHECK(r.id() == i + 1);
+        QM_FUZZ_CHECK(r.eventCount() <= macros::MacroRecord::kMaxEvents);
+        // Each event takes four bytes after a four-byte block header.
+        QM_FUZZ_CHECK(size_t{r.eventCount()} * 4 + 4 <= size || r.eventCount() == 0);
+        const size_t nameLength = r.nameLength();
+        QM_FUZZ_CHECK(nameLength >= 1 && nameLength <= macros::MacroRecord::kMaxNameChars);
+    }
+
+    const macros::MacroImageSize sizes = macros::MacroImageSizes(records);
+    QM_FUZZ_CHECK(sizes.withoutNames <= sizes.withNames);
+    std::vector<uint8_t> rebuilt(sizes.withNames);
+    QM_FUZZ_CHECK(macros::BuildMacroAreaImage(records, rebuilt.data(), rebuilt.size(), true) ==
+                  sizes.withNames);
+    QM_FUZZ_CHECK(keys::GetU16(rebuilt.data()) == macros::kMacroImageMagic);
+
+    std::vector<macros::MacroRecord> again(n);
+    macros::DecodeMacroAreaImage(again, rebuilt, u"Other");
+    QM_FUZZ_CHECK(SameRecords(records, again));
+    return 0;
+}

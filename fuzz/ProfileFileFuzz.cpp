@@ -1,0 +1,75 @@
+// Feeds the bytes as a profile file (".qmp") to ValidateProfileFile and
+// LoadProfileFile. Checks: a file that validates also loads; a failed load
+// leaves the previous document as it was; a loaded document saves to a file
+// that validates (when it holds no more macros than a file may) and that
+// loads and saves again to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "keys/ConfigDocument.h"
+#include "keys/ProfileFile.h"
+
+using namespace qm;
+
+namespace {
+
+keys::TextLookup NoTexts() {
+    return [](std::string_view key) { return std::string(key); };
+}
+
+// A document that is not blank, so that a load that changed part of it shows.
+void FillBaseline(keys::ConfigDocument& doc) {
+    std::lock_guard lock(doc.MasterLock());
+    keys::KeyEntry text;
+    text.type = keys::kTypeTextBlock;
+    doc.master().keyBlock->setEntry(1, 40, text);
+    doc.SetEntryText(keys::GlobalEntryNumber(1, 40), u"baseline");
+    keys::KeyEntry single;
+    single.type = keys::kTypeSingleKey;
+    single.value = 0x41;
+    doc.master().keyBlock->setEntry(0, 10, single);
+    macros::MacroRecord m;
+    m.setName(u"kept");
+    m.setId(1);
+    m.appendEvent({100, 0x41, macros::kPress});
+    doc.master().macros.push_back(m);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz::MemFile input;
+    static fuzz::MemFile saved;
+    input.assign(data, size);
+
+    fuzz::SilentPrompt prompt;
+    const int valid = keys::ValidateProfileFile(input.path(), &prompt, NoTexts());
+    QM_FUZZ_CHECK(valid == 0 || valid == 1);
+    QM_FUZZ_CHECK(valid == 1 || prompt.messages <= 1);
+
+    keys::ConfigDocument doc;
+    FillBaseline(doc);
+    const std::vector<uint8_t> before = keys::SerializeMaster(doc.master());
+
+    const int loaded = keys::LoadProfileFile(doc, input.path());
+    QM_FUZZ_CHECK(loaded == 0 || loaded == 1);
+    if (valid == 1) {
+        QM_FUZZ_CHECK(loaded == 1);
+    }
+    if (loaded != 1) {
+        QM_FUZZ_CHECK(keys::SerializeMaster(doc.master()) == before);
+        return 0;
+    }
+
+    const std::vector<uint8_t> first = keys::SerializeMaster(doc.master());
+    saved.assign(first.data(), first.size());
+    if (doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount)) {
+        QM_FUZZ_CHECK(keys::ValidateProfileFile(saved.path(), nullptr, NoTexts()) == 1);
+    }
+    keys::ConfigDocument again;
+    QM_FUZZ_CHECK(keys::LoadProfileFile(again, saved.path()) == 1);
+    QM_FUZZ_CHECK(keys::SerializeMaster(again.master()) == first);
+    return 0;
+}
