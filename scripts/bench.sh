@@ -231,7 +231,9 @@ if "$bin/bench_ui" --tray-seconds="$tray_seconds" >"$out/tray.log" 2>&1 &&
     [ "$(tray_value "window visible")" = no ] && [ "$(tray_value "keyboard present")" = yes ]; then
     rss="$(tray_value "resident memory hidden in the tray")"
     cpu="$(tray_value "CPU hidden in the tray, keyboard present")"
-    row "Resident memory hidden in the tray (window benchmark, offscreen)" "$(fmt '%.1f MB' "$rss")" \
+    anon="$(tray_value "anonymous part of it")"
+    row "Resident memory hidden in the tray (window benchmark, offscreen)" \
+        "$(fmt '%.1f MB' "$rss") (anonymous $(fmt '%.1f' "$anon") MB)" \
         "< 60 MB" "$(met "$rss" lt 60)" "$load"
     row "CPU hidden in the tray, keyboard present (window benchmark, offscreen, ${tray_seconds} s)" \
         "$(fmt '%.2f %%' "$cpu")" "< 1 % of one core" "$(met "$cpu" lt 1)" "$load"
@@ -273,8 +275,9 @@ elif "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$out/p
     row "CPU hidden in the tray, preview panel on (quillmap --demo, ${preview_seconds} s)" \
         "$(fmt '%.2f %%' "$v")" "< 1 % of one core" "$(met "$v" lt 1)" "$load"
     v="$(preview_value "resident memory, hidden in the tray")"
-    row "Resident memory hidden in the tray (quillmap --demo)" "$(fmt '%.1f MB' "$v")" "< 60 MB" \
-        "$(met "$v" lt 60)" "$load"
+    anon="$(awk '/^resident memory, hidden in the tray / { sub(/.*\(anonymous /, ""); print $1; exit }' "$out/preview-cpu.log")"
+    row "Resident memory hidden in the tray (quillmap --demo)" \
+        "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
 else
     fail_row "CPU while the preview animates (quillmap --demo)" "< 10 % of one core" "$out/preview-cpu.log"
 fi

@@ -60,8 +60,10 @@ sample() {  # sample PID LABEL
     awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" -v l="$2" \
         'BEGIN { printf "%-34s %6.2f %% of one core\n", l, (a - b) * 100 / hz / s }'
 }
-resident() {  # resident PID LABEL
-    awk -v l="$2" '/^VmRSS:/ { printf "%-34s %6.1f MB\n", l, $2 / 1024 }' "/proc/$1/status"
+resident() {  # resident PID LABEL: VmRSS and its anonymous part, 1 MB = 10^6 bytes
+    awk -v l="$2" '/^VmRSS:/ { rss = $2 } /^RssAnon:/ { anon = $2 }
+        END { printf "%-34s %6.1f MB (anonymous %.1f MB)\n", l, rss * 1024 / 1e6, anon * 1024 / 1e6 }' \
+        "/proc/$1/status"
 }
 start_gui() {
     "$gui" --demo >"$tmp/gui.log" 2>&1 &

@@ -137,10 +137,12 @@ int measureTray(int seconds) {
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
         while (std::fgets(line, sizeof line, status) != nullptr) {
-            long kb = 0;  // VmRSS is in units of 1024 bytes
+            long kb = 0;  // units of 1024 bytes
             if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
                 std::printf("resident memory hidden in the tray: %.1f MB\n",
                             double(kb) * 1024.0 / 1e6);
+            } else if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) {
+                std::printf("anonymous part of it: %.1f MB\n", double(kb) * 1024.0 / 1e6);
             }
         }
         std::fclose(status);
