@@ -42,6 +42,10 @@ int KeyboardLink::exchange(const uint8_t* request, size_t requestLength, uint8_t
 
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::lock_guard lock(deviceLock_);
+        // Only answers arrive on the command interface: whatever waits there now
+        // answers an earlier frame, and read as this frame's answer it would shift
+        // every later answer by one.
+        dropPendingAnswers(0, kQueuedReportLimit);
         if (!commandDevice_.writeReport(frame, sizeof frame, nullptr, kWriteTimeoutMs)) {
             return kResultWriteFailed;
         }
@@ -56,10 +60,22 @@ int KeyboardLink::exchange(const uint8_t* request, size_t requestLength, uint8_t
             if (bytesRead) {
                 *bytesRead = got;
             }
+            // The earlier writes of this frame may still be answered late; their
+            // answers are let in and dropped before the next command is written.
+            dropPendingAnswers(kReadTimeoutMs, attempt);
             return kResultOk;
         }
     }
     return kResultNoAnswer;
+}
+
+void KeyboardLink::dropPendingAnswers(int timeoutMs, int atMost) {
+    uint8_t stale[wire::kFrameSize];
+    for (int i = 0; i < atMost; ++i) {
+        if (!commandDevice_.readReport(stale, sizeof stale, nullptr, timeoutMs)) {
+            return;
+        }
+    }
 }
 
 int KeyboardLink::sendOnly(const uint8_t* request, size_t requestLength) {

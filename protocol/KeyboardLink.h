@@ -10,6 +10,9 @@
 //
 // Exchange: at most 4 attempts of one write (1000 ms) and one read (300 ms), each
 // under the device lock; a failed write returns -1 at once and is never retried.
+// Answers are not told apart by their contents, so stale ones are dropped: any
+// waiting before a write, and after a retried frame was answered, the answers
+// its earlier writes may still get (300 ms each at most).
 #pragma once
 
 #include <array>
@@ -80,6 +83,12 @@ class KeyboardLink {
     int sendOnly(const uint8_t* request, size_t requestLength);
 
   private:
+    // Input reports a host queues per handle (hidraw keeps 64).
+    static constexpr int kQueuedReportLimit = 64;
+    // Reads and drops up to atMost answers that arrive within timeoutMs each;
+    // stops at the first read that gets nothing. Caller holds the device lock.
+    void dropPendingAnswers(int timeoutMs, int atMost);
+
     platform::HidBackend& backend_;
     device::HidDevice commandDevice_;
     std::mutex deviceLock_;

@@ -94,6 +94,15 @@ auto reject(uint8_t status) {
 auto unplugAfter(int frames) {
     return [frames](sim::SimKeyboard& k) { k.unplugAfterFrames(frames); };
 }
+// The answer to the next frame comes 320 ms late; with 50 ms per report it
+// arrives while the second attempt waits, before that attempt's own answer.
+auto lateIntoNextAttempt() {
+    return [](sim::SimKeyboard& k) {
+        k.setReportDelay(50ms);
+        k.answerLate(320ms, 1);
+    };
+}
+
 // Variant A: the apply sends CMD_BEGIN (0), one CMD_WRITE_MACROS frame (1), seven
 // CMD_WRITE_KEYMAP frames (2..8) and CMD_END (9). The read-back sends
 // CMD_READ_INFO (0), 3 x 7 CMD_READ_KEYMAP frames (1..21) and CMD_READ_MACROS (22).
@@ -109,6 +118,8 @@ const Scenario kScenarios[] = {
      kUnansweredMs},
     {"Exchange_AnswerOnlyFifthWrite_NoAnswer", Op::Exchange, 0, onlyWrite(5), 0, times(0, 4),
      kUnansweredMs},
+    {"Exchange_LateAnswerDuringNextAttempt", Op::Exchange, 0, lateIntoNextAttempt(), 1, times(0, 2),
+     2 * A},
     {"Exchange_StalledWrite_FailsOnce", Op::Exchange, 0, stall(1), -1, {}, kStalledMs},
     {"Exchange_FailedWrite_NotRetried", Op::Exchange, 0, failWrite(), -1, {}, A},
     {"Exchange_Status255", Op::Exchange, 0, reject(255), -102, {0}, A},
@@ -120,6 +131,8 @@ const Scenario kScenarios[] = {
      join({times(0, 4), times(1, 4), times(2, 4), times(9, 4)}), 4 * kUnansweredMs + kEndPauseMs},
     {"Apply_KeymapChunkAnsweredOnlyOnFourthWrite", Op::Apply, 3, onlyWrite(4), 1,
      join({upTo(3), times(3, 3), range(4, 9)}), 9 * A + kUnansweredMs + kEndPauseMs},
+    {"Apply_LateAnswerDuringNextAttempt", Op::Apply, 0, lateIntoNextAttempt(), 1,
+     join({times(0, 2), range(1, 9)}), 11 * A + kEndPauseMs},
     {"Apply_StalledKeymapWrite_StopsTheImageAndClosesTheBracket",
      Op::Apply,
      2,
@@ -142,6 +155,8 @@ const Scenario kScenarios[] = {
      8 * A + kUnansweredMs},
     {"ReadBack_KeymapChunkAnsweredOnlyOnThirdWrite", Op::ReadBack, 12, onlyWrite(3), 1,
      join({upTo(12), times(12, 2), range(13, 22)}), 22 * A + kUnansweredMs},
+    {"ReadBack_LateAnswerDuringNextAttempt", Op::ReadBack, 0, lateIntoNextAttempt(), 1,
+     join({times(0, 2), range(1, 22)}), 24 * A},
     {"ReadBack_StalledWriteMidway", Op::ReadBack, 5, stall(1), 0, upTo(4), 5 * A + kStalledMs},
     {"ReadBack_Status254MidKeymap", Op::ReadBack, 9, reject(254), 0, upTo(9), 10 * A},
     {"ReadBack_Status255OnMacroArea", Op::ReadBack, 22, reject(255), 0, upTo(22), 23 * A},
