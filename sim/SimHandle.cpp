@@ -70,7 +70,10 @@ HidIoResult SimHandle::read(uint8_t* buffer, size_t length, size_t* transferred,
             return port.cancelGeneration != generation || !port.queue.empty() || port.disconnected;
         };
         if (deadline) {
-            if (!port.cv.wait_until(lock, *deadline, ready)) {
+            // A timed wait sleeps for at least the timer slack even when its time
+            // has passed; a poll (time-out 0) must answer at once, as hidraw's does.
+            if (std::chrono::steady_clock::now() >= *deadline ||
+                !port.cv.wait_until(lock, *deadline, ready)) {
                 port.lastError = ETIMEDOUT;
                 return HidIoResult::TimedOut;
             }
