@@ -5,10 +5,12 @@
 // the profile's own table and only types the keyboard can hold (never a
 // text-carrying one); multimedia numbers and macro ids stay in range; a
 // decoded table built into an image again decodes to the same table (a key
-// without a code may come back disabled), and a second round changes nothing.
+// without a code may come back disabled, one that encodes to its factory
+// entry as the default), and a second round changes nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -100,11 +102,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int slot = 0; slot < 512; ++slot) {
         const keys::KeyEntry was = decoded->entry(profile, slot);
         const keys::KeyEntry now = reread->entry(profile, slot);
+        if (now.type == keys::kTypeDefault && !(was == now)) {
+            // An assignment that encodes to the factory entry (a key mapped to
+            // itself) is the default when read again.
+            for (int i = 0; i < keyCount; ++i) {
+                const keys::KeyMatrixEntry def = keys::ImageEntryAt(factory.data(), i);
+                if (keys::KeyIndexFromCode(keys::KeyCodeFromImageEntry(def)) == slot) {
+                    QM_FUZZ_CHECK(keys::ImageEntryAt(built.data(), i) == def);
+                }
+            }
+            continue;
+        }
         if (was.type == keys::kTypeSingleKey && now.type == keys::kTypeDisabled) {
             // A single key that names no key encodes as "nothing".
             QM_FUZZ_CHECK(keys::KeyIndexFromCode(static_cast<keys::KeyCode>(was.value)) == 0 ||
                           was.value == 0);
             continue;
+        }
+        if (!(was == now)) {
+            std::fprintf(stderr, "slot %d: type %u value 0x%X read back as type %u value 0x%X\n",
+                         slot, was.type, was.value, now.type, now.value);
         }
         QM_FUZZ_CHECK(was == now);
     }

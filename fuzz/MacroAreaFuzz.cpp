@@ -3,7 +3,9 @@
 // the 100 a document holds). Checks: no record gets more events than its
 // 4000 slots or than the image can carry, nor a name longer than 249
 // characters or empty; the records build an image of exactly the size
-// MacroImageSizes promises, and that image decodes to the same records.
+// MacroImageSizes promises, and that image (when its 16-bit fields can hold
+// it) decodes to the same records.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,8 +19,7 @@ using namespace qm;
 
 namespace {
 
-bool SameRecords(const std::vector<macros::MacroRecord>& a,
-                 const std::vector<macros::MacroRecord>& b) {
+bool SameRecords(std::span<const macros::MacroRecord> a, std::span<const macros::MacroRecord> b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -43,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const size_t n = std::min<size_t>(keys::GetU16(data + 4), macros::MacroRecord::kMaxMacros);
-    std::vector<macros::MacroRecord> records(n);
+    // Kept between runs: fresh 3 MB allocations would cost more than the decode.
+    static std::vector<macros::MacroRecord> recordStore(macros::MacroRecord::kMaxMacros);
+    static std::vector<macros::MacroRecord> againStore(macros::MacroRecord::kMaxMacros);
+    std::span<macros::MacroRecord> records(recordStore.data(), n);
+    std::fill(records.begin(), records.end(), macros::MacroRecord{});
     // An exact-size copy, so that a read past the image is a sanitizer report.
     const std::vector<uint8_t> image(data, data + size);
     macros::DecodeMacroAreaImage(records, image, u"Macro");
@@ -64,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QM_FUZZ_CHECK(macros::BuildMacroAreaImage(records, rebuilt.data(), rebuilt.size(), true) ==
                   sizes.withNames);
     QM_FUZZ_CHECK(keys::GetU16(rebuilt.data()) == macros::kMacroImageMagic);
+    // Offsets and the length are 16-bit: a larger image is never written (the
+    // keyboard holds at most 255 x 128 bytes), so it need not read back.
+    if (sizes.withNames > 0xFFFF) {
+        return 0;
+    }
 
-    std::vector<macros::MacroRecord> again(n);
+    std::span<macros::MacroRecord> again(againStore.data(), n);
+    std::fill(again.begin(), again.end(), macros::MacroRecord{});
     macros::DecodeMacroAreaImage(again, rebuilt, u"Other");
     QM_FUZZ_CHECK(SameRecords(records, again));
     return 0;
