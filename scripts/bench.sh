@@ -259,7 +259,7 @@ preview_labels=("mode 1, window shown" "mode 10, window shown" "mode 14, window 
 load="$(load1)"
 if ! command -v xvfb-run >/dev/null; then
     for label in "${preview_labels[@]}"; do
-        row "CPU while the preview animates, $label" "skipped: needs xvfb-run" "< 10 % of one core" "–" "$load"
+        row "CPU while the preview animates, $label (quillmap --demo)" "skipped: needs xvfb-run" "< 10 % of one core" "–" "$load"
     done
     row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 1 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
