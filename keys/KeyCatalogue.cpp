@@ -338,7 +338,13 @@ KeyCode KeyCodeFromDevicePair(DeviceKeyPair pair) {
     unsigned device = 0;
     switch (pair.kind) {
         case kPairKeyboard:
-            device = pair.value;
+            // The system (0x81..0x83) and mouse (0xF1..0xF8) device codes and the
+            // 0xFF "none" mark are no keyboard usages: such a pair names no key
+            // rather than Power or a mouse button.
+            if (pair.value != 0xFF && !(pair.value >= 0x81 && pair.value <= 0x83) &&
+                !(pair.value >= 0xF1 && pair.value <= 0xF8)) {
+                device = pair.value;
+            }
             break;
         case kPairSystem:
             device = (pair.value >= 0x81 && pair.value <= 0x83) ? pair.value : 0;
