@@ -114,9 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (was.type == keys::kTypeSingleKey && now.type == keys::kTypeDisabled) {
-            // A single key that names no key encodes as "nothing".
-            QM_FUZZ_CHECK(keys::KeyIndexFromCode(static_cast<keys::KeyCode>(was.value)) == 0 ||
-                          was.value == 0);
+            // A single key without a code encodes as "nothing".
+            if (was.value != keys::kNoKey) {
+                std::fprintf(stderr, "slot %d: single key 0x%X read back disabled\n", slot,
+                             was.value);
+            }
+            QM_FUZZ_CHECK(was.value == keys::kNoKey);
             continue;
         }
         if (!(was == now)) {

@@ -4,10 +4,12 @@
 // 4000 slots or than the image can carry, nor a name longer than 249
 // characters or empty; the records build an image of exactly the size
 // MacroImageSizes promises, and that image (when its 16-bit fields can hold
-// it) decodes to the same records.
+// it) decodes to the same records (an event whose key no written event kind
+// carries comes back as a pause of the same length).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -26,10 +28,26 @@ bool SameRecords(std::span<const macros::MacroRecord> a, std::span<const macros:
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].name() != b[i].name() || a[i].cycles() != b[i].cycles() ||
             a[i].id() != b[i].id() || a[i].eventCount() != b[i].eventCount()) {
+            std::fprintf(stderr, "macro %zu: name %zu/%zu chars, cycles %u/%u, events %u/%u\n", i,
+                         a[i].nameLength(), b[i].nameLength(), a[i].cycles(), b[i].cycles(),
+                         a[i].eventCount(), b[i].eventCount());
             return false;
         }
         for (int j = 0; j < a[i].usedEventCount(); ++j) {
-            if (!(a[i].event(j) == b[i].event(j))) {
+            const macros::MacroEvent x = a[i].event(j);
+            const macros::MacroEvent y = b[i].event(j);
+            uint16_t word0 = 0;
+            uint16_t word1 = 0;
+            macros::EncodeMacroEvent(x, word0, word1);
+            // Kinds 3 and 5..7 decode to keys (media, functions, G keys) that no
+            // event kind the program writes can carry: they go out as a pause.
+            const bool uncarried =
+                ((word0 >> 12) & 7) == 0 && y.code == 0 && x.delay == y.delay && x.state == y.state;
+            if (!(x == y) && !uncarried) {
+                std::fprintf(stderr,
+                             "macro %zu event %d: delay %u code 0x%X state %u read back as "
+                             "delay %u code 0x%X state %u\n",
+                             i, j, x.delay, x.code, x.state, y.delay, y.code, y.state);
                 return false;
             }
         }

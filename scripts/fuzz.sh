@@ -66,8 +66,9 @@ for target in "${targets[@]}"; do
     line="$target: ok, ${runs:-?} runs (${speed:-?}/s), coverage ${cov:-?}, ${added:-?} new inputs, peak ${rss:-?} MB"
   else
     failed=1
-    kind="$(grep -oE 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer): [a-z-]+' "$log" | head -1 || true)"
-    kind="${kind:-$(grep -m1 -E 'runtime error|invariant broken' "$log" || echo "exit status $status")}"
+    # The target's own invariant message, else the sanitizer's or libFuzzer's summary.
+    kind="$(grep -m1 -oE 'invariant broken: .*' "$log" || true)"
+    kind="${kind:-$(grep -m1 -oE 'SUMMARY: .*' "$log" || echo "exit status $status")}"
     input="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)"
     line="$target: FAILED ($kind)"
     echo "$line"

@@ -24,6 +24,7 @@
 #include "macros/MacroAreaImage.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/FactoryKeyMatrix.h"
+#include "sim/FirmwareStateFile.h"
 #include "sim/KeyboardVariant.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterfaces.h"
@@ -103,9 +104,7 @@ void Assign(keys::ConfigDocument& doc) {
 }
 
 void ProfileFileSeeds() {
-    keys::ConfigDocument blank;
-    Write("fuzz_profile_file", "blank.qmp", keys::SerializeMaster(blank.master()));
-
+    // (A blank file adds nothing these two do not hold; the corpus stays small.)
     keys::ConfigDocument texts;
     Assign(texts);
     Write("fuzz_profile_file", "assignments-and-texts.qmp", keys::SerializeMaster(texts.master()));
@@ -351,6 +350,37 @@ void DeviceAnswerSeeds() {
     }
 }
 
+// Byte 0 variant (bit 0), the file's own CRC kept (bit 1); then the file.
+void FirmwareStateSeeds() {
+    Bytes factory{1 | 2};
+    const Bytes stateB = sim::encodeFirmwareState(sim::KeyboardFirmware(sim::Variant::B));
+    factory.insert(factory.end(), stateB.begin(), stateB.end());
+    Write("fuzz_firmware_state", "factory-B", factory);
+    sim::KeyboardFirmware applied(sim::Variant::A);
+    applied.poke(sim::Memory::Macros, 0, MacroImage(SampleMacros(), true));
+    applied.poke(sim::Memory::Info, 10, {2});
+    Bytes seed{2};
+    const Bytes state = sim::encodeFirmwareState(applied);
+    seed.insert(seed.end(), state.begin(), state.end());
+    Write("fuzz_firmware_state", "applied-A", seed);
+}
+
+// The number (byte 0), the cut (byte 1), then a language or skin value.
+void SkinTextSeeds() {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"profile-format-error", "Bad profile file: %s"},
+        {"unknown-key", "Key %X (%d%%)"},
+        {"layout", " 10, 20,80 ,24"},
+        {"flags-width-precision", "%-20.5s|%08lu|%#o|%n"},
+        {"utf8", "Tecla desconhecida: %04x \xC3\xA9\xE2\x82\xAC"},
+    };
+    for (const auto& [name, text] : texts) {
+        Bytes seed{0x2A, 12};
+        seed.insert(seed.end(), text.begin(), text.end());
+        Write("fuzz_skin_texts", name, seed);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -367,5 +397,7 @@ int main(int argc, char** argv) {
     UserLightingSeeds();
     LightingAnswerSeeds();
     DeviceAnswerSeeds();
+    FirmwareStateSeeds();
+    SkinTextSeeds();
     return 0;
 }
