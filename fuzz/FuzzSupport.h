@@ -73,7 +73,8 @@ class TempFolder {
         std::string base = ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0
                                ? "/dev/shm"
                                : (tmp && *tmp ? tmp : "/tmp");
-        std::string pattern = base + "/quillmap-fuzz-XXXXXX";
+        RemoveLeftovers(base);
+        std::string pattern = base + "/quillmap-fuzz-" + std::to_string(::getpid()) + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -90,6 +91,25 @@ class TempFolder {
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
   private:
+    // A target that aborts (that is how it reports) leaves its folder behind:
+    // the folders of processes that are gone are removed on the next start.
+    static void RemoveLeftovers(const std::string& base) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            const std::string prefix = "quillmap-fuzz-";
+            if (name.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            const std::string pid =
+                name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
+            if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+                ::access(("/proc/" + pid).c_str(), F_OK) != 0) {
+                std::filesystem::remove_all(entry.path(), ec);
+            }
+        }
+    }
+
     std::string path_;
 };
 
