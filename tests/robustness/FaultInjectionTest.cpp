@@ -94,12 +94,13 @@ auto reject(uint8_t status) {
 auto unplugAfter(int frames) {
     return [frames](sim::SimKeyboard& k) { k.unplugAfterFrames(frames); };
 }
-// The answer to the next frame comes 320 ms late; with 50 ms per report it
-// arrives while the second attempt waits, before that attempt's own answer.
+// The answer to the next frame comes 350 ms late; with 100 ms per report it
+// arrives while the second attempt waits (from 500 ms), before that attempt's
+// own answer (600 ms), and 150 ms after the first attempt gave up.
 auto lateIntoNextAttempt() {
     return [](sim::SimKeyboard& k) {
-        k.setReportDelay(50ms);
-        k.answerLate(320ms, 1);
+        k.setReportDelay(100ms);
+        k.answerLate(350ms, 1);
     };
 }
 
@@ -352,6 +353,11 @@ TEST_P(FaultInjectionTest, ResultWireAndInvariants) {
     const std::vector<sim::Frame> wire = rig.kb.keyboard->framesReceived();
     EXPECT_EQ(wire.size(), expectedWire.size());
     EXPECT_EQ(wire, expectedWire);
+
+    // The commands and these operations tell the user nothing; a failed
+    // lighting write in particular is not reported.
+    EXPECT_TRUE(rig.kb.prompt.messages.empty());
+    EXPECT_TRUE(rig.kb.prompt.topmost.empty());
 
     // The document and the per-user file.
     const Bytes file = ReadFile(rig.kb.profilePath);
