@@ -49,7 +49,8 @@ void paintDecorations(CPngButton* button, bool) {
 
 }  // namespace
 
-ProfileMenu::ProfileMenu(CQuillmapDlg& window) : QObject(&window), window_(window) {
+ProfileMenu::ProfileMenu(CQuillmapDlg& window)
+    : QObject(&window), window_(window), button_(window.control(ids::kProfileMenuButton)) {
     if (CPngButton* b = button()) {
         b->installEventFilter(this);
         b->setAfterPaint(paintDecorations);
@@ -60,7 +61,7 @@ ProfileMenu::ProfileMenu(CQuillmapDlg& window) : QObject(&window), window_(windo
 }
 
 CPngButton* ProfileMenu::button() const {
-    return window_.control(ids::kProfileMenuButton);
+    return static_cast<CPngButton*>(button_.data());
 }
 
 void ProfileMenu::refresh() {
@@ -109,11 +110,18 @@ void ProfileMenu::popup() {
 }
 
 bool ProfileMenu::eventFilter(QObject* watched, QEvent* event) {
-    CPngButton* b = button();
-    if (watched != b || b == nullptr || !b->isEnabled()) {
+    // Only input events are looked at: the button also sends events while it
+    // is destroyed, when it is no longer a CPngButton.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::ContextMenu) {
         return QObject::eventFilter(watched, event);
     }
-    switch (event->type()) {
+    CPngButton* b = button();
+    if (b == nullptr || watched != b || !b->isEnabled()) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const auto* mouse = static_cast<QMouseEvent*>(event);

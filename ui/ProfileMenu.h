@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 namespace qm::ui {
 
@@ -39,6 +40,9 @@ class ProfileMenu : public QObject {
     CPngButton* button() const;
 
     CQuillmapDlg& window_;
+    // Held rather than looked up in the window: the button still sends events
+    // to the filter while it is destroyed, after the window's own part is gone.
+    QPointer<QWidget> button_;
     QPointer<QMenu> menu_;
 };
 
