@@ -296,7 +296,7 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
     window_->control(kKeyA)->click();
     const int slot = lighting::slotOfButton(kKeyA);
     ASSERT_EQ(slot, 64);
-    const auto& colours = keyboard_->firmware().memory(sim::Memory::KeyColors);
+    const std::vector<uint8_t> colours = keyboard_->firmware().memory(sim::Memory::KeyColors);
     const size_t at = size_t(profile_) * 512 + size_t(slot) * 3;
     EXPECT_EQ((std::vector<uint8_t>(colours.begin() + at, colours.begin() + at + 3)),
               (std::vector<uint8_t>{uint8_t(paint.red()), uint8_t(paint.green()),
