@@ -44,7 +44,7 @@ done
 if [ "$quick" = 1 ]; then
     reps=1 exchange_time=0.3 step_time=0.02 idle_seconds=3 tray_seconds=3 preview_seconds=3
 else
-    reps=3 exchange_time=0.5 step_time=0.05 idle_seconds=10 tray_seconds=10 preview_seconds=8
+    reps=3 exchange_time=0.5 step_time=0.05 idle_seconds=30 tray_seconds=10 preview_seconds=8
 fi
 
 if [ "$install" = 1 ]; then
@@ -172,20 +172,19 @@ if bench bench_config profile --benchmark_filter='^BM_(ValidateAndLoad|Save)' \
         copy="$(json "$out/profile.json" "$name" copy_ms)"
         if [ "$what" = Save ]; then
             label="Profile save (atomic: temporary file, fsync, rename) ÷ plain copy with fsync"
-            limit=2
         else
             label="Profile validate + load ÷ plain copy with fsync (100 macros, 3.3 MB)"
-            limit=1
         fi
+        # A ratio to report: there is no target to meet.
         if [ -n "$ratio" ] && [ -n "$op" ] && [ -n "$copy" ]; then
             row "$label" "$(fmt '%.2f ×' "$ratio") ($(fmt '%.1f' "$op") vs $(fmt '%.1f' "$copy") ms)" \
-                "≤ $limit ×" "$(met "$ratio" le "$limit")" "$load"
+                "reported as a ratio" "–" "$load"
         else
-            fail_row "$label" "≤ $limit ×" "$out/profile.json"
+            fail_row "$label" "reported as a ratio" "$out/profile.json"
         fi
     done
 else
-    fail_row "Profile load and save" "≤ 1 × / ≤ 2 ×" "$out/profile.log"
+    fail_row "Profile load and save" "reported as a ratio" "$out/profile.log"
 fi
 
 # --- Preview step per mode --------------------------------------------------
@@ -223,6 +222,18 @@ else
     fail_row "$figure" "≤ 300 ms" "$out/start.log"
 fi
 
+figure="Full text refresh (every caption and tooltip from the language file)"
+load="$(load1)"
+if bench bench_ui text --benchmark_filter='^BM_FullTextRefresh' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/text.json")" ] &&
+    wall="$(json "$out/text.json" BM_FullTextRefresh real_time)" &&
+    [ "$(json "$out/text.json" BM_FullTextRefresh time_unit)" = ms ]; then
+    row "$figure" "$(fmt '%.2f ms' "$wall")" "< 5 ms" "$(met "$wall" lt 5)" "$load"
+else
+    fail_row "$figure" "< 5 ms" "$out/text.log"
+fi
+
 # --- Hidden in the tray, keyboard present ----------------------------------
 # tray_value LABEL: the number after "LABEL: " in the window benchmark's output.
 tray_value() { awk -v l="$1: " 'index($0, l) == 1 { print $(split(l, _, " ") + 1); exit }' "$out/tray.log"; }
@@ -236,9 +247,9 @@ if "$bin/bench_ui" --tray-seconds="$tray_seconds" >"$out/tray.log" 2>&1 &&
         "$(fmt '%.1f MB' "$rss") (anonymous $(fmt '%.1f' "$anon") MB)" \
         "< 60 MB" "$(met "$rss" lt 60)" "$load"
     row "CPU hidden in the tray, keyboard present (window benchmark, offscreen, ${tray_seconds} s)" \
-        "$(fmt '%.2f %%' "$cpu")" "< 1 % of one core" "$(met "$cpu" lt 1)" "$load"
+        "$(fmt '%.2f %%' "$cpu")" "< 0.2 % of one core" "$(met "$cpu" lt 0.2)" "$load"
 else
-    fail_row "Hidden in the tray (window benchmark)" "< 60 MB, < 1 %" "$out/tray.log"
+    fail_row "Hidden in the tray (window benchmark)" "< 60 MB, < 0.2 %" "$out/tray.log"
 fi
 
 figure="CPU of the two device threads, keyboard present (${idle_seconds} s)"
@@ -249,9 +260,9 @@ if QUILLMAP_IDLE_SECONDS="$idle_seconds" bench bench_link idle \
     name="BM_IdleCostKeyboardPresent/iterations:1/manual_time" &&
     [ "$(met "$(json "$out/idle.json" "$name" present)" ge 1)" = yes ] &&
     v="$(json "$out/idle.json" "$name" threads_percent_of_one_core)"; then
-    row "$figure" "$(fmt '%.2f %%' "$v")" "< 1 % of one core" "$(met "$v" lt 1)" "$load"
+    row "$figure" "$(fmt '%.3f %%' "$v")" "< 0.1 % of one core" "$(met "$v" lt 0.1)" "$load"
 else
-    fail_row "$figure" "< 1 % of one core" "$out/idle.log"
+    fail_row "$figure" "< 0.1 % of one core" "$out/idle.log"
 fi
 
 # --- The real program under Xvfb: preview animating, hidden in the tray -----
@@ -259,9 +270,9 @@ preview_labels=("mode 1, window shown" "mode 10, window shown" "mode 14, window 
 load="$(load1)"
 if ! command -v xvfb-run >/dev/null; then
     for label in "${preview_labels[@]}"; do
-        row "CPU while the preview animates, $label (quillmap --demo)" "skipped: needs xvfb-run" "< 10 % of one core" "–" "$load"
+        row "CPU while the preview animates, $label (quillmap --demo)" "skipped: needs xvfb-run" "< 5 % of one core" "–" "$load"
     done
-    row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 1 % of one core" "–" "$load"
+    row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 0.2 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
 elif "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$out/preview-cpu.log" 2>&1; then
     # preview_value LABEL: the number after LABEL in the script's output.
@@ -269,17 +280,17 @@ elif "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$out/p
     for label in "${preview_labels[@]}"; do
         v="$(preview_value "$label")"
         row "CPU while the preview animates, $label (quillmap --demo, ${preview_seconds} s)" \
-            "$(fmt '%.2f %%' "$v")" "< 10 % of one core" "$(met "$v" lt 10)" "$load"
+            "$(fmt '%.2f %%' "$v")" "< 5 % of one core" "$(met "$v" lt 5)" "$load"
     done
     v="$(preview_value "mode 14, hidden in the tray")"
     row "CPU hidden in the tray, preview panel on (quillmap --demo, ${preview_seconds} s)" \
-        "$(fmt '%.2f %%' "$v")" "< 1 % of one core" "$(met "$v" lt 1)" "$load"
+        "$(fmt '%.2f %%' "$v")" "< 0.2 % of one core" "$(met "$v" lt 0.2)" "$load"
     v="$(preview_value "resident memory, hidden in the tray")"
     anon="$(awk '/^resident memory, hidden in the tray / { sub(/.*\(anonymous /, ""); print $1; exit }' "$out/preview-cpu.log")"
     row "Resident memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
 else
-    fail_row "CPU while the preview animates (quillmap --demo)" "< 10 % of one core" "$out/preview-cpu.log"
+    fail_row "CPU while the preview animates (quillmap --demo)" "< 5 % of one core" "$out/preview-cpu.log"
 fi
 
 # --- The table ----------------------------------------------------------------
