@@ -12,6 +12,19 @@
 #include "protocol/CommandSet.h"
 #include "protocol/KeyboardLink.h"
 
+// ThreadSanitizer's runtime defines operator new and delete itself, so they
+// cannot be replaced in that build and the count is not taken there.
+#if defined(__SANITIZE_THREAD__)
+#define QM_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef QM_COUNT_ALLOCATIONS
+#define QM_COUNT_ALLOCATIONS 1
+#endif
+
 // The replacement pairs malloc with free itself; GCC cannot see that through inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -21,6 +34,7 @@ thread_local long allocations = 0;
 int* volatile escape = nullptr;
 }  // namespace
 
+#if QM_COUNT_ALLOCATIONS
 void* operator new(std::size_t size) {
     if (counting) {
         ++allocations;
@@ -36,6 +50,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace qm::testing {
 namespace {
@@ -82,6 +97,9 @@ class EchoBackend : public platform::HidBackend {
 };
 
 TEST(ExchangeAllocation, CommandsAllocateNothingPerExchange) {
+    if (!QM_COUNT_ALLOCATIONS) {
+        GTEST_SKIP() << "operator new belongs to ThreadSanitizer in this build";
+    }
     EchoBackend backend;
     protocol::KeyboardLink link(backend);
     ASSERT_TRUE(link.commandDevice().open("echo#vid_0c45&pid_5004&mi_01", true, true, true, false));
