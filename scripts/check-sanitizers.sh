@@ -12,14 +12,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/install-deps.sh" fuzz
-supp="$root/tests/sanitizers"
 
-# Every report fails the run; leaks of the libraries we link (not ours) are
-# listed in the suppression files with the reason.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# Every report fails the run, leaks included.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
 
 run_asan() {
@@ -40,7 +37,8 @@ run_tsan() {
     local suites=(link config robustness) filters=("*" "*" "-CrashSafety.*")
     echo "== ThreadSanitizer: ${suites[*]} ($build)"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread -DQUILLMAP_BUILD_GUI=OFF -DQUILLMAP_BUILD_BENCH=OFF >/dev/null
+        -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread \
+        -DQUILLMAP_BUILD_GUI=OFF -DQUILLMAP_BUILD_BENCH=OFF >/dev/null
     cmake --build "$build" -j "$jobs" --target "${suites[@]/#/test_}"
     local i
     for i in "${!suites[@]}"; do
