@@ -74,8 +74,9 @@ Clock::duration LongestOfThree(const std::function<void()>& save) {
 }
 
 // Runs `saveOnce(i)` in a child for i = 0, 1, 2, ... until killed. The child
-// reports on a pipe after its first save, so the kill lands in a later one.
-pid_t StartSavingChild(const std::function<bool(int)>& saveOnce) {
+// reports on a pipe how long its first save took, so the kill lands in a later
+// one and the caller can spread its kills over the child's own pace.
+pid_t StartSavingChild(const std::function<bool(int)>& saveOnce, Clock::duration* firstSave) {
     int ready[2];
     if (::pipe(ready) != 0) {
         return -1;
@@ -84,46 +85,52 @@ pid_t StartSavingChild(const std::function<bool(int)>& saveOnce) {
     if (child == 0) {
         ::close(ready[0]);
         for (int i = 0;; ++i) {
+            auto start = Clock::now();
             if (!saveOnce(i)) {
                 ::_exit(3);
             }
             if (i == 0) {
-                char c = 1;
-                (void)!::write(ready[1], &c, 1);
+                const int64_t took = (Clock::now() - start).count();
+                (void)!::write(ready[1], &took, sizeof took);
                 ::close(ready[1]);
             }
         }
     }
     ::close(ready[1]);
-    char c = 0;
-    bool started = child > 0 && ::read(ready[0], &c, 1) == 1;
+    int64_t took = 0;
+    bool started = child > 0 && ::read(ready[0], &took, sizeof took) == sizeof took;
     ::close(ready[0]);
     if (!started && child > 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         return -1;
     }
+    *firstSave = Clock::duration(took);
     return child;
 }
 
-// Kills a saving child `rounds` times at delays spread over [0, 3 × one save]
-// and checks after each that `path` holds `first` or `second`, whole. Returns
-// how many kills found each content, so the caller can see both were hit.
+// Kills a saving child `rounds` times at delays spread over three saves (the
+// longer of `oneSave` and the child's own first save, so a loaded machine
+// does not bunch the kills into one save) and checks after each that `path`
+// holds `first` or `second`, whole. Returns how many kills found each
+// content, so the caller can see both were hit.
 std::pair<int, int> KillWhileSaving(const std::function<bool(int)>& saveOnce,
                                     const std::string& path, const std::string& first,
                                     const std::string& second, Clock::duration oneSave,
                                     int rounds) {
     std::mt19937 random(12345);
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(oneSave * 3);
-    std::uniform_int_distribution<long> delay(0, std::max<long>(1, window.count()));
+    std::uniform_real_distribution<double> share(0.0, 1.0);
     int sawFirst = 0, sawSecond = 0;
     for (int round = 0; round < rounds; ++round) {
-        pid_t child = StartSavingChild(saveOnce);
+        Clock::duration childSave{};
+        pid_t child = StartSavingChild(saveOnce, &childSave);
         EXPECT_GT(child, 0) << "the saving child did not start";
         if (child <= 0) {
             break;
         }
-        ::usleep(static_cast<useconds_t>(delay(random)));
+        const double window =
+            3 * std::chrono::duration<double, std::micro>(std::max(oneSave, childSave)).count();
+        ::usleep(static_cast<useconds_t>(share(random) * window));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
