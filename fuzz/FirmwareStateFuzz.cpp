@@ -17,25 +17,6 @@ using namespace qm;
 
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 constexpr sim::Memory kMemories[] = {sim::Memory::Info,    sim::Memory::Params,
                                      sim::Memory::Keymaps, sim::Memory::DefaultKeymap,
                                      sim::Memory::Macros,  sim::Memory::KeyColors};
@@ -58,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const sim::Variant variant = (data[0] & 1) ? sim::Variant::B : sim::Variant::A;
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (!(data[0] & 2) && bytes.size() >= 4) {
-        const uint32_t crc = Crc32(bytes.data(), bytes.size() - 4);
+        const uint32_t crc = sim::firmwareStateCrc32(bytes.data(), bytes.size() - 4);
         for (int i = 0; i < 4; ++i) {
             bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
         }

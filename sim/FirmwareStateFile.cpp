@@ -20,25 +20,6 @@ constexpr char kMagic[4] = {'Q', 'M', 'K', 'S'};
 constexpr uint16_t kVersion = 1;
 constexpr Memory kStored[] = {Memory::Params, Memory::Keymaps, Memory::Macros, Memory::KeyColors};
 
-uint32_t crc32(const uint8_t* data, size_t length) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -66,7 +47,7 @@ std::vector<uint8_t> encodeFirmwareState(const KeyboardFirmware& firmware) {
         putU32(out, static_cast<uint32_t>(mem.size()));
         out.insert(out.end(), mem.begin(), mem.end());
     }
-    putU32(out, crc32(out.data(), out.size()));
+    putU32(out, firmwareStateCrc32(out.data(), out.size()));
     return out;
 }
 
@@ -77,7 +58,7 @@ bool decodeFirmwareState(const std::vector<uint8_t>& bytes, KeyboardFirmware& fi
         return false;
     }
     const size_t body = bytes.size() - 4;
-    if (crc32(bytes.data(), body) != getU32(bytes, body)) {
+    if (firmwareStateCrc32(bytes.data(), body) != getU32(bytes, body)) {
         return false;
     }
     const uint16_t version = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
@@ -128,6 +109,25 @@ bool loadFirmwareState(KeyboardFirmware& firmware, const std::string& path) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     return decodeFirmwareState(bytes, firmware);
+}
+
+uint32_t firmwareStateCrc32(const uint8_t* data, size_t length) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
 }
 
 }  // namespace qm::sim

@@ -13,6 +13,7 @@
 // (a temporary file beside it, then rename).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ std::vector<uint8_t> encodeFirmwareState(const KeyboardFirmware& firmware);
 // All or nothing: false (firmware untouched) unless the bytes are a complete,
 // intact state of the firmware's model.
 bool decodeFirmwareState(const std::vector<uint8_t>& bytes, KeyboardFirmware& firmware);
+
+// CRC-32 (IEEE), as stored at the end of the file.
+uint32_t firmwareStateCrc32(const uint8_t* data, size_t length);
 
 bool saveFirmwareState(const KeyboardFirmware& firmware, const std::string& path);
 bool loadFirmwareState(KeyboardFirmware& firmware, const std::string& path);
