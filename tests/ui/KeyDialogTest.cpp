@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 
 #include "keys/KeyCatalogue.h"
 #include "keys/KeyView.h"
@@ -66,6 +68,19 @@ class KeyDialogTest : public MainWindowFixture {
         return document_.master().keyBlock->entry(profile, slot);
     }
     std::string name(keys::KeyCode code) { return keys::KeyNameOf(code, window_->session().text); }
+    // The master's key block and macro records, to compare before and after.
+    std::vector<uint8_t> master() {
+        std::lock_guard lock(document_.MasterLock());
+        const keys::MasterCopy& m = document_.master();
+        std::vector<uint8_t> b(m.keyBlock->bytes.begin(), m.keyBlock->bytes.end());
+        const auto* r = reinterpret_cast<const uint8_t*>(m.macros.data());
+        b.insert(b.end(), r, r + m.macros.size() * keys::kMacroRecordSize);
+        return b;
+    }
+    static std::vector<char> fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     Quillmap_DlgComposite* dialog_ = nullptr;
     KeyProbe probe_;
@@ -299,6 +314,45 @@ TEST_F(KeyDialogTest, EachPageShowsItsOwnPictures) {
     }
     click(MacroPage::kRecord);
     click(dlg::kCancel);
+}
+
+TEST_F(KeyDialogTest, UnplugEndsTheRecordingAndKeepsTheDocumentAndFile) {
+    const std::string profileFile = window_->session().profileFilePath();
+    const std::vector<char> fileBefore = fileBytes(profileFile);
+    ASSERT_FALSE(fileBefore.empty());
+    const std::vector<uint8_t> masterBefore = master();
+
+    window_->command(ids::kMacroEdit);
+    ASSERT_TRUE(dialog_->isVisible());
+    MacroPage& page = dialog_->macroPage();
+    click(MacroPage::kAdd);
+    click(MacroPage::kRecord);
+    ASSERT_TRUE(dialog_->editor().recording());
+    EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30));
+
+    keyboard_->unplug();
+    ASSERT_TRUE(waitFor([&] { return !dialog_->isVisible(); }));
+    EXPECT_FALSE(dialog_->editor().recording());
+    EXPECT_FALSE(page.button(MacroPage::kRecord)->isMarked());
+    EXPECT_FALSE(window_->keyDialogOpen());
+    // The keystrokes reach the program again.
+    EXPECT_TRUE(sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30));
+    EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 48));
+    EXPECT_EQ(master(), masterBefore);
+    EXPECT_EQ(fileBytes(profileFile), fileBefore);
+
+    // Back on the bus, the editor opens and records again.
+    keyboard_->plug();
+    ASSERT_TRUE(waitFor([&] { return link_.devicePresent(); }));
+    window_->command(ids::kMacroEdit);
+    ASSERT_TRUE(dialog_->isVisible());
+    click(MacroPage::kAdd);
+    click(MacroPage::kRecord);
+    EXPECT_TRUE(dialog_->editor().recording());
+    EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 46));
+    click(MacroPage::kRecord);
+    EXPECT_FALSE(dialog_->editor().recording());
+    EXPECT_TRUE(sendKey(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, 46));
 }
 
 }  // namespace
