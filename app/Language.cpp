@@ -82,7 +82,7 @@ std::string Language::languageFilePath() const {
 
 std::string Language::lookup(std::string_view section, std::string_view key) const {
     return platform::IniFile(languageFilePath())
-        .getString(section, key, kMissingText, platform::IniFile::kDefaultBufferSize);
+        .getString(section, key, platform::kMissingText, platform::IniFile::kDefaultBufferSize);
 }
 
 std::string Language::text(std::string_view key) const {

@@ -14,12 +14,11 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/SystemLanguage.h"
+#include "platform/TextLookup.h"
 
 namespace qm::app {
 
 inline constexpr const char* kLanguageValueName = "dwLanguageId";
-// What a missing language file or key shows in place of the text.
-inline constexpr const char* kMissingText = "#Error";
 
 class Language {
   public:

@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/WindowTags.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/RunningCopy.h"
+#include "platform/WindowTags.h"
 
 #include <unistd.h>
 #include <chrono>
@@ -21,10 +21,10 @@ StartupEnvironment StartupEnvironment::forThisProcess() {
 }
 
 CopyCommand classifyCopyMessage(uint32_t message, uint64_t wParam) {
-    if (message == kMsgOpen && wParam == kOpenTag) {
+    if (message == platform::kMsgOpen && wParam == platform::kOpenTag) {
         return CopyCommand::Open;
     }
-    if (message == kMsgKill && wParam == kKillTag) {
+    if (message == platform::kMsgKill && wParam == platform::kKillTag) {
         return CopyCommand::Kill;
     }
     return CopyCommand::None;
@@ -41,11 +41,11 @@ pid_t signalRunningCopy(const std::string& runtimeFolder, const std::vector<pid_
                         CopyCommand command, int timeoutMs) {
     platform::CopyRequest request;
     if (command == CopyCommand::Open) {
-        request.message = kMsgOpen;
-        request.wParam = kOpenTag;
+        request.message = platform::kMsgOpen;
+        request.wParam = platform::kOpenTag;
     } else if (command == CopyCommand::Kill) {
-        request.message = kMsgKill;
-        request.wParam = kKillTag;
+        request.message = platform::kMsgKill;
+        request.wParam = platform::kKillTag;
     } else {
         return 0;
     }
@@ -61,7 +61,7 @@ pid_t signalRunningCopy(const std::string& runtimeFolder, const std::vector<pid_
             break;
         }
         platform::CopySendResult result = platform::sendToCopy(
-            runtimeFolder, pid, kMainWindowMarker, request, static_cast<int>(left));
+            runtimeFolder, pid, platform::kMainWindowMarker, request, static_cast<int>(left));
         if (result.status == platform::CopySendStatus::Delivered) {
             return pid;
         }
@@ -129,7 +129,8 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
                 ": cannot lock: " + std::strerror(outcome.lock->lastError()));
         }
 
-        outcome.channel = std::make_unique<platform::CopyChannelServer>(kMainWindowMarker);
+        outcome.channel =
+            std::make_unique<platform::CopyChannelServer>(platform::kMainWindowMarker);
         if (!outcome.channel->open(runtime.path, environment.pid)) {
             outcome.warnings.push_back(
                 platform::copySocketPath(runtime.path, environment.pid) +

@@ -32,8 +32,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/UserPrompt.h"
 #include "device/KeyboardArrival.h"
+#include "platform/UserPrompt.h"
 #include "platform/hid/HidBackend.h"
 #include "protocol/KeyboardLink.h"
 
@@ -45,7 +45,7 @@ inline constexpr int kExitUsage = 2;
 
 struct CliContext {
     CliContext(platform::HidBackend& backendIn, protocol::KeyboardLink& linkIn,
-               app::UserPrompt& promptIn, device::TextLookup textIn, std::ostream& outIn,
+               platform::UserPrompt& promptIn, platform::TextLookup textIn, std::ostream& outIn,
                std::ostream& errIn, bool yesIn, bool demoIn)
         : backend(backendIn),
           link(linkIn),
@@ -58,8 +58,8 @@ struct CliContext {
 
     platform::HidBackend& backend;
     protocol::KeyboardLink& link;
-    app::UserPrompt& prompt;
-    device::TextLookup text;
+    platform::UserPrompt& prompt;
+    platform::TextLookup text;
     std::ostream& out;
     std::ostream& err;
     bool yes = false;   // --yes: questions are answered Yes

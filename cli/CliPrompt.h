@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "app/UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 namespace qm::cli {
 
-class CliPrompt : public app::UserPrompt {
+class CliPrompt : public platform::UserPrompt {
   public:
     CliPrompt(std::ostream& err, bool yes) : err_(err), yes_(yes) {}
 

@@ -16,14 +16,14 @@
 #include "app/Language.h"
 #include "cli/CliCommand.h"
 #include "cli/LightingCommands.h"
-#include "keys/ConfigActions.h"
-#include "keys/ConfigSession.h"
+#include "config/ConfigActions.h"
+#include "config/ConfigSession.h"
+#include "config/KeyImageTransfer.h"
+#include "config/KeyboardReadBack.h"
+#include "config/ProfileFile.h"
 #include "keys/KeyCatalogue.h"
-#include "keys/KeyImageTransfer.h"
-#include "keys/KeyboardReadBack.h"
-#include "keys/ProfileFile.h"
-#include "keys/Utf16.h"
 #include "platform/ProcessPaths.h"
+#include "platform/Utf16.h"
 
 namespace qm::cli {
 namespace {
@@ -43,11 +43,11 @@ const std::map<std::string, std::string, std::less<>> kEnglish = {
     {"UNKNOWN_KEY", "key 0x%03X"},
 };
 
-keys::TextLookup CliText(const CliContext& ctx) {
-    device::TextLookup lookup = ctx.text;
+platform::TextLookup CliText(const CliContext& ctx) {
+    platform::TextLookup lookup = ctx.text;
     return [lookup](std::string_view key) -> std::string {
         std::string text = lookup ? lookup(std::string(key)) : std::string();
-        if (text.empty() || text == key || text == app::kMissingText) {
+        if (text.empty() || text == key || text == platform::kMissingText) {
             auto it = kEnglish.find(key);
             if (it != kEnglish.end()) {
                 return it->second;
@@ -58,14 +58,14 @@ keys::TextLookup CliText(const CliContext& ctx) {
 }
 
 // A readable key name: the language text, else a name made from its key.
-std::string KeyName(KeyCode code, const keys::TextLookup& text) {
+std::string KeyName(KeyCode code, const platform::TextLookup& text) {
     if (code >= keys::kFirstGKey && code < keys::kFirstGKey + keys::kGKeyCount) {
         return "G" + std::to_string(code - keys::kFirstGKey + 1);
     }
     const keys::KeyRecord& row = keys::KeyRecordOf(code);
     if (!row.nameKey.empty()) {
         std::string t = text(row.nameKey);
-        if (!t.empty() && t != row.nameKey && t != app::kMissingText) {
+        if (!t.empty() && t != row.nameKey && t != platform::kMissingText) {
             return t;
         }
         std::string name(row.nameKey);
@@ -130,23 +130,23 @@ struct KeyLine {
     std::string words;
 };
 
-std::string MacroLabel(keys::MasterCopy& master, uint32_t id) {
+std::string MacroLabel(config::MasterCopy& master, uint32_t id) {
     for (const auto& m : master.macros) {
         if (m.id() == id) {
-            return "macro " + std::to_string(id) + " \"" + keys::Utf16ToUtf8(m.name()) + "\"";
+            return "macro " + std::to_string(id) + " \"" + platform::Utf16ToUtf8(m.name()) + "\"";
         }
     }
     return "macro " + std::to_string(id) + " (none has this id)";
 }
 
-std::string ValueInWords(keys::MasterCopy& master, int global, const keys::KeyEntry& e,
-                         const keys::TextLookup& text) {
+std::string ValueInWords(config::MasterCopy& master, int global, const keys::KeyEntry& e,
+                         const platform::TextLookup& text) {
     switch (e.type) {
         case keys::kTypeSingleKey:
             return e.value <= 0xFFFF ? KeyName(static_cast<KeyCode>(e.value), text) : "no key";
         case keys::kTypeRunProgram:
         case keys::kTypeTextBlock:
-            return "\"" + keys::Utf16ToUtf8(master.texts.text(global)) + "\"";
+            return "\"" + platform::Utf16ToUtf8(master.texts.text(global)) + "\"";
         case keys::kTypePlayMacro:
             return MacroLabel(master, e.value & 0xFFFF) + ", cycles " + std::to_string(e.aux);
         case keys::kTypeMultimedia:
@@ -156,7 +156,7 @@ std::string ValueInWords(keys::MasterCopy& master, int global, const keys::KeyEn
         case keys::kTypeKeyboardFunction: {
             std::string key = "FUNC_KEY_DESC" + std::to_string(e.value + 1);
             std::string t = text(key);
-            if (t.empty() || t == key || t == app::kMissingText) {
+            if (t.empty() || t == key || t == platform::kMissingText) {
                 t = "function " + std::to_string(e.value + 1);
             }
             return t;
@@ -166,10 +166,10 @@ std::string ValueInWords(keys::MasterCopy& master, int global, const keys::KeyEn
     }
 }
 
-keys::ConfigSession MakeSession(CliContext& ctx, keys::ConfigDocument& doc,
-                                keys::HeadlessConfigWindow& window, std::string profileFile) {
-    return keys::ConfigSession{doc,          ctx.link, ctx.prompt,
-                               CliText(ctx), window,   [profileFile] { return profileFile; }};
+config::ConfigSession MakeSession(CliContext& ctx, config::ConfigDocument& doc,
+                                  config::HeadlessConfigWindow& window, std::string profileFile) {
+    return config::ConfigSession{doc,          ctx.link, ctx.prompt,
+                                 CliText(ctx), window,   [profileFile] { return profileFile; }};
 }
 
 std::string PerUserProfileFile() {
@@ -183,10 +183,10 @@ int runRead(CliContext& ctx, const std::vector<std::string>& args) {
     if (!ctx.connect()) {
         return kExitFailure;
     }
-    keys::ConfigDocument doc;
-    keys::HeadlessConfigWindow window;
-    keys::ConfigSession session = MakeSession(ctx, doc, window, {});
-    if (keys::ReadKeyboardIntoFile(session, args[0]) != 1) {
+    config::ConfigDocument doc;
+    config::HeadlessConfigWindow window;
+    config::ConfigSession session = MakeSession(ctx, doc, window, {});
+    if (config::ReadKeyboardIntoFile(session, args[0]) != 1) {
         ctx.err << "error: the keyboard's configuration could not be read into " << args[0] << '\n';
         return kExitFailure;
     }
@@ -210,8 +210,8 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     if (path.empty()) {
         return usageError(ctx, self, "one FILE expected");
     }
-    const keys::TextLookup text = CliText(ctx);
-    int valid = keys::ValidateProfileFile(path, &ctx.prompt, text);
+    const platform::TextLookup text = CliText(ctx);
+    int valid = config::ValidateProfileFile(path, &ctx.prompt, text);
     if (valid <= 0) {
         if (valid == 0) {
             ctx.err << "error: " << path << " is missing or not a valid profile file\n";
@@ -220,13 +220,13 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         }
         return kExitFailure;
     }
-    keys::ConfigDocument doc;
-    if (keys::LoadProfileFile(doc, path) != 1) {
+    config::ConfigDocument doc;
+    if (config::LoadProfileFile(doc, path) != 1) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
     std::lock_guard lock(doc.MasterLock());
-    keys::MasterCopy& master = doc.master();
+    config::MasterCopy& master = doc.master();
     const keys::KeyBlock& block = *master.keyBlock;
 
     std::vector<std::vector<KeyLine>> profiles(keys::kProfileCount);
@@ -265,7 +265,7 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         for (size_t i = 0; i < master.macros.size(); ++i) {
             const auto& m = master.macros[i];
             out << (i ? "," : "") << "{\"position\":" << i + 1 << ",\"id\":" << m.id()
-                << ",\"name\":" << JsonString(keys::Utf16ToUtf8(m.name()))
+                << ",\"name\":" << JsonString(platform::Utf16ToUtf8(m.name()))
                 << ",\"cycles\":" << int(m.cycles()) << ",\"events\":[";
             for (int j = 0; j < m.usedEventCount(); ++j) {
                 macros::MacroEvent ev = m.event(j);
@@ -300,7 +300,7 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     out << "macros: " << master.macros.size() << '\n';
     for (size_t i = 0; i < master.macros.size(); ++i) {
         const auto& m = master.macros[i];
-        out << "  " << i + 1 << ". id " << m.id() << " \"" << keys::Utf16ToUtf8(m.name())
+        out << "  " << i + 1 << ". id " << m.id() << " \"" << platform::Utf16ToUtf8(m.name())
             << "\", cycles " << int(m.cycles()) << ", " << m.usedEventCount() << " events\n";
         for (int j = 0; j < m.usedEventCount(); ++j) {
             macros::MacroEvent ev = m.event(j);
@@ -317,13 +317,13 @@ int runApply(CliContext& ctx, const std::vector<std::string>& args) {
         return usageError(ctx, *CliRegistry::instance().find("apply"), "one FILE expected");
     }
     const std::string& path = args[0];
-    const keys::TextLookup text = CliText(ctx);
-    if (keys::ValidateProfileFile(path, &ctx.prompt, text) <= 0) {
+    const platform::TextLookup text = CliText(ctx);
+    if (config::ValidateProfileFile(path, &ctx.prompt, text) <= 0) {
         ctx.err << "error: " << path << " is missing, unreadable or not a valid profile file\n";
         return kExitFailure;
     }
-    keys::ConfigDocument doc;
-    if (keys::LoadProfileFile(doc, path) != 1) {
+    config::ConfigDocument doc;
+    if (config::LoadProfileFile(doc, path) != 1) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
@@ -331,12 +331,12 @@ int runApply(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     const std::string perUser = PerUserProfileFile();
-    keys::HeadlessConfigWindow window;
-    keys::ConfigSession session = MakeSession(ctx, doc, window, perUser);
-    if (keys::SaveProfileFile(doc, perUser, true) == 1) {
+    config::HeadlessConfigWindow window;
+    config::ConfigSession session = MakeSession(ctx, doc, window, perUser);
+    if (config::SaveProfileFile(doc, perUser, true) == 1) {
         ctx.out << "saved as the per-user profile file " << perUser << '\n';
     }
-    if (keys::BuildWorkingCopy(session, true) != 1) {
+    if (config::BuildWorkingCopy(session, true) != 1) {
         ctx.err << "error: the configuration was not (completely) sent to the keyboard\n";
         return kExitFailure;
     }
@@ -366,12 +366,12 @@ int runRestoreDefaults(CliContext& ctx, const std::vector<std::string>& args) {
     if (::access(perUser.c_str(), F_OK) != 0) {
         perUser = scratch;
     }
-    keys::ConfigDocument doc;
-    keys::HeadlessConfigWindow window;
-    keys::ConfigSession session = MakeSession(ctx, doc, window, perUser);
-    const bool read = keys::ReadKeyboardIntoFile(session, scratch) == 1 &&
-                      keys::LoadProfileFile(doc, scratch) == 1;
-    int done = read ? keys::RestoreDefaultsAction(session) : 0;
+    config::ConfigDocument doc;
+    config::HeadlessConfigWindow window;
+    config::ConfigSession session = MakeSession(ctx, doc, window, perUser);
+    const bool read = config::ReadKeyboardIntoFile(session, scratch) == 1 &&
+                      config::LoadProfileFile(doc, scratch) == 1;
+    int done = read ? config::RestoreDefaultsAction(session) : 0;
     std::remove(scratch);
     if (!read) {
         ctx.err << "error: the keyboard's configuration could not be read\n";

@@ -121,7 +121,7 @@ std::unique_ptr<platform::HidBackend> createDemoBackend(sim::Variant variant,
 class CliTexts {
   public:
     explicit CliTexts(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
-    std::string text(const std::string& key) {
+    std::string text(std::string_view key) {
         if (!language_) {
             settings_ = std::make_unique<platform::SettingsStore>(
                 platform::SettingsStore::defaultConfigHome());
@@ -129,13 +129,13 @@ class CliTexts {
             language_ = std::make_unique<app::Language>(dataFolder_, *settings_);
         }
         std::string found = language_->text(key);
-        if (found != app::kMissingText) {
+        if (found != platform::kMissingText) {
             return found;
         }
         if (key == "MAIN_DEFAULT_MATRIX_PROMPT") {
             return "warning: the keyboard's factory key matrix could not be read";
         }
-        return key;
+        return std::string(key);
     }
 
   private:
@@ -182,16 +182,17 @@ int main(int argc, char** argv) {
             });
         }
         cli::CliPrompt prompt(std::cerr, options.yes);
-        cli::CliContext ctx{
-            *backend,  link,      prompt,      [](const std::string& key) { return key; },
-            std::cout, std::cerr, options.yes, options.demo};
+        cli::CliContext ctx{*backend,    link,
+                            prompt,      [](std::string_view key) { return std::string(key); },
+                            std::cout,   std::cerr,
+                            options.yes, options.demo};
         status = command->run(ctx, options.args);
         std::cout.flush();
     }
     // A keyboard that is plugged in but refuses us is not "missing": say what to install.
     if (status == cli::kExitFailure && !options.demo) {
         std::string why = device::noAccessExplanation(
-            *backend, [&texts](const std::string& key) { return texts.text(key); });
+            *backend, [&texts](std::string_view key) { return texts.text(key); });
         if (!why.empty()) {
             std::cerr << "error: " << why << '\n';
         }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/Language.h"
 #include "device/InterfaceRecognition.h"
 
 namespace qm::device {
@@ -31,12 +30,12 @@ KeyboardAccess checkKeyboardAccess(platform::HidBackend& backend) {
     return denied ? KeyboardAccess::NoPermission : KeyboardAccess::NotPresent;
 }
 
-std::string noAccessExplanation(platform::HidBackend& backend, const TextLookup& text) {
+std::string noAccessExplanation(platform::HidBackend& backend, const platform::TextLookup& text) {
     if (checkKeyboardAccess(backend) != KeyboardAccess::NoPermission) {
         return {};
     }
     std::string found = text ? text(kNoAccessTextKey) : std::string();
-    if (found.empty() || found == app::kMissingText || found == kNoAccessTextKey) {
+    if (found.empty() || found == platform::kMissingText || found == kNoAccessTextKey) {
         return kNoAccessFallback;
     }
     return found;

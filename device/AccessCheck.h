@@ -33,6 +33,6 @@ KeyboardAccess checkKeyboardAccess(platform::HidBackend& backend);
 // The explanation to show when checkKeyboardAccess says NoPermission, else "".
 // text looks up the language file; a missing text ("#Error", "" or the key
 // itself) gives the fallback.
-std::string noAccessExplanation(platform::HidBackend& backend, const TextLookup& text);
+std::string noAccessExplanation(platform::HidBackend& backend, const platform::TextLookup& text);
 
 }  // namespace qm::device

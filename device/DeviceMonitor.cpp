@@ -8,10 +8,10 @@ namespace qm::device {
 
 using std::chrono::milliseconds;
 
-DeviceMonitor::DeviceMonitor(protocol::KeyboardLink& link, app::MainWindowLink& window,
-                             app::UserPrompt& prompt, TextLookup text, TrayIconWorkers& tray,
-                             std::atomic<bool>& startHidden, WindowTagValues tags,
-                             ThreadControl& control)
+DeviceMonitor::DeviceMonitor(protocol::KeyboardLink& link, device::MainWindowLink& window,
+                             platform::UserPrompt& prompt, platform::TextLookup text,
+                             TrayIconWorkers& tray, std::atomic<bool>& startHidden,
+                             WindowTagValues tags, ThreadControl& control)
     : link_(link),
       window_(window),
       prompt_(prompt),

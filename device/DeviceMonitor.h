@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "app/MainWindowLink.h"
-#include "app/UserPrompt.h"
 #include "device/KeyboardArrival.h"
+#include "device/MainWindowLink.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
 #include "device/WindowEvents.h"
+#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 
 namespace qm::device {
@@ -22,8 +22,8 @@ class DeviceMonitor {
   public:
     // startHidden is the process-wide start-hidden flag ("/Start"); the monitor sets
     // it after the first chance to open the window.
-    DeviceMonitor(protocol::KeyboardLink& link, app::MainWindowLink& window,
-                  app::UserPrompt& prompt, TextLookup text, TrayIconWorkers& tray,
+    DeviceMonitor(protocol::KeyboardLink& link, device::MainWindowLink& window,
+                  platform::UserPrompt& prompt, platform::TextLookup text, TrayIconWorkers& tray,
                   std::atomic<bool>& startHidden, WindowTagValues tags, ThreadControl& control);
     ~DeviceMonitor();  // stops and joins
     DeviceMonitor(const DeviceMonitor&) = delete;
@@ -48,9 +48,9 @@ class DeviceMonitor {
     bool firstPass();
 
     protocol::KeyboardLink& link_;
-    app::MainWindowLink& window_;
-    app::UserPrompt& prompt_;
-    TextLookup text_;
+    device::MainWindowLink& window_;
+    platform::UserPrompt& prompt_;
+    platform::TextLookup text_;
     TrayIconWorkers& tray_;
     std::atomic<bool>& startHidden_;
     WindowTagValues tags_;

@@ -2,8 +2,8 @@
 
 namespace qm::device {
 
-DeviceThreads::DeviceThreads(protocol::KeyboardLink& link, app::MainWindowLink& window,
-                             app::UserPrompt& prompt, TextLookup text,
+DeviceThreads::DeviceThreads(protocol::KeyboardLink& link, device::MainWindowLink& window,
+                             platform::UserPrompt& prompt, platform::TextLookup text,
                              std::atomic<bool>& startHidden, WindowTagValues tags, int timeDivisor)
     : monitorControl_(timeDivisor),
       listenerControl_(timeDivisor),

@@ -6,12 +6,12 @@
 
 #include <atomic>
 
-#include "app/MainWindowLink.h"
-#include "app/UserPrompt.h"
 #include "device/DeviceMonitor.h"
 #include "device/EventListener.h"
+#include "device/MainWindowLink.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
+#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 
 namespace qm::device {
@@ -19,9 +19,9 @@ namespace qm::device {
 class DeviceThreads {
   public:
     // timeDivisor shortens every sleep (tests); 1 in the programs.
-    DeviceThreads(protocol::KeyboardLink& link, app::MainWindowLink& window,
-                  app::UserPrompt& prompt, TextLookup text, std::atomic<bool>& startHidden,
-                  WindowTagValues tags = {}, int timeDivisor = 1);
+    DeviceThreads(protocol::KeyboardLink& link, device::MainWindowLink& window,
+                  platform::UserPrompt& prompt, platform::TextLookup text,
+                  std::atomic<bool>& startHidden, WindowTagValues tags = {}, int timeDivisor = 1);
     ~DeviceThreads();
     DeviceThreads(const DeviceThreads&) = delete;
     DeviceThreads& operator=(const DeviceThreads&) = delete;

@@ -6,11 +6,11 @@
 
 #include "device/InterfaceRecognition.h"
 #include "device/WindowEvents.h"
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::device {
 
-EventListener::EventListener(platform::HidBackend& backend, app::MainWindowLink& window,
+EventListener::EventListener(platform::HidBackend& backend, device::MainWindowLink& window,
                              TrayIconWorkers& tray, ThreadControl& control)
     : eventDevice_(backend), window_(window), tray_(tray), control_(control) {}
 

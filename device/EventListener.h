@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/MainWindowLink.h"
 #include "device/HidDevice.h"
+#include "device/MainWindowLink.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
 #include "platform/hid/HidBackend.h"
@@ -18,8 +18,8 @@ namespace qm::device {
 
 class EventListener {
   public:
-    EventListener(platform::HidBackend& backend, app::MainWindowLink& window, TrayIconWorkers& tray,
-                  ThreadControl& control);
+    EventListener(platform::HidBackend& backend, device::MainWindowLink& window,
+                  TrayIconWorkers& tray, ThreadControl& control);
     ~EventListener();  // stops and joins
     EventListener(const EventListener&) = delete;
     EventListener& operator=(const EventListener&) = delete;
@@ -40,7 +40,7 @@ class EventListener {
 
   private:
     HidDevice eventDevice_;
-    app::MainWindowLink& window_;
+    device::MainWindowLink& window_;
     TrayIconWorkers& tray_;
     ThreadControl& control_;
     std::atomic<bool> finished_{false};

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::device {
 

@@ -40,8 +40,8 @@ bool openCommandInterface(protocol::KeyboardLink& link, std::string* path, bool*
     return found;
 }
 
-bool readArrivalData(protocol::KeyboardLink& link, app::UserPrompt& prompt,
-                     const TextLookup& text) {
+bool readArrivalData(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
+                     const platform::TextLookup& text) {
     std::array<uint8_t, protocol::kDefaultKeyMatrixSize> image{};
     bool ok = true;
     if (protocol::cmdReadDefaultKeymap(link, image.data()) == protocol::kResultOk) {
@@ -59,8 +59,8 @@ bool readArrivalData(protocol::KeyboardLink& link, app::UserPrompt& prompt,
     return ok;
 }
 
-bool connectKeyboardOnce(protocol::KeyboardLink& link, app::UserPrompt& prompt,
-                         const TextLookup& text) {
+bool connectKeyboardOnce(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
+                         const platform::TextLookup& text) {
     if (!openCommandInterface(link, nullptr)) {
         link.setDevicePresent(false);
         return false;

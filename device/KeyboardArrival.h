@@ -8,13 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "app/UserPrompt.h"
+#include "platform/TextLookup.h"
+#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 
 namespace qm::device {
-
-// Looks a user-visible text up by its language-file key (section TEXT).
-using TextLookup = std::function<std::string(const std::string& key)>;
 
 // `KeyCount` and `ImageSize` for the keyboard: variant A 126 / 378, any other 128 / 512.
 void applyModelValues(protocol::KeyboardLink& link, uint16_t vendor, uint16_t product);
@@ -29,11 +27,12 @@ bool openCommandInterface(protocol::KeyboardLink& link, std::string* path,
 // Reads the factory key matrix into `DefaultKeyMatrixImage` (on failure tells the
 // user "MAIN_DEFAULT_MATRIX_PROMPT" and keeps the old image) and the macro capacity.
 // Returns true when both reads succeeded.
-bool readArrivalData(protocol::KeyboardLink& link, app::UserPrompt& prompt, const TextLookup& text);
+bool readArrivalData(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
+                     const platform::TextLookup& text);
 
 // The arrival steps once: find and open the command interface, set the present flag
 // and the model values, read the arrival data. False when no keyboard was found.
-bool connectKeyboardOnce(protocol::KeyboardLink& link, app::UserPrompt& prompt,
-                         const TextLookup& text);
+bool connectKeyboardOnce(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
+                         const platform::TextLookup& text);
 
 }  // namespace qm::device

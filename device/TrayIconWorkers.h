@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/MainWindowLink.h"
+#include "device/MainWindowLink.h"
 
 namespace qm::device {
 
 class TrayIconWorkers {
   public:
-    explicit TrayIconWorkers(app::MainWindowLink& window) : window_(window) {}
+    explicit TrayIconWorkers(device::MainWindowLink& window) : window_(window) {}
     ~TrayIconWorkers();  // waits for the workers still running
     TrayIconWorkers(const TrayIconWorkers&) = delete;
     TrayIconWorkers& operator=(const TrayIconWorkers&) = delete;
@@ -34,7 +34,7 @@ class TrayIconWorkers {
     void start(int resource, bool base);
     void work(int resource, bool base);
 
-    app::MainWindowLink& window_;
+    device::MainWindowLink& window_;
     std::atomic<int> base_{128};
     std::atomic<bool> busy_{false};
     std::mutex threadsLock_;

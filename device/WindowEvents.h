@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-#include "app/WindowTags.h"
+#include "platform/WindowTags.h"
 
 namespace qm::device {
 
-inline constexpr uint32_t kMsgReloadProfile = app::kMsgProfile;  // wParam: profile tag; arrival
-inline constexpr uint32_t kMsgDeviceRemoved = app::kMsgRemoved;  // wParam 0; removal
-inline constexpr uint32_t kMsgOpen = app::kMsgOpen;              // wParam: open tag; 1st arrival
+inline constexpr uint32_t kMsgReloadProfile =
+    platform::kMsgProfile;  // wParam: profile tag; arrival
+inline constexpr uint32_t kMsgDeviceRemoved = platform::kMsgRemoved;  // wParam 0; removal
+inline constexpr uint32_t kMsgOpen = platform::kMsgOpen;  // wParam: open tag; 1st arrival
 
 inline constexpr uint32_t kTimerLightingChanged = 1051;
 inline constexpr uint32_t kTimerKeyboardReset = 1053;
@@ -21,8 +22,8 @@ inline constexpr int kIconEvent = 142;
 
 // The tags the threads put in wParam; tests may pass their own.
 struct WindowTagValues {
-    uint32_t profileTag = app::kProfileTag;
-    uint32_t openTag = app::kOpenTag;
+    uint32_t profileTag = platform::kProfileTag;
+    uint32_t openTag = platform::kOpenTag;
 };
 
 }  // namespace qm::device

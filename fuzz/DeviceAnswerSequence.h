@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "config/ConfigSession.h"
+#include "config/ConfigWindow.h"
+#include "config/KeyboardReadBack.h"
+#include "config/ProfileFile.h"
 #include "device/KeyboardArrival.h"
-#include "keys/ConfigSession.h"
-#include "keys/ConfigWindow.h"
-#include "keys/KeyboardReadBack.h"
-#include "keys/ProfileFile.h"
 #include "protocol/CommandSet.h"
 #include "protocol/KeyboardLink.h"
 #include "protocol/ResultCode.h"
@@ -32,16 +32,16 @@ inline void RunAnswerSequence(protocol::KeyboardLink& link, const std::string& p
     device::readArrivalData(link, prompt, nullptr);
     QM_FUZZ_CHECK(link.macroCapacity() >= 0 && link.macroCapacity() <= 255 * 128);
 
-    keys::ConfigDocument doc;
-    keys::HeadlessConfigWindow window;
-    keys::ConfigSession session{doc,    link,
-                                prompt, [](std::string_view key) { return std::string(key); },
-                                window, [&] { return profilePath; }};
-    const int profile = keys::CurrentProfile(session);
+    config::ConfigDocument doc;
+    config::HeadlessConfigWindow window;
+    config::ConfigSession session{doc,    link,
+                                  prompt, [](std::string_view key) { return std::string(key); },
+                                  window, [&] { return profilePath; }};
+    const int profile = config::CurrentProfile(session);
     QM_FUZZ_CHECK(profile >= -1 && profile <= 3);
-    if (keys::ReadKeyboardIntoFile(session, profilePath) == 1) {
-        QM_FUZZ_CHECK(keys::ValidateProfileFile(profilePath, nullptr, session.text) == 1);
-        QM_FUZZ_CHECK(keys::LoadProfileFile(doc, profilePath) == 1);
+    if (config::ReadKeyboardIntoFile(session, profilePath) == 1) {
+        QM_FUZZ_CHECK(config::ValidateProfileFile(profilePath, nullptr, session.text) == 1);
+        QM_FUZZ_CHECK(config::LoadProfileFile(doc, profilePath) == 1);
         std::lock_guard lock(doc.MasterLock());
         QM_FUZZ_CHECK(doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount));
         for (const auto& m : doc.master().macros) {

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 #define QM_FUZZ_CHECK(condition)                                                                   \
     do {                                                                                           \
@@ -113,7 +113,7 @@ class TempFolder {
     std::string path_;
 };
 
-class SilentPrompt : public app::UserPrompt {
+class SilentPrompt : public platform::UserPrompt {
   public:
     void message(const std::string&) override { ++messages; }
     void topmostMessage(const std::string&) override { ++messages; }

@@ -18,7 +18,7 @@
 #include "keys/KeyBlock.h"
 #include "keys/KeyCatalogue.h"
 #include "keys/KeyMatrixImage.h"
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 using namespace qm;
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "keys/ByteOrder.h"
 #include "macros/MacroAreaImage.h"
+#include "wire/ByteOrder.h"
 
 using namespace qm;
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) {
         return 0;
     }
-    const size_t n = std::min<size_t>(keys::GetU16(data + 4), macros::MacroRecord::kMaxMacros);
+    const size_t n = std::min<size_t>(wire::GetU16(data + 4), macros::MacroRecord::kMaxMacros);
     // Kept between runs: fresh 3 MB allocations would cost more than the decode.
     static std::vector<macros::MacroRecord> recordStore(macros::MacroRecord::kMaxMacros);
     static std::vector<macros::MacroRecord> againStore(macros::MacroRecord::kMaxMacros);
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> rebuilt(sizes.withNames);
     QM_FUZZ_CHECK(macros::BuildMacroAreaImage(records, rebuilt.data(), rebuilt.size(), true) ==
                   sizes.withNames);
-    QM_FUZZ_CHECK(keys::GetU16(rebuilt.data()) == macros::kMacroImageMagic);
+    QM_FUZZ_CHECK(wire::GetU16(rebuilt.data()) == macros::kMacroImageMagic);
     // Offsets and the length are 16-bit: a larger image is never written (the
     // keyboard holds at most 255 x 128 bytes), so it need not read back.
     if (sizes.withNames > 0xFFFF) {

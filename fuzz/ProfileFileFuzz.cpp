@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "keys/ConfigDocument.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigDocument.h"
+#include "config/ProfileFile.h"
 
 using namespace qm;
 
 namespace {
 
-keys::TextLookup NoTexts() {
+platform::TextLookup NoTexts() {
     return [](std::string_view key) { return std::string(key); };
 }
 
 // A document that is not blank, so that a load that changed part of it shows.
-void FillBaseline(keys::ConfigDocument& doc) {
+void FillBaseline(config::ConfigDocument& doc) {
     std::lock_guard lock(doc.MasterLock());
     keys::KeyEntry text;
     text.type = keys::kTypeTextBlock;
@@ -45,31 +45,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.assign(data, size);
 
     fuzz::SilentPrompt prompt;
-    const int valid = keys::ValidateProfileFile(input.path(), &prompt, NoTexts());
+    const int valid = config::ValidateProfileFile(input.path(), &prompt, NoTexts());
     QM_FUZZ_CHECK(valid == 0 || valid == 1);
     QM_FUZZ_CHECK(valid == 1 || prompt.messages <= 1);
 
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     FillBaseline(doc);
-    const std::vector<uint8_t> before = keys::SerializeMaster(doc.master());
+    const std::vector<uint8_t> before = config::SerializeMaster(doc.master());
 
-    const int loaded = keys::LoadProfileFile(doc, input.path());
+    const int loaded = config::LoadProfileFile(doc, input.path());
     QM_FUZZ_CHECK(loaded == 0 || loaded == 1);
     if (valid == 1) {
         QM_FUZZ_CHECK(loaded == 1);
     }
     if (loaded != 1) {
-        QM_FUZZ_CHECK(keys::SerializeMaster(doc.master()) == before);
+        QM_FUZZ_CHECK(config::SerializeMaster(doc.master()) == before);
         return 0;
     }
 
-    const std::vector<uint8_t> first = keys::SerializeMaster(doc.master());
+    const std::vector<uint8_t> first = config::SerializeMaster(doc.master());
     saved.assign(first.data(), first.size());
     if (doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount)) {
-        QM_FUZZ_CHECK(keys::ValidateProfileFile(saved.path(), nullptr, NoTexts()) == 1);
+        QM_FUZZ_CHECK(config::ValidateProfileFile(saved.path(), nullptr, NoTexts()) == 1);
     }
-    keys::ConfigDocument again;
-    QM_FUZZ_CHECK(keys::LoadProfileFile(again, saved.path()) == 1);
-    QM_FUZZ_CHECK(keys::SerializeMaster(again.master()) == first);
+    config::ConfigDocument again;
+    QM_FUZZ_CHECK(config::LoadProfileFile(again, saved.path()) == 1);
+    QM_FUZZ_CHECK(config::SerializeMaster(again.master()) == first);
     return 0;
 }

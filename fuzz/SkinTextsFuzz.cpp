@@ -13,7 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "app/SkinLayout.h"
-#include "keys/TextFormat.h"
+#include "platform/TextFormat.h"
 
 using namespace qm;
 
@@ -40,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // One conversion adds at most its capped width (260) or the argument.
     const size_t room = text.size() + 2 * 260 + 32 + path.size();
-    const std::string withNumber = keys::FormatWithNumber(text, number);
-    const std::string withText = keys::FormatWithText(text, path);
+    const std::string withNumber = platform::FormatWithNumber(text, number);
+    const std::string withText = platform::FormatWithText(text, path);
     QM_FUZZ_CHECK(withNumber.size() <= room);
     QM_FUZZ_CHECK(withText.size() <= room);
     if (text.find('%') == std::string::npos) {
         QM_FUZZ_CHECK(withNumber == text && withText == text);
     }
 
-    const std::string shorter = keys::CutToChars(text, cut);
+    const std::string shorter = platform::CutToChars(text, cut);
     QM_FUZZ_CHECK(Chars(shorter) <= cut);
     QM_FUZZ_CHECK(text.compare(0, shorter.size(), shorter) == 0);
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "keys/ByteOrder.h"
 #include "keys/KeyCode.h"
+#include "wire/ByteOrder.h"
 
 namespace qm::keys {
 
@@ -25,7 +25,8 @@ KeyEntry KeyBlock::entryAt(int global) const {
         return {};
     }
     const uint8_t* p = &bytes[EntryOffset(global)];
-    return {GetU16(p), GetU16(p + 2), GetU32(p + 4), GetU32(p + 8), GetU32(p + 12)};
+    return {wire::GetU16(p), wire::GetU16(p + 2), wire::GetU32(p + 4), wire::GetU32(p + 8),
+            wire::GetU32(p + 12)};
 }
 
 void KeyBlock::setEntryAt(int global, const KeyEntry& e) {
@@ -33,11 +34,11 @@ void KeyBlock::setEntryAt(int global, const KeyEntry& e) {
         return;
     }
     uint8_t* p = &bytes[EntryOffset(global)];
-    PutU16(p, e.type);
-    PutU16(p + 2, e.aux);
-    PutU32(p + 4, e.value);
-    PutU32(p + 8, e.selection);
-    PutU32(p + 12, e.reserved);
+    wire::PutU16(p, e.type);
+    wire::PutU16(p + 2, e.aux);
+    wire::PutU32(p + 4, e.value);
+    wire::PutU32(p + 8, e.selection);
+    wire::PutU32(p + 12, e.reserved);
 }
 
 KeyEntry KeyBlock::entry(int profile, int slot) const {
@@ -68,19 +69,19 @@ void KeyBlock::resetTable(int profile) {
 }
 
 uint16_t KeyBlock::magic() const {
-    return GetU16(&bytes[header::Magic]);
+    return wire::GetU16(&bytes[header::Magic]);
 }
 uint32_t KeyBlock::totalLength() const {
-    return GetU32(&bytes[header::TotalLength]);
+    return wire::GetU32(&bytes[header::TotalLength]);
 }
 uint16_t KeyBlock::entryCount() const {
-    return GetU16(&bytes[header::EntryCount]);
+    return wire::GetU16(&bytes[header::EntryCount]);
 }
 uint16_t KeyBlock::macroCount() const {
-    return GetU16(&bytes[header::MacroCount]);
+    return wire::GetU16(&bytes[header::MacroCount]);
 }
 uint32_t KeyBlock::textBytes() const {
-    return GetU32(&bytes[header::TextBytes]);
+    return wire::GetU32(&bytes[header::TextBytes]);
 }
 
 uint8_t HeaderChecksum(const uint8_t* h) {
@@ -94,22 +95,22 @@ uint8_t HeaderChecksum(const uint8_t* h) {
 void KeyBlock::stampHeader(uint16_t macroCount, uint32_t textBytes, uint8_t flag) {
     std::fill(bytes.begin(), bytes.begin() + kHeaderSize, 0);
     uint8_t* h = bytes.data();
-    PutU16(h + header::Magic, kKeyBlockMagic);
-    PutU16(h + header::HeaderSize, kHeaderSize);
-    PutU16(h + header::Major, kFormatMajor);
-    PutU16(h + header::Minor, kFormatMinor);
-    PutU32(h + header::TotalLength,
-           static_cast<uint32_t>(macroCount * kMacroRecordSize + textBytes + kKeyBlockSize));
-    PutU16(h + header::EntryCount, kEntryCount);
-    PutU16(h + header::MacroCount, macroCount);
-    PutU32(h + header::TextBytes, textBytes);
+    wire::PutU16(h + header::Magic, kKeyBlockMagic);
+    wire::PutU16(h + header::HeaderSize, kHeaderSize);
+    wire::PutU16(h + header::Major, kFormatMajor);
+    wire::PutU16(h + header::Minor, kFormatMinor);
+    wire::PutU32(h + header::TotalLength,
+                 static_cast<uint32_t>(macroCount * kMacroRecordSize + textBytes + kKeyBlockSize));
+    wire::PutU16(h + header::EntryCount, kEntryCount);
+    wire::PutU16(h + header::MacroCount, macroCount);
+    wire::PutU32(h + header::TextBytes, textBytes);
     h[header::Flag] = flag;
     h[header::Checksum] = HeaderChecksum(h);
 }
 
 void KeyBlock::writeIdentityBlock() {
     for (size_t i = 0; i < 8; ++i) {
-        PutU32(&bytes[header::Identity + 4 * i], kIdentity[i]);
+        wire::PutU32(&bytes[header::Identity + 4 * i], kIdentity[i]);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "keys/TextFormat.h"
+#include "platform/TextFormat.h"
 
 namespace qm::keys {
 
@@ -407,7 +407,7 @@ KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam) {
     return v;
 }
 
-std::string KeyNameOf(KeyCode code, const TextLookup& text, size_t capacity) {
+std::string KeyNameOf(KeyCode code, const platform::TextLookup& text, size_t capacity) {
     if (capacity == 0) {
         return {};
     }
@@ -418,12 +418,12 @@ std::string KeyNameOf(KeyCode code, const TextLookup& text, size_t capacity) {
     }
     if (name.empty()) {
         std::string format = text ? text("UNKNOWN_KEY") : std::string();
-        name = CutToChars(FormatWithNumber(format, code), kKeyNameCapacity - 1);
+        name = platform::CutToChars(platform::FormatWithNumber(format, code), kKeyNameCapacity - 1);
     }
-    return CutToChars(name, capacity - 1);
+    return platform::CutToChars(name, capacity - 1);
 }
 
-std::string ListEntryNameOf(uint16_t listCode, const TextLookup& text) {
+std::string ListEntryNameOf(uint16_t listCode, const platform::TextLookup& text) {
     if (listCode == kEmptyListCode) {
         return {};
     }

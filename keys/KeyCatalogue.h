@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "keys/KeyCode.h"
-#include "keys/TextLookup.h"
+#include "platform/TextLookup.h"
 
 namespace qm::keys {
 
@@ -87,8 +87,9 @@ KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam);
 
 // Display name from the language file; unnamed keys get "UNKNOWN_KEY" formatted
 // with the code. At most capacity - 1 characters (capacity 0 gives "").
-std::string KeyNameOf(KeyCode code, const TextLookup& text, size_t capacity = kKeyNameCapacity);
-std::string ListEntryNameOf(uint16_t listCode, const TextLookup& text);
+std::string KeyNameOf(KeyCode code, const platform::TextLookup& text,
+                      size_t capacity = kKeyNameCapacity);
+std::string ListEntryNameOf(uint16_t listCode, const platform::TextLookup& text);
 
 bool IsMediaKeyCode(KeyCode code);
 bool IsReleaseOnlyKey(KeyCode code);

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "keys/ByteOrder.h"
 #include "keys/KeyCatalogue.h"
 #include "keys/KeyMatrixEntry.h"
-#include "keys/Utf16.h"
+#include "platform/Utf16.h"
+#include "wire/ByteOrder.h"
 
 namespace qm::macros {
 
-using keys::GetU16;
+using wire::GetU16;
 
 namespace {
 
@@ -199,7 +199,7 @@ void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_
         }
         if (nameChars == 0) {
             std::u16string name(namePrefix);
-            name += keys::Utf8ToUtf16(std::to_string(i + 1));
+            name += platform::Utf8ToUtf16(std::to_string(i + 1));
             r.setName(name);
         }
     }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "keys/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace qm::macros {
 
-using keys::GetU16;
-using keys::GetU32;
-using keys::PutU16;
-using keys::PutU32;
+using wire::GetU16;
+using wire::GetU32;
+using wire::PutU16;
+using wire::PutU32;
 
 size_t MacroRecord::nameLength() const {
     for (size_t i = 0; i < kNameUnits; ++i) {

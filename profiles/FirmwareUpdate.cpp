@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "keys/ConfigActions.h"
+#include "config/ConfigActions.h"
 #include "platform/ProcessLauncher.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
@@ -19,7 +19,7 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-FirmwareUpdate::FirmwareUpdate(keys::ConfigSession& session, std::string packageFolder)
+FirmwareUpdate::FirmwareUpdate(config::ConfigSession& session, std::string packageFolder)
     : session_(session),
       packageFolder_(std::move(packageFolder)),
       launcher_([](const std::string& program) { return platform::launchDetached(program, {}); }),
@@ -61,7 +61,7 @@ int FirmwareUpdate::backup(const std::string& chosen) {
     if (chosen.empty()) {
         return 0;
     }
-    const int written = keys::BackupToFile(session_, chosen);
+    const int written = config::BackupToFile(session_, chosen);
     session_.prompt.message(written == 1 ? kMsgBackupDone : kMsgBackupFailed);
     return written;
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "keys/ConfigSession.h"
+#include "config/ConfigSession.h"
 
 namespace qm::profiles {
 
@@ -29,7 +29,7 @@ class FirmwareUpdate {
     // Makes a folder the process's current directory; true on success.
     using ChangeDirectory = std::function<bool(const std::string& folder)>;
 
-    FirmwareUpdate(keys::ConfigSession& session, std::string packageFolder);
+    FirmwareUpdate(config::ConfigSession& session, std::string packageFolder);
 
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
     void setChangeDirectory(ChangeDirectory change) { changeDirectory_ = std::move(change); }
@@ -59,7 +59,7 @@ class FirmwareUpdate {
     int backup(const std::string& chosen);
 
   private:
-    keys::ConfigSession& session_;
+    config::ConfigSession& session_;
     std::string packageFolder_;
     std::string path_;
     Launcher launcher_;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "keys/ConfigActions.h"
-#include "keys/KeyboardReadBack.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigActions.h"
+#include "config/KeyboardReadBack.h"
+#include "config/ProfileFile.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
 
@@ -29,7 +29,7 @@ std::string ProfileRow::folder() const {
     return folder;
 }
 
-ProfileManager::ProfileManager(keys::ConfigSession& session,
+ProfileManager::ProfileManager(config::ConfigSession& session,
                                const platform::SettingsStore& settings)
     : session_(session), settings_(settings) {}
 
@@ -74,7 +74,7 @@ void ProfileManager::fill() {
             rows_.push_back({-1, std::move(path)});
         }
     }
-    const int active = keys::CurrentProfile(session_);
+    const int active = config::CurrentProfile(session_);
     checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
     selected_ = -1;
     changed_ = false;
@@ -97,7 +97,7 @@ int ProfileManager::add(const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    const int written = keys::WriteBlankProfileFile(path, 0);
+    const int written = config::WriteBlankProfileFile(path, 0);
     rows_.push_back({-1, path});
     changed_ = true;
     notify();
@@ -174,8 +174,8 @@ int ProfileManager::apply() {
     const bool fileRow = checked_ >= 0 && rows_[checked_].onboardProfile < 0;
     if (fileRow) {
         // The file replaces the document and goes to all three onboard profiles.
-        result = keys::RestoreFromFile(session_, rows_[checked_].path);
-        const int active = keys::CurrentProfile(session_);
+        result = config::RestoreFromFile(session_, rows_[checked_].path);
+        const int active = config::CurrentProfile(session_);
         checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
     } else {
         // Rebuilding from the keyboard drops edits it has not received yet: ask first.
@@ -196,7 +196,7 @@ int ProfileManager::apply() {
         if (reload_) {
             reload_();
         } else {
-            keys::ReloadFromKeyboard(session_, false);
+            config::ReloadFromKeyboard(session_, false);
         }
         session_.window.setApplyEnabled(false);
     }

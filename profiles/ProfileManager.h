@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/ConfigSession.h"
+#include "config/ConfigSession.h"
 #include "platform/SettingsStore.h"
 
 namespace qm::profiles {
@@ -43,7 +43,7 @@ struct ProfileRow {
 
 class ProfileManager {
   public:
-    ProfileManager(keys::ConfigSession& session, const platform::SettingsStore& settings);
+    ProfileManager(config::ConfigSession& session, const platform::SettingsStore& settings);
 
     // Called after every change of rows, check mark, selection or changed state.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
@@ -101,7 +101,7 @@ class ProfileManager {
     std::string userFolder() const;
     void notify();
 
-    keys::ConfigSession& session_;
+    config::ConfigSession& session_;
     const platform::SettingsStore& settings_;
     std::function<void()> listener_;
     std::function<void()> reload_;

@@ -5,12 +5,13 @@
 namespace qm::profiles {
 
 namespace {
-std::string Lookup(const keys::TextLookup& text, const std::string& key) {
+std::string Lookup(const platform::TextLookup& text, const std::string& key) {
     return text ? text(key) : key;
 }
 }  // namespace
 
-std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile, const keys::TextLookup& text) {
+std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile,
+                                               const platform::TextLookup& text) {
     std::vector<ProfileMenuEntry> menu;
     menu.push_back({kCmdDefaultProfile, Lookup(text, "DEFAULT_PROFILE_NAME"), false});
     menu.push_back({0, std::string(), false});
@@ -22,7 +23,7 @@ std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile, const keys::Te
 }
 
 ProfileButtonLabel ProfileButtonLabelFor(const std::vector<ProfileMenuEntry>& menu,
-                                         const keys::TextLookup& text) {
+                                         const platform::TextLookup& text) {
     ProfileButtonLabel label;
     for (const ProfileMenuEntry& entry : menu) {
         if (entry.checked) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/TextLookup.h"
+#include "platform/TextLookup.h"
 
 namespace qm::profiles {
 
@@ -25,13 +25,13 @@ struct ProfileMenuEntry {
 // The entries for an active profile (-1 or out of range: none is checked). The
 // profiles are named with "PROFILE_1".."PROFILE_3", the names of the main
 // window's profile buttons, since all three live in the one per-user file.
-std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile, const keys::TextLookup& text);
+std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile, const platform::TextLookup& text);
 
 struct ProfileButtonLabel {
     std::string caption;  // the checked entry's text; empty when none is checked
     std::string tooltip;  // "PROFILE_TIP" followed by the caption
 };
 ProfileButtonLabel ProfileButtonLabelFor(const std::vector<ProfileMenuEntry>& menu,
-                                         const keys::TextLookup& text);
+                                         const platform::TextLookup& text);
 
 }  // namespace qm::profiles

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::protocol {
 

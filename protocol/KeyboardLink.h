@@ -24,7 +24,7 @@
 
 #include "device/HidDevice.h"
 #include "platform/hid/HidBackend.h"
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::protocol {
 

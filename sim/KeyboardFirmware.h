@@ -35,8 +35,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/FrameLayout.h"
 #include "sim/KeyboardVariant.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::sim {
 

@@ -1,6 +1,6 @@
 #include "sim/KeyboardVariant.h"
 
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
 namespace qm::sim {
 

@@ -12,13 +12,13 @@
 #include <QThread>
 #include <thread>
 
-#include "app/WindowTags.h"
+#include "config/ConfigActions.h"
+#include "config/KeyboardReadBack.h"
 #include "device/AccessCheck.h"
-#include "keys/ConfigActions.h"
+#include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
-#include "keys/KeyView.h"
-#include "keys/KeyboardReadBack.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/WindowTags.h"
 #include "protocol/CommandSet.h"
 #include "ui/AppIcons.h"
 #include "ui/CAboutDlg.h"
@@ -79,13 +79,13 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
         return device::checkKeyboardAccess(ctx_.backend) == device::KeyboardAccess::NoPermission;
     });
 
-    session_ = std::make_unique<keys::ConfigSession>(
-        keys::ConfigSession{ctx_.document, ctx_.link, prompt_,
-                            [this](std::string_view key) { return textOf(key); }, *this,
-                            [this] {
-                                app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-                                return ctx_.userPaths.profileFile;
-                            }});
+    session_ = std::make_unique<config::ConfigSession>(
+        config::ConfigSession{ctx_.document, ctx_.link, prompt_,
+                              [this](std::string_view key) { return textOf(key); }, *this,
+                              [this] {
+                                  app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
+                                  return ctx_.userPaths.profileFile;
+                              }});
 
     lightingParams_ = std::make_unique<lighting::LightingParams>(lightingState_, lightingPort_,
                                                                  ctx_.userPaths.settingsFile);
@@ -96,7 +96,7 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
     panel_ = std::make_unique<lighting::LightingPanel>(
         *lightingParams_, *userLighting_, *preview_, *keyView_,
         [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
-        [this] { return keys::SwitchProfile(*session_, ctx_.link.currentProfile()) == 1; });
+        [this] { return config::SwitchProfile(*session_, ctx_.link.currentProfile()) == 1; });
 }
 
 CQuillmapDlg::~CQuillmapDlg() {
@@ -210,20 +210,20 @@ bool CQuillmapDlg::initDialog() {
                      "or with --open\n");
     }
     // 15. and 16. Initialisation done once the loop runs; texts now.
-    link_.post(app::kMsgInit, app::kInitTag, 0);
+    link_.post(platform::kMsgInit, platform::kInitTag, 0);
     // 5. The device threads: listener first, then the monitor. They start after
     // the init message was queued, so the keyboard's arrival (which reads all of
     // its memories) is handled after the window is initialised rather than before.
     listener_ =
         std::make_unique<device::EventListener>(ctx_.backend, link_, trayWorkers_, threadControl_);
     monitor_ = std::make_unique<device::DeviceMonitor>(
-        ctx_.link, link_, prompt_, [this](const std::string& key) { return textOf(key); },
-        trayWorkers_, ctx_.startHidden, device::WindowTagValues{app::kProfileTag, app::kOpenTag},
-        threadControl_);
+        ctx_.link, link_, prompt_, [this](std::string_view key) { return textOf(key); },
+        trayWorkers_, ctx_.startHidden,
+        device::WindowTagValues{platform::kProfileTag, platform::kOpenTag}, threadControl_);
     listener_->start();
     monitor_->start();
 
-    windowMessage(app::kMsgLanguage, app::kLanguageTag, 0);
+    windowMessage(platform::kMsgLanguage, platform::kLanguageTag, 0);
     // 17. The preview timer: first tick after 100 ms, then every 50 ms.
     previewFirstTick_ = true;
     startWindowTimer(ids::kTimerPreview, 100);
@@ -271,39 +271,39 @@ void CQuillmapDlg::labelSwitchButton() {
 
 intptr_t CQuillmapDlg::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     switch (msg) {
-        case app::kMsgInit:
-            if (wParam == app::kInitTag) {
+        case platform::kMsgInit:
+            if (wParam == platform::kInitTag) {
                 link_.setInitComplete(true);
                 hide();
             }
             return 0;
-        case app::kMsgOpen:
-            if (wParam == app::kOpenTag) {
+        case platform::kMsgOpen:
+            if (wParam == platform::kOpenTag) {
                 command(ids::kCmdOpen);
             }
             return 0;
-        case app::kMsgKill:
-            if (wParam == app::kKillTag) {
+        case platform::kMsgKill:
+            if (wParam == platform::kKillTag) {
                 command(ids::kCmdExit);
             }
             return 0;
-        case app::kMsgProfile:
-            if (wParam == app::kProfileTag) {
+        case platform::kMsgProfile:
+            if (wParam == platform::kProfileTag) {
                 reloadActiveProfile();
             }
             return 0;
-        case app::kMsgRemoved:
+        case platform::kMsgRemoved:
             deviceRemoved();
             return 0;
-        case app::kMsgRedraw:
-            if (wParam == app::kRedrawTag) {
+        case platform::kMsgRedraw:
+            if (wParam == platform::kRedrawTag) {
                 std::lock_guard lock(ctx_.document.MasterLock());
                 keyView_->refreshGKeys(ctx_.document.master(), ctx_.link.currentProfile(),
                                        session_->text);
             }
             return 0;
-        case app::kMsgLanguage:
-            if (wParam == app::kLanguageTag) {
+        case platform::kMsgLanguage:
+            if (wParam == platform::kLanguageTag) {
                 refreshTexts();
                 (void)lParam;
             }
@@ -348,7 +348,7 @@ void CQuillmapDlg::openWindow() {
     } else {
         // A keyboard that is there but refuses us gets its own explanation.
         std::string refused = device::noAccessExplanation(
-            ctx_.backend, [this](const std::string& key) { return textOf(key); });
+            ctx_.backend, [this](std::string_view key) { return textOf(key); });
         prompt_.message(refused.empty() ? textOf("MAIN_NO_DEVICE_PROMPT") : refused);
     }
 }
@@ -439,7 +439,7 @@ void CQuillmapDlg::command(int id) {
             protocol::cmdTest(ctx_.link);
             break;
         case ids::kRestoreDefaults:
-            keys::RestoreDefaultsAction(*session_);
+            config::RestoreDefaultsAction(*session_);
             break;
         case ids::kOk:
             accept();
@@ -461,7 +461,7 @@ void CQuillmapDlg::command(int id) {
 
 void CQuillmapDlg::reloadActiveProfile() {
     app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-    keys::ReloadFromKeyboard(*session_, false);
+    config::ReloadFromKeyboard(*session_, false);
     updateProfileButtons();
     panel_->readAndRedraw(true);
     lightingChanged();
@@ -489,7 +489,7 @@ void CQuillmapDlg::profileClicked(int profile) {
     if (protocol::getActiveProfile(ctx_.link) == profile) {
         return;
     }
-    if (keys::SwitchProfile(*session_, profile) != 1) {
+    if (config::SwitchProfile(*session_, profile) != 1) {
         return;
     }
     for (int p = 0; p < 3; ++p) {
@@ -504,9 +504,9 @@ void CQuillmapDlg::profileClicked(int profile) {
 }
 
 void CQuillmapDlg::keyButtonClicked(int controlId) {
-    const auto target = keys::KeyViewTargetOf(controlId);
+    const auto target = editing::KeyViewTargetOf(controlId);
     // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
-    if (panel_->state().panelActive && (!target || target->kind == keys::KeyViewTarget::Key)) {
+    if (panel_->state().panelActive && (!target || target->kind == editing::KeyViewTarget::Key)) {
         panel_->keyClicked(controlId);
         return;
     }
@@ -516,11 +516,11 @@ void CQuillmapDlg::keyButtonClicked(int controlId) {
     const int profile = ctx_.link.currentProfile();
     if (panelMode_ == 1) {
         std::lock_guard lock(ctx_.document.MasterLock());
-        keys::MasterCopy& master = ctx_.document.master();
+        config::MasterCopy& master = ctx_.document.master();
         if (!master.keyBlock) {
             return;
         }
-        const int markSlot = keys::SelectionMarkSlot(*target);
+        const int markSlot = editing::SelectionMarkSlot(*target);
         keys::KeyEntry entry = master.keyBlock->entry(profile, markSlot);
         entry.selection = entry.selection != 0 ? 0 : 1;
         master.keyBlock->setEntry(profile, markSlot, entry);
@@ -545,7 +545,7 @@ void CQuillmapDlg::switchPanelMode() {
 }
 
 void CQuillmapDlg::apply() {
-    keys::ApplyAction(*session_);
+    config::ApplyAction(*session_);
 }
 
 void CQuillmapDlg::deviceRemoved() {
@@ -590,7 +590,7 @@ void CQuillmapDlg::timerFired(int id) {
         case ids::kTimerReset: {
             timers_[id]->stop();
             for (int p = 0; p < 3; ++p) {
-                keys::ClearProfileKeys(*session_, p);
+                config::ClearProfileKeys(*session_, p);
             }
             protocol::DeviceInfoBlock info{};
             int active = ctx_.link.currentProfile();
@@ -726,7 +726,7 @@ void CQuillmapDlg::restoreFromFile() {
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), folder, "(*.qmp) (*.qmp);;(*.*) (*)");
     if (!path.isEmpty()) {
-        keys::RestoreFromFile(*session_, path.toStdString());
+        config::RestoreFromFile(*session_, path.toStdString());
     }
 }
 
@@ -740,7 +740,7 @@ void CQuillmapDlg::backup() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += ".qmp";
     }
-    keys::BackupToFile(*session_, path.toStdString());
+    config::BackupToFile(*session_, path.toStdString());
 }
 
 void CQuillmapDlg::resetProfileLighting(int profile) {

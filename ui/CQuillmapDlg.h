@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "config/ConfigSession.h"
+#include "config/ConfigWindow.h"
 #include "device/DeviceMonitor.h"
 #include "device/EventListener.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
-#include "keys/ConfigSession.h"
-#include "keys/ConfigWindow.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/LinkLightingPort.h"
 #include "ui/BusyIndicator.h"
@@ -58,7 +58,7 @@ struct DialogHooks {
     std::vector<std::function<void()>> textsRefreshed;
 };
 
-class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys::ConfigWindow {
+class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public config::ConfigWindow {
     Q_OBJECT
   public:
     explicit CQuillmapDlg(MainContext& context);
@@ -105,7 +105,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     CTrayIcon& tray() { return *tray_; }
     CAboutDlg* about() const { return about_; }
     lighting::LightingPanel& lightingPanel() { return *panel_; }
-    keys::ConfigSession& session() { return *session_; }
+    config::ConfigSession& session() { return *session_; }
     BusyIndicator& busyIndicator() { return *busy_; }
     DialogHooks& hooks() { return hooks_; }
     MainContext& context() { return ctx_; }
@@ -167,7 +167,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public keys
     std::unique_ptr<device::DeviceMonitor> monitor_;
 
     // Configuration and lighting models.
-    std::unique_ptr<keys::ConfigSession> session_;
+    std::unique_ptr<config::ConfigSession> session_;
     bool applyEnabled_ = false;
     lighting::LightingState lightingState_;
     lighting::LinkLightingPort lightingPort_;

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "app/SkinLayout.h"
-#include "app/WindowTags.h"
+#include "platform/WindowTags.h"
 #include "ui/CQuillmapDlg.h"
 #include "ui/CQuillmap_DlgUpdate.h"
 #include "ui/CReportCtrl.h"
@@ -109,7 +109,8 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
     model_->setListener([this] { sync(); });
     // After Apply the main window rebuilds everything from the keyboard as on its
     // profile notification: document, profile buttons and lighting.
-    model_->setReload([this] { window_.windowMessage(app::kMsgProfile, app::kProfileTag, 0); });
+    model_->setReload(
+        [this] { window_.windowMessage(platform::kMsgProfile, platform::kProfileTag, 0); });
 
     list_ = new CReportCtrl(this);
     list_->setObjectName(QString("control%1").arg(kList));

@@ -1,7 +1,7 @@
 #include "ui/KeyViewButtons.h"
 
+#include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
-#include "keys/KeyView.h"
 #include "ui/WinColor.h"
 
 namespace qm::ui {
@@ -33,8 +33,8 @@ CPngButton* KeyViewButtons::button(int controlId) const {
 void KeyViewButtons::layout(const app::SkinLayout& skin) {
     for (auto& [id, b] : buttons_) {
         std::string key = "KEY_FN";
-        if (auto target = keys::KeyViewTargetOf(id)) {
-            key = keys::KeyButtonSkinKey(*target);
+        if (auto target = editing::KeyViewTargetOf(id)) {
+            key = editing::KeyButtonSkinKey(*target);
         }
         const app::ControlPlacement p = skin.skinnedButton(key);
         b->setGeometry(p.x, p.y, p.w, p.h);
@@ -43,46 +43,47 @@ void KeyViewButtons::layout(const app::SkinLayout& skin) {
     }
 }
 
-void KeyViewButtons::refreshOne(int controlId, const keys::MasterCopy& master, int profile,
-                                const keys::TextLookup& text) {
-    const auto target = keys::KeyViewTargetOf(controlId);
+void KeyViewButtons::refreshOne(int controlId, const config::MasterCopy& master, int profile,
+                                const platform::TextLookup& text) {
+    const auto target = editing::KeyViewTargetOf(controlId);
     CPngButton* b = button(controlId);
     if (!target || b == nullptr || !master.keyBlock) {
         return;
     }
     const keys::KeyEntry entry = master.keyBlock->entry(profile, target->slot);
-    const keys::KeyButtonLook look =
-        keys::KeyButtonTooltip(*target, entry.type, entry.value, text, master);
+    const editing::KeyButtonLook look =
+        editing::KeyButtonTooltip(*target, entry.type, entry.value, text, master);
     b->setTooltipText(QString::fromStdString(look.tooltip), true);
     if (!colourMode_) {
         b->setMarked(look.assigned);
     }
 }
 
-void KeyViewButtons::refresh(const keys::MasterCopy& master, int profile,
-                             const keys::TextLookup& text) {
+void KeyViewButtons::refresh(const config::MasterCopy& master, int profile,
+                             const platform::TextLookup& text) {
     for (const auto& [id, b] : buttons_) {
         refreshOne(id, master, profile, text);
     }
 }
 
-void KeyViewButtons::refreshGKeys(const keys::MasterCopy& master, int profile,
-                                  const keys::TextLookup& text) {
+void KeyViewButtons::refreshGKeys(const config::MasterCopy& master, int profile,
+                                  const platform::TextLookup& text) {
     for (int id : keys::GButtonIds()) {
         refreshOne(id, master, profile, text);
     }
 }
 
-void KeyViewButtons::setColourMode(bool on, const keys::MasterCopy& master, int profile) {
+void KeyViewButtons::setColourMode(bool on, const config::MasterCopy& master, int profile) {
     colourMode_ = on;
     for (const auto& [id, b] : buttons_) {
-        const auto target = keys::KeyViewTargetOf(id);
+        const auto target = editing::KeyViewTargetOf(id);
         if (!target) {
             continue;
         }
         bool mark = false;
         if (master.keyBlock) {
-            mark = master.keyBlock->entry(profile, keys::SelectionMarkSlot(*target)).selection != 0;
+            mark =
+                master.keyBlock->entry(profile, editing::SelectionMarkSlot(*target)).selection != 0;
         }
         b->setSelectionPair(&surfaces_.color0, &surfaces_.color1, on, mark);
     }

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "app/SkinLayout.h"
-#include "keys/ConfigDocument.h"
-#include "keys/TextLookup.h"
+#include "config/ConfigDocument.h"
 #include "lighting/KeyOverlaySink.h"
+#include "platform/TextLookup.h"
 #include "ui/CPngButton.h"
 
 namespace qm::ui {
@@ -32,11 +32,12 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
 
     // Function mode: assigned look and tooltips from the master for a profile
     // (the caller holds MasterLock or passes a copy it owns).
-    void refresh(const keys::MasterCopy& master, int profile, const keys::TextLookup& text);
+    void refresh(const config::MasterCopy& master, int profile, const platform::TextLookup& text);
     // Only the nine G buttons (the redraw message).
-    void refreshGKeys(const keys::MasterCopy& master, int profile, const keys::TextLookup& text);
+    void refreshGKeys(const config::MasterCopy& master, int profile,
+                      const platform::TextLookup& text);
     // Colour mode shows the selection marks with the colour pictures.
-    void setColourMode(bool on, const keys::MasterCopy& master, int profile);
+    void setColourMode(bool on, const config::MasterCopy& master, int profile);
     bool colourMode() const { return colourMode_; }
     // Redraws one button's mark in colour mode.
     void showMark(int controlId, bool marked);
@@ -50,8 +51,8 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
     void clicked(int controlId);
 
   private:
-    void refreshOne(int controlId, const keys::MasterCopy& master, int profile,
-                    const keys::TextLookup& text);
+    void refreshOne(int controlId, const config::MasterCopy& master, int profile,
+                    const platform::TextLookup& text);
 
     const MainSurfaces& surfaces_;
     std::map<int, CPngButton*> buttons_;

@@ -57,7 +57,7 @@ constexpr PageButton kButtons[] = {
 
 }  // namespace
 
-MacroPage::MacroPage(QWidget* dialog, macros::MacroEditor& editor, keys::TextLookup text)
+MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::TextLookup text)
     : dialog_(dialog),
       editor_(editor),
       text_(std::move(text)),
@@ -253,9 +253,9 @@ void MacroPage::command(int id) {
         case kUp:
         case kDown:
         case kBottom: {
-            const macros::ActionMove moves[] = {macros::ActionMove::Top, macros::ActionMove::Up,
-                                                macros::ActionMove::Down,
-                                                macros::ActionMove::Bottom};
+            const editing::ActionMove moves[] = {editing::ActionMove::Top, editing::ActionMove::Up,
+                                                 editing::ActionMove::Down,
+                                                 editing::ActionMove::Bottom};
             editor_.MoveAction(moves[id - kTop]);
             actions_->setFocus();
             break;
@@ -312,7 +312,7 @@ void MacroPage::updateButtons() {
 void MacroPage::fillRow(int row) {
     const macros::MacroEvent& e = editor_.action(row);
     actions_->setCellText(row, 0, QString::fromStdString(editor_.ActionKeyName(row)));
-    actions_->setCellText(row, 1, QString::fromUtf8(macros::MacroEditor::ArrowOf(e.state)));
+    actions_->setCellText(row, 1, QString::fromUtf8(editing::MacroEditor::ArrowOf(e.state)));
     actions_->setCellText(row, 2, QString::number(e.delay));
     actions_->setCellTextColour(row, 0, kGreyText);
     actions_->setCellTextColour(row, 1, kGreyText);
@@ -409,8 +409,8 @@ unsigned MacroPage::beginEdit(int row, int column) {
         case 1: {
             const int current = e.state == macros::kRelease ? 1 : 0;
             QTimer::singleShot(0, actions_, [this, current] {
-                actions_->placeDropDown({QString::fromUtf8(macros::kPressArrow),
-                                         QString::fromUtf8(macros::kReleaseArrow)},
+                actions_->placeDropDown({QString::fromUtf8(editing::kPressArrow),
+                                         QString::fromUtf8(editing::kReleaseArrow)},
                                         current);
             });
             return 0;
@@ -433,7 +433,7 @@ bool MacroPage::endEdit(int row, int column, const QString& typed) {
             editor_.SetActionKey(row, static_cast<int>(keyNames_.indexOf(typed)));
             break;
         case 1:
-            editor_.SetActionState(row, typed == QString::fromUtf8(macros::kReleaseArrow)
+            editor_.SetActionState(row, typed == QString::fromUtf8(editing::kReleaseArrow)
                                             ? macros::kRelease
                                             : macros::kPress);
             break;

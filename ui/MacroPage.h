@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/SkinLayout.h"
-#include "macros/MacroEditor.h"
+#include "editing/MacroEditor.h"
 #include "ui/CPngButton.h"
 #include "ui/CReportCtrl.h"
 #include "ui/ColorStatic.h"
@@ -22,7 +22,7 @@
 
 namespace qm::ui {
 
-class MacroPage : public QObject, public macros::MacroEditorListener {
+class MacroPage : public QObject, public editing::MacroEditorListener {
     Q_OBJECT
   public:
     // Control ids of the page.
@@ -43,7 +43,7 @@ class MacroPage : public QObject, public macros::MacroEditorListener {
     static constexpr int kRecordDelayLabel = 1133;
     static constexpr int kNameLabel = 1200;
 
-    MacroPage(QWidget* dialog, macros::MacroEditor& editor, keys::TextLookup text);
+    MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::TextLookup text);
     ~MacroPage() override;
 
     void layout(const app::SkinLayout& skin);
@@ -79,8 +79,8 @@ class MacroPage : public QObject, public macros::MacroEditorListener {
     bool endEdit(int row, int column, const QString& text);
 
     QWidget* dialog_;
-    macros::MacroEditor& editor_;
-    keys::TextLookup text_;
+    editing::MacroEditor& editor_;
+    platform::TextLookup text_;
     std::map<int, CPngButton*> buttons_;
     std::vector<QWidget*> widgets_;
     QComboBox* nameCombo_;

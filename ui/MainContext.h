@@ -7,7 +7,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
-#include "keys/ConfigDocument.h"
+#include "config/ConfigDocument.h"
 #include "platform/NamedEvents.h"
 #include "platform/SettingsStore.h"
 #include "platform/hid/HidBackend.h"
@@ -22,7 +22,7 @@ struct MainContext {
     app::Language& language;
     platform::HidBackend& backend;
     protocol::KeyboardLink& link;
-    keys::ConfigDocument& document;
+    config::ConfigDocument& document;
     std::atomic<bool>& startHidden;
     // Divides the device threads' sleeps (tests); 1 in the program.
     int threadTimeDivisor = 1;

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "keys/KeyboardReadBack.h"
+#include "config/KeyboardReadBack.h"
 #include "profiles/ProfileMenu.h"
 #include "ui/CPngButton.h"
 #include "ui/CQuillmapDlg.h"
@@ -69,8 +69,8 @@ void ProfileMenu::refresh() {
     if (b == nullptr) {
         return;
     }
-    keys::ConfigSession& session = window_.session();
-    const auto entries = profiles::BuildProfileMenu(keys::CurrentProfile(session), session.text);
+    config::ConfigSession& session = window_.session();
+    const auto entries = profiles::BuildProfileMenu(config::CurrentProfile(session), session.text);
     const profiles::ProfileButtonLabel label =
         profiles::ProfileButtonLabelFor(entries, session.text);
     b->setText(QString::fromStdString(label.caption));
@@ -87,13 +87,13 @@ void ProfileMenu::popup() {
         menu_->close();
         menu_->deleteLater();
     }
-    keys::ConfigSession& session = window_.session();
+    config::ConfigSession& session = window_.session();
     menu_ = new QMenu(&window_);
     menu_->setObjectName("profileMenu");
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     menu_->setStyleSheet(kMenuStyle);
     for (const auto& entry :
-         profiles::BuildProfileMenu(keys::CurrentProfile(session), session.text)) {
+         profiles::BuildProfileMenu(config::CurrentProfile(session), session.text)) {
         if (entry.separator()) {
             menu_->addSeparator();
             continue;

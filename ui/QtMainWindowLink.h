@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <atomic>
 
-#include "app/MainWindowLink.h"
+#include "device/MainWindowLink.h"
 
 namespace qm::ui {
 
@@ -23,7 +23,7 @@ class WindowMessageTarget {
     virtual void hideMainWindow() = 0;
 };
 
-class QtMainWindowLink : public app::MainWindowLink {
+class QtMainWindowLink : public device::MainWindowLink {
   public:
     // context lives on the UI thread; target is called there only.
     QtMainWindowLink(QObject* context, WindowMessageTarget& target);

@@ -6,11 +6,11 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 namespace qm::ui {
 
-class QtUserPrompt : public app::UserPrompt {
+class QtUserPrompt : public platform::UserPrompt {
   public:
     struct Recorder {
         std::function<void(const std::string&)> message;

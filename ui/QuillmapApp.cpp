@@ -15,10 +15,10 @@
 #include "app/CommandLine.h"
 #include "app/Language.h"
 #include "app/Startup.h"
-#include "app/WindowTags.h"
+#include "config/ConfigDocument.h"
 #include "keys/BuiltInKeyMatrix.h"
-#include "keys/ConfigDocument.h"
 #include "platform/ProcessPaths.h"
+#include "platform/WindowTags.h"
 #include "platform/hid/HidrawBackend.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -117,7 +117,7 @@ int runQuillmap(int argc, char** argv) {
     // Until the keyboard's own factory matrix is read, key images use ours.
     keys::InstallBuiltInDefaultKeyMatrix(link);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
-    keys::ConfigDocument document;
+    config::ConfigDocument document;
     std::atomic<bool> startHidden{outcome.startHidden};
     MainContext context{outcome.paths, outcome.userPaths, *outcome.settings, language, *backend,
                         link,          document,          startHidden};
@@ -136,8 +136,10 @@ int runQuillmap(int argc, char** argv) {
     // The other copy's open and kill messages reach the window on its own thread.
     if (outcome.channel) {
         outcome.channel->serve(app::copyMessageHandler([&window](app::CopyCommand c) -> intptr_t {
-            const uint32_t msg = c == app::CopyCommand::Open ? app::kMsgOpen : app::kMsgKill;
-            const uint32_t tag = c == app::CopyCommand::Open ? app::kOpenTag : app::kKillTag;
+            const uint32_t msg =
+                c == app::CopyCommand::Open ? platform::kMsgOpen : platform::kMsgKill;
+            const uint32_t tag =
+                c == app::CopyCommand::Open ? platform::kOpenTag : platform::kKillTag;
             return window.windowLink().send(msg, tag, 0);
         }));
     }
@@ -161,7 +163,7 @@ int runQuillmap(int argc, char** argv) {
             firstLook->stop();
             firstLook->deleteLater();
             if (!window.isVisible()) {
-                window.windowLink().post(app::kMsgOpen, app::kOpenTag, 0);
+                window.windowLink().post(platform::kMsgOpen, platform::kOpenTag, 0);
             }
             if (noTray) {
                 // After the window, so that the box is not hidden behind it.

@@ -7,16 +7,16 @@
 #include <cstdio>
 
 #include "app/SkinLayout.h"
+#include "editing/KeyDialogOnScreenKeyboard.h"
+#include "editing/KeyDialogPlacement.h"
 #include "keys/KeyCatalogue.h"
-#include "keys/KeyDialogOnScreenKeyboard.h"
-#include "keys/KeyDialogPlacement.h"
 #include "ui/CQuillmapDlg.h"
 
 namespace qm::ui {
 
 namespace {
 
-namespace dlg = keys::dlg;
+namespace dlg = editing::dlg;
 
 const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kFace = "Arial Unicode MS";
@@ -277,7 +277,7 @@ void Quillmap_DlgComposite::fillLists() {
         mediaList_->addItem(QString::fromStdString(keys::KeyNameOf(code, window_.session().text)));
     }
     functionList_->clear();
-    for (int i = 1; i <= keys::kKeyboardFunctionCount; ++i) {
+    for (int i = 1; i <= editing::kKeyboardFunctionCount; ++i) {
         functionList_->addItem(
             QString::fromStdString(window_.session().Text("FUNC_KEY_DESC" + std::to_string(i))));
     }
@@ -319,27 +319,27 @@ void Quillmap_DlgComposite::placeWindow() {
         return;
     }
     const QRect g = screen->geometry();
-    keys::ScreenPoint at;
+    editing::ScreenPoint at;
     if (model_.macroEditMode() || button == nullptr) {
-        at = keys::CentreOnScreen(width(), height(), g.width(), g.height());
+        at = editing::CentreOnScreen(width(), height(), g.width(), g.height());
     } else {
         const QPoint topLeft = button->mapToGlobal(QPoint(0, 0)) - g.topLeft();
-        const keys::ScreenRect r{topLeft.x(), topLeft.y(), topLeft.x() + button->width(),
-                                 topLeft.y() + button->height()};
-        at = keys::PlaceBesideButton(r, width(), height(), g.width(), g.height());
+        const editing::ScreenRect r{topLeft.x(), topLeft.y(), topLeft.x() + button->width(),
+                                    topLeft.y() + button->height()};
+        at = editing::PlaceBesideButton(r, width(), height(), g.width(), g.height());
     }
     move(g.topLeft() + QPoint(at.x, at.y));
 }
 
 const Quillmap_DlgComposite::PageSurfaces& Quillmap_DlgComposite::pageSurfaces() const {
     switch (model_.page()) {
-        case keys::KeyDialogPage::Macro:
+        case editing::KeyDialogPage::Macro:
             return model_.macroEditMode() ? macro2_ : macro_;
-        case keys::KeyDialogPage::Multimedia:
+        case editing::KeyDialogPage::Multimedia:
             return media_;
-        case keys::KeyDialogPage::KeyboardFunction:
+        case editing::KeyDialogPage::KeyboardFunction:
             return function_;
-        case keys::KeyDialogPage::SingleKey:
+        case editing::KeyDialogPage::SingleKey:
             break;
     }
     return key_;
@@ -351,14 +351,14 @@ void Quillmap_DlgComposite::showState() {
     }
     updating_ = true;
     const PageSurfaces& s = pageSurfaces();
-    const keys::KeyDialogPage page = model_.page();
-    const bool single = page == keys::KeyDialogPage::SingleKey;
+    const editing::KeyDialogPage page = model_.page();
+    const bool single = page == editing::KeyDialogPage::SingleKey;
     const bool macroEdit = model_.macroEditMode();
     page_->setSurfaces({&s.normal, &s.normal, &s.normal, &s.normal, nullptr});
-    const int shownTab = single                                    ? dlg::kTabSingleKey
-                         : page == keys::KeyDialogPage::Macro      ? dlg::kTabMacro
-                         : page == keys::KeyDialogPage::Multimedia ? dlg::kTabMultimedia
-                                                                   : dlg::kTabFunction;
+    const int shownTab = single                                       ? dlg::kTabSingleKey
+                         : page == editing::KeyDialogPage::Macro      ? dlg::kTabMacro
+                         : page == editing::KeyDialogPage::Multimedia ? dlg::kTabMultimedia
+                                                                      : dlg::kTabFunction;
     for (auto& [id, button] : buttons_) {
         button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled, nullptr});
         if (isTab(id)) {
@@ -374,7 +374,7 @@ void Quillmap_DlgComposite::showState() {
         buttons_[id]->setEnabled(!macroEdit);
     }
     // The sources as a pair of radio buttons.
-    const bool keyboard = model_.source() == keys::KeySource::Keyboard;
+    const bool keyboard = model_.source() == editing::KeySource::Keyboard;
     buttons_[dlg::kSourceKeyboard]->setSelectionPair(&s.normal, &s.down, true, keyboard);
     buttons_[dlg::kSourceMouse]->setSelectionPair(&s.normal, &s.down, true, !keyboard);
     keyEdit_->setEnabled(keyboard);
@@ -392,14 +392,15 @@ void Quillmap_DlgComposite::showState() {
              buttons_[dlg::kSourceKeyboard], buttons_[dlg::kSourceMouse], mouseList_}) {
         w->setVisible(single);
     }
-    mediaList_->setVisible(page == keys::KeyDialogPage::Multimedia);
-    labels_[kMultimediaText]->setVisible(page == keys::KeyDialogPage::Multimedia && !macroEdit);
-    functionList_->setVisible(page == keys::KeyDialogPage::KeyboardFunction);
-    labels_[kFunctionText]->setVisible(page == keys::KeyDialogPage::KeyboardFunction && !macroEdit);
+    mediaList_->setVisible(page == editing::KeyDialogPage::Multimedia);
+    labels_[kMultimediaText]->setVisible(page == editing::KeyDialogPage::Multimedia && !macroEdit);
+    functionList_->setVisible(page == editing::KeyDialogPage::KeyboardFunction);
+    labels_[kFunctionText]->setVisible(page == editing::KeyDialogPage::KeyboardFunction &&
+                                       !macroEdit);
     if (macroEdit) {
         labels_[kSingleKeyText]->setVisible(false);
     }
-    macroPage_->setVisible(page == keys::KeyDialogPage::Macro);
+    macroPage_->setVisible(page == editing::KeyDialogPage::Macro);
     buttons_[dlg::kApply]->setEnabled(model_.applyEnabled());
 
     // The capture stands in for the hooks while the single-key page shows.
@@ -456,8 +457,9 @@ void Quillmap_DlgComposite::command(int id) {
             model_.Apply();
             break;
         case dlg::kOnScreenKeyboard: {
-            const std::string program = keys::OnScreenKeyboardProgram(&window_.context().settings);
-            if (keys::StartOnScreenKeyboard(program) == keys::OskResult::Failed) {
+            const std::string program =
+                editing::OnScreenKeyboardProgram(&window_.context().settings);
+            if (editing::StartOnScreenKeyboard(program) == editing::OskResult::Failed) {
                 std::fprintf(stderr, "quillmap: cannot start the on-screen keyboard %s\n",
                              program.c_str());
             }

@@ -13,8 +13,8 @@
 #include <map>
 #include <memory>
 
-#include "keys/KeyDialogModel.h"
-#include "macros/MacroEditor.h"
+#include "editing/KeyDialogModel.h"
+#include "editing/MacroEditor.h"
 #include "ui/CBaseDialog.h"
 #include "ui/CPngButton.h"
 #include "ui/ColorStatic.h"
@@ -55,8 +55,8 @@ class Quillmap_DlgComposite : public CBaseDialog {
     // The language message: every text again.
     void refreshTexts();
 
-    keys::KeyDialogModel& model() { return model_; }
-    macros::MacroEditor& editor() { return editor_; }
+    editing::KeyDialogModel& model() { return model_; }
+    editing::MacroEditor& editor() { return editor_; }
     MacroPage& macroPage() { return *macroPage_; }
     KeyCapture& capture() { return capture_; }
     CPngButton* control(int id) const;
@@ -87,8 +87,8 @@ class Quillmap_DlgComposite : public CBaseDialog {
     const PageSurfaces& pageSurfaces() const;
 
     CQuillmapDlg& window_;
-    macros::MacroEditor editor_;
-    keys::KeyDialogModel model_;
+    editing::MacroEditor editor_;
+    editing::KeyDialogModel model_;
     KeyCapture capture_;
     bool picturesLoaded_ = false;
     bool laidOut_ = false;

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <string>
 
+#include "config/ConfigSession.h"
+#include "config/KeyImageTransfer.h"
 #include "device/KeyboardArrival.h"
-#include "keys/ConfigSession.h"
-#include "keys/KeyImageTransfer.h"
 #include "macros/MacroAreaImage.h"
 #include "protocol/CommandSet.h"
 #include "sim/SimBackend.h"
@@ -21,7 +21,7 @@ namespace {
 
 using namespace qm;
 
-class SilentPrompt : public app::UserPrompt {
+class SilentPrompt : public platform::UserPrompt {
   public:
     void message(const std::string&) override {}
     void topmostMessage(const std::string& text) override { last = text; }
@@ -31,7 +31,7 @@ class SilentPrompt : public app::UserPrompt {
 
 // Macros whose area with names is exactly the capacity: 16-byte header, then
 // per macro 2 (offset) + 4 (block head) + 4 per event + 2 per name character.
-void FillToCapacity(keys::ConfigDocument& doc, size_t capacity) {
+void FillToCapacity(config::ConfigDocument& doc, size_t capacity) {
     std::lock_guard lock(doc.MasterLock());
     auto& list = doc.master().macros;
     list.clear();
@@ -85,13 +85,14 @@ void BM_FullApply(benchmark::State& state) {
     auto keyboard = bus.addKeyboard(variant);  // 1 ms per report each way
     protocol::KeyboardLink link(bus);
     SilentPrompt prompt;
-    if (!device::connectKeyboardOnce(link, prompt, [](const std::string& k) { return k; })) {
+    if (!device::connectKeyboardOnce(link, prompt,
+                                     [](std::string_view k) { return std::string(k); })) {
         state.SkipWithError("no keyboard");
         return;
     }
-    keys::ConfigDocument doc;
-    keys::HeadlessConfigWindow window;
-    keys::ConfigSession session{
+    config::ConfigDocument doc;
+    config::HeadlessConfigWindow window;
+    config::ConfigSession session{
         doc, link, prompt, [](std::string_view k) { return std::string(k); }, window, {}};
     const size_t capacity = static_cast<size_t>(link.macroCapacity());
     FillToCapacity(doc, capacity);
@@ -112,7 +113,7 @@ void BM_FullApply(benchmark::State& state) {
     for (auto _ : state) {
         keyboard->clearLog();
         auto start = std::chrono::steady_clock::now();
-        int ok = keys::BuildWorkingCopy(session, true);
+        int ok = config::BuildWorkingCopy(session, true);
         auto end = std::chrono::steady_clock::now();
         if (ok != 1) {
             state.SkipWithError(("apply failed: " + prompt.last).c_str());

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/ConfigDocument.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigDocument.h"
+#include "config/ProfileFile.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class Folder {
     std::string path_;
 };
 
-void Fill(keys::ConfigDocument& doc) {
+void Fill(config::ConfigDocument& doc) {
     std::lock_guard lock(doc.MasterLock());
     for (int i = 0; i < 100; ++i) {
         macros::MacroRecord m;
@@ -72,16 +72,16 @@ double CopyOnce(const std::string& from, const std::string& to) {
 
 void BM_ValidateAndLoad(benchmark::State& state) {
     Folder folder;
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     Fill(doc);
     const std::string file = folder.file("profile.qmp");
-    keys::ExportProfileFile(doc, true, file);
+    config::ExportProfileFile(doc, true, file);
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        keys::ConfigDocument loaded;
-        if (keys::ValidateProfileFile(file, nullptr, {}) != 1 ||
-            keys::LoadProfileFile(loaded, file) != 1) {
+        config::ConfigDocument loaded;
+        if (config::ValidateProfileFile(file, nullptr, {}) != 1 ||
+            config::LoadProfileFile(loaded, file) != 1) {
             state.SkipWithError("load failed");
             return;
         }
@@ -97,14 +97,14 @@ BENCHMARK(BM_ValidateAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_Save(benchmark::State& state) {
     Folder folder;
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     Fill(doc);
     const std::string file = folder.file("$Profile0");
-    keys::ExportProfileFile(doc, true, file);
+    config::ExportProfileFile(doc, true, file);
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (keys::SaveProfileFile(doc, file, true) != 1) {
+        if (config::SaveProfileFile(doc, file, true) != 1) {
             state.SkipWithError("save failed");
             return;
         }

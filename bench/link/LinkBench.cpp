@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/MainWindowLink.h"
-#include "app/UserPrompt.h"
 #include "device/DeviceMonitor.h"
 #include "device/EventListener.h"
 #include "device/KeyboardArrival.h"
+#include "device/MainWindowLink.h"
+#include "platform/UserPrompt.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/CommandSet.h"
 #include "protocol/KeyboardLink.h"
@@ -93,7 +93,7 @@ void BM_Probe(benchmark::State& state) {
 }
 BENCHMARK(BM_Probe);
 
-class QuietWindow : public app::MainWindowLink {
+class QuietWindow : public device::MainWindowLink {
   public:
     intptr_t send(uint32_t, uintptr_t, intptr_t) override { return 0; }
     void post(uint32_t, uintptr_t, intptr_t) override {}
@@ -103,7 +103,7 @@ class QuietWindow : public app::MainWindowLink {
     bool initComplete() const override { return true; }
 };
 
-class QuietPrompt : public app::UserPrompt {
+class QuietPrompt : public platform::UserPrompt {
   public:
     void message(const std::string&) override {}
     void topmostMessage(const std::string&) override {}

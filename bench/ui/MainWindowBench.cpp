@@ -17,9 +17,9 @@
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
-#include "app/WindowTags.h"
-#include "keys/ConfigDocument.h"
+#include "config/ConfigDocument.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowTags.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 #include "sim/SimKeyboard.h"
@@ -34,7 +34,7 @@ struct Rig {
     QTemporaryDir dir;
     sim::SimBackend backend;
     protocol::KeyboardLink link{backend};
-    keys::ConfigDocument document;
+    config::ConfigDocument document;
     std::atomic<bool> startHidden{true};
     std::unique_ptr<platform::SettingsStore> settings;
     std::unique_ptr<app::Language> language;
@@ -95,7 +95,7 @@ void BM_FullTextRefresh(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        rig.window->windowMessage(app::kMsgLanguage, app::kLanguageTag, 0);
+        rig.window->windowMessage(platform::kMsgLanguage, platform::kLanguageTag, 0);
     }
 }
 BENCHMARK(BM_FullTextRefresh)->Unit(benchmark::kMillisecond);

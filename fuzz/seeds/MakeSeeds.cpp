@@ -13,11 +13,11 @@
 
 #include "../DeviceAnswerSequence.h"
 #include "../FuzzSupport.h"
+#include "config/ConfigDocument.h"
+#include "config/ProfileFile.h"
 #include "device/KeyboardArrival.h"
-#include "keys/ConfigDocument.h"
 #include "keys/KeyBlock.h"
 #include "keys/KeyMatrixImage.h"
-#include "keys/ProfileFile.h"
 #include "lighting/KeyButtons.h"
 #include "lighting/LightingParams.h"
 #include "lighting/UserLighting.h"
@@ -88,7 +88,7 @@ std::vector<macros::MacroRecord> SampleMacros() {
 }
 
 // A key block with one of each kind of assignment in profiles 0 and 1.
-void Assign(keys::ConfigDocument& doc) {
+void Assign(config::ConfigDocument& doc) {
     std::lock_guard lock(doc.MasterLock());
     keys::KeyBlock& block = *doc.master().keyBlock;
     block.setEntry(0, 0x1E, Entry(keys::kTypeSingleKey, 0x030));     // A -> B
@@ -105,14 +105,15 @@ void Assign(keys::ConfigDocument& doc) {
 
 void ProfileFileSeeds() {
     // (A blank file adds nothing these two do not hold; the corpus stays small.)
-    keys::ConfigDocument texts;
+    config::ConfigDocument texts;
     Assign(texts);
-    Write("fuzz_profile_file", "assignments-and-texts.qmp", keys::SerializeMaster(texts.master()));
+    Write("fuzz_profile_file", "assignments-and-texts.qmp",
+          config::SerializeMaster(texts.master()));
 
-    keys::ConfigDocument withMacro;
+    config::ConfigDocument withMacro;
     Assign(withMacro);
     withMacro.master().macros.push_back(SampleMacros()[0]);
-    Write("fuzz_profile_file", "one-macro.qmp", keys::SerializeMaster(withMacro.master()));
+    Write("fuzz_profile_file", "one-macro.qmp", config::SerializeMaster(withMacro.master()));
 }
 
 Bytes MacroImage(const std::vector<macros::MacroRecord>& list, bool names) {
@@ -134,7 +135,7 @@ void MacroAreaSeeds() {
 }
 
 void KeyMatrixSeeds() {
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     Assign(doc);
     for (auto variant : {sim::Variant::A, sim::Variant::B}) {
         const auto& model = sim::keyboardVariant(variant);
@@ -308,7 +309,7 @@ void DeviceAnswerSeeds() {
             keyboard->setReportDelay(std::chrono::microseconds(0));
             const auto& model = sim::keyboardVariant(variant);
             if (configured) {
-                keys::ConfigDocument doc;
+                config::ConfigDocument doc;
                 Assign(doc);
                 const Bytes factory = sim::factoryKeyMatrix(variant);
                 keys::KeyMatrixImage image{};

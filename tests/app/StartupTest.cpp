@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/WindowTags.h"
 #include "platform/ScratchFolder.h"
+#include "platform/WindowTags.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -131,14 +131,14 @@ TEST(CopyMessages, OnlyOpenAndKillWithTheirOwnTagsGetThrough) {
         CopyCommand expected;
     };
     const Case cases[] = {
-        {kMsgOpen, kOpenTag, CopyCommand::Open},
-        {kMsgKill, kKillTag, CopyCommand::Kill},
-        {kMsgOpen, kKillTag, CopyCommand::None},
-        {kMsgKill, kOpenTag, CopyCommand::None},
-        {kMsgOpen, 0, CopyCommand::None},
-        {kMsgKill, kKillTag + (1ull << 32), CopyCommand::None},
-        {kMsgProfile, kProfileTag, CopyCommand::None},
-        {kMsgLanguage, kLanguageTag, CopyCommand::None},
+        {platform::kMsgOpen, platform::kOpenTag, CopyCommand::Open},
+        {platform::kMsgKill, platform::kKillTag, CopyCommand::Kill},
+        {platform::kMsgOpen, platform::kKillTag, CopyCommand::None},
+        {platform::kMsgKill, platform::kOpenTag, CopyCommand::None},
+        {platform::kMsgOpen, 0, CopyCommand::None},
+        {platform::kMsgKill, platform::kKillTag + (1ull << 32), CopyCommand::None},
+        {platform::kMsgProfile, platform::kProfileTag, CopyCommand::None},
+        {platform::kMsgLanguage, platform::kLanguageTag, CopyCommand::None},
     };
     int acted = 0;
     platform::CopyHandler handler = copyMessageHandler([&](CopyCommand) -> intptr_t {
@@ -157,8 +157,10 @@ TEST(CopyMessages, OnlyOpenAndKillWithTheirOwnTagsGetThrough) {
 }
 
 TEST(WindowTags, AllDistinct) {
-    const uint32_t values[] = {kMainWindowMarker, kOpenTag,     kKillTag,  kInitTag,
-                               kProfileTag,       kLanguageTag, kRedrawTag};
+    const uint32_t values[] = {platform::kMainWindowMarker, platform::kOpenTag,
+                               platform::kKillTag,          platform::kInitTag,
+                               platform::kProfileTag,       platform::kLanguageTag,
+                               platform::kRedrawTag};
     for (size_t i = 0; i < std::size(values); ++i) {
         for (size_t j = i + 1; j < std::size(values); ++j) {
             EXPECT_NE(values[i], values[j]) << i << " " << j;
@@ -251,8 +253,8 @@ TEST_F(StartupTest, SecondCopyHandsOverWithTheOpenTagAndExits) {
     EXPECT_FALSE(second.lock);
     std::vector<CopyRequest> seen = recorder.requests();
     ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ(kMsgOpen, seen[0].message);
-    EXPECT_EQ(kOpenTag, seen[0].wParam);
+    EXPECT_EQ(platform::kMsgOpen, seen[0].message);
+    EXPECT_EQ(platform::kOpenTag, seen[0].wParam);
     EXPECT_EQ(0, seen[0].lParam);
 }
 
@@ -268,8 +270,8 @@ TEST_F(StartupTest, KillSendsTheKillTagEvenWithStart) {
     EXPECT_EQ(kFirst, second.signalledCopy);
     std::vector<CopyRequest> seen = recorder.requests();
     ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ(kMsgKill, seen[0].message);
-    EXPECT_EQ(kKillTag, seen[0].wParam);
+    EXPECT_EQ(platform::kMsgKill, seen[0].message);
+    EXPECT_EQ(platform::kKillTag, seen[0].wParam);
 }
 
 TEST_F(StartupTest, KillAndStartWithNoCopyStartHidden) {
@@ -511,14 +513,14 @@ TEST_F(TwoCopiesTest, SecondCopyHandsOverAndExitsThenKillEndsTheFirst) {
 TEST_F(TwoCopiesTest, WrongTagsAreIgnoredByTheRunningCopy) {
     auto first = startFirst();
     const CopyRequest wrong[] = {
-        {kMsgOpen, kKillTag, 0},
-        {kMsgKill, kOpenTag, 0},
-        {kMsgKill, 0, 0},
-        {kMsgProfile, kProfileTag, 0},
+        {platform::kMsgOpen, platform::kKillTag, 0},
+        {platform::kMsgKill, platform::kOpenTag, 0},
+        {platform::kMsgKill, 0, 0},
+        {platform::kMsgProfile, platform::kProfileTag, 0},
     };
     for (const CopyRequest& request : wrong) {
-        platform::CopySendResult result =
-            platform::sendToCopy(root_ / "run", first->pid(), kMainWindowMarker, request, 5000);
+        platform::CopySendResult result = platform::sendToCopy(
+            root_ / "run", first->pid(), platform::kMainWindowMarker, request, 5000);
         ASSERT_EQ(platform::CopySendStatus::Delivered, result.status);
         EXPECT_EQ(0, result.reply);
         char expected[64];
@@ -527,8 +529,9 @@ TEST_F(TwoCopiesTest, WrongTagsAreIgnoredByTheRunningCopy) {
         EXPECT_EQ(expected, first->nextLine());
     }
     // Still running and still listening.
-    platform::CopySendResult open = platform::sendToCopy(
-        root_ / "run", first->pid(), kMainWindowMarker, {kMsgOpen, kOpenTag, 0}, 5000);
+    platform::CopySendResult open =
+        platform::sendToCopy(root_ / "run", first->pid(), platform::kMainWindowMarker,
+                             {platform::kMsgOpen, platform::kOpenTag, 0}, 5000);
     EXPECT_EQ(platform::CopySendStatus::Delivered, open.status);
     EXPECT_EQ(1, open.reply);
     EXPECT_EQ("open", first->nextLine());

@@ -1,16 +1,16 @@
 // The main window's configuration actions on the emulated keyboard.
-#include "keys/ConfigActions.h"
+#include "config/ConfigActions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "SimKeyboardFixture.h"
-#include "keys/ProfileFile.h"
+#include "config/ProfileFile.h"
 #include "protocol/CommandSet.h"
-#include "protocol/FrameLayout.h"
+#include "wire/FrameLayout.h"
 
-namespace qm::keys {
+namespace qm::config {
 namespace {
 
 using config_test::ReadFile;
@@ -24,11 +24,11 @@ class ActionsTest : public testing::Test {
         ASSERT_TRUE(kb.connected);
         ASSERT_EQ(WriteBlankProfileFile(kb.profilePath, 0), 1);
     }
-    void SetEntry(int profile, int slot, KeyEntry e) {
+    void SetEntry(int profile, int slot, keys::KeyEntry e) {
         std::lock_guard lock(kb.doc.MasterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
-    KeyEntry Entry(int profile, int slot) {
+    keys::KeyEntry Entry(int profile, int slot) {
         std::lock_guard lock(kb.doc.MasterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
@@ -36,16 +36,17 @@ class ActionsTest : public testing::Test {
 
 TEST_F(ActionsTest, ApplySavesAndSendsTheActiveProfileThenDisablesApply) {
     protocol::setActiveProfile(kb.link, 1);
-    SetEntry(1, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+    SetEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     EXPECT_EQ(ApplyAction(kb.session), 1);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(kb.window.busyShown, 1);
     EXPECT_EQ(kb.window.busyHidden, 1);
-    EXPECT_EQ(ImageEntryAt(kb.keymap(1).data(), kb.positionOf(0x01E)), (KeyMatrixEntry{0, 0, 0}));
+    EXPECT_EQ(keys::ImageEntryAt(kb.keymap(1).data(), kb.positionOf(0x01E)),
+              (keys::KeyMatrixEntry{0, 0, 0}));
     ConfigDocument saved;
     ASSERT_EQ(LoadProfileFile(saved, kb.profilePath), 1);
-    EXPECT_EQ(saved.master().keyBlock->entry(1, 0x1E).type, kTypeDisabled);
+    EXPECT_EQ(saved.master().keyBlock->entry(1, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, ApplyWithoutChangesSendsNothing) {
@@ -60,7 +61,7 @@ TEST_F(ActionsTest, ApplyThatCannotReachTheKeyboardStaysPending) {
     EXPECT_EQ(ApplyAction(kb.session), 0);
     EXPECT_TRUE(kb.window.apply);
     // The save went through all the same.
-    EXPECT_EQ(ReadFile(kb.profilePath).size(), kKeyBlockSize);
+    EXPECT_EQ(ReadFile(kb.profilePath).size(), keys::kKeyBlockSize);
 }
 
 TEST_F(ActionsTest, ApplyWithoutThePerUserFileStaysPending) {
@@ -72,40 +73,40 @@ TEST_F(ActionsTest, ApplyWithoutThePerUserFileStaysPending) {
 }
 
 TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
-    const int a = KeyIndexFromCode(0x01E), k56 = KeyIndexFromCode(0x073);
+    const int a = keys::KeyIndexFromCode(0x01E), k56 = keys::KeyIndexFromCode(0x073);
     for (int p = 0; p < 3; ++p) {
-        SetEntry(p, a, {kTypeRunProgram, 0, 0, 1, 0});
-        SetEntry(p, k56, {kTypeDisabled, 0, 0, 0, 0});
-        SetEntry(p, 264, {kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
-        SetEntry(p, 265, {kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
-        SetEntry(p, 0x64, {kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
+        SetEntry(p, a, {keys::kTypeRunProgram, 0, 0, 1, 0});
+        SetEntry(p, k56, {keys::kTypeDisabled, 0, 0, 0, 0});
+        SetEntry(p, 264, {keys::kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
+        SetEntry(p, 265, {keys::kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
+        SetEntry(p, 0x64, {keys::kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
     }
-    kb.doc.SetEntryText(GlobalEntryNumber(1, a), u"prog");
+    kb.doc.SetEntryText(keys::GlobalEntryNumber(1, a), u"prog");
     ClearProfileKeys(kb.session, 1);
-    EXPECT_EQ(Entry(1, a), KeyEntry{});
-    EXPECT_EQ(Entry(1, k56), KeyEntry{});
-    EXPECT_EQ(Entry(1, 264), KeyEntry{});
-    EXPECT_EQ(Entry(1, 265).type, kTypeStopMacro);
-    EXPECT_EQ(Entry(1, 0x64).type, kTypeDisabled);
-    EXPECT_EQ(Entry(0, a).type, kTypeRunProgram);
-    EXPECT_EQ(Entry(2, 264).type, kTypeStopMacro);
+    EXPECT_EQ(Entry(1, a), keys::KeyEntry{});
+    EXPECT_EQ(Entry(1, k56), keys::KeyEntry{});
+    EXPECT_EQ(Entry(1, 264), keys::KeyEntry{});
+    EXPECT_EQ(Entry(1, 265).type, keys::kTypeStopMacro);
+    EXPECT_EQ(Entry(1, 0x64).type, keys::kTypeDisabled);
+    EXPECT_EQ(Entry(0, a).type, keys::kTypeRunProgram);
+    EXPECT_EQ(Entry(2, 264).type, keys::kTypeStopMacro);
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
     EXPECT_TRUE(kb.window.apply);
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{1});
 }
 
 TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
-    SetEntry(0, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+    SetEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.keyboard->clearLog();
     EXPECT_EQ(RestoreDefaultsAction(kb.session), 0);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<MAIN_PROMPT_DEFAULT>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
-    EXPECT_EQ(Entry(0, 0x1E).type, kTypeDisabled);
+    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     for (int p = 0; p < 3; ++p) {
-        SetEntry(p, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+        SetEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     }
     kb.session.doc.RebuildAllProfiles = true;
     ASSERT_EQ(BackupToFile(kb.session, kb.folder.file("before.qmp")), 1);
@@ -113,10 +114,10 @@ TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     EXPECT_EQ(RestoreDefaultsAction(kb.session), 1);
     auto factory = kb.memory(sim::Memory::DefaultKeymap);
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(Entry(p, 0x1E).type, kTypeDefault);
+        EXPECT_EQ(Entry(p, 0x1E).type, keys::kTypeDefault);
         // Position 99 takes entry 106 (the apply's own step); everything else is factory.
         auto image = kb.keymap(p);
-        SetImageEntry(factory.data(), 99, ImageEntryAt(factory.data(), 106));
+        keys::SetImageEntry(factory.data(), 99, keys::ImageEntryAt(factory.data(), 106));
         EXPECT_EQ(image, factory) << p;
     }
     EXPECT_EQ(kb.window.lightingReset, (std::vector<int>{0, 1, 2}));
@@ -126,28 +127,28 @@ TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
 
 TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     ConfigDocument other;
-    other.master().keyBlock->setEntry(2, 0x30, {kTypeMultimedia, 0, 7, 0, 0});
+    other.master().keyBlock->setEntry(2, 0x30, {keys::kTypeMultimedia, 0, 7, 0, 0});
     const std::string backup = kb.folder.file("backup.qmp");
     ASSERT_EQ(ExportProfileFile(other, true, backup), 1);
     kb.window.apply = true;
     EXPECT_EQ(RestoreFromFile(kb.session, backup), 1);
-    EXPECT_EQ(Entry(2, 0x30).type, kTypeMultimedia);
+    EXPECT_EQ(Entry(2, 0x30).type, keys::kTypeMultimedia);
     EXPECT_EQ(ReadFile(kb.profilePath), ReadFile(backup));
-    EXPECT_EQ(ImageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
-              (KeyMatrixEntry{3, 0xE2, 0}));
+    EXPECT_EQ(keys::ImageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
+              (keys::KeyMatrixEntry{3, 0xE2, 0}));
     EXPECT_FALSE(kb.window.apply);
     EXPECT_TRUE(kb.prompt.messages.empty());
 }
 
 TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {
-    SetEntry(0, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+    SetEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     const std::string bad = kb.folder.file("bad.qmp");
-    WriteFile(bad, config_test::Bytes(kKeyBlockSize, 0));
+    WriteFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
     kb.keyboard->clearLog();
     EXPECT_EQ(RestoreFromFile(kb.session, bad), 0);
     EXPECT_EQ(kb.prompt.messages,
               (std::vector<std::string>{"Bad profile file: " + bad, "<MAIN_PROMPT_INPORT>"}));
-    EXPECT_EQ(Entry(0, 0x1E).type, kTypeDisabled);
+    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     kb.prompt.messages.clear();
     EXPECT_EQ(RestoreFromFile(kb.session, kb.folder.file("missing.qmp")), 0);
@@ -179,12 +180,12 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 1);
 
     // No: the edits go, the master returns to the saved file.
-    SetEntry(1, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+    SetEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     kb.prompt.answer = false;
     EXPECT_EQ(SwitchProfile(kb.session, 2), 1);
     EXPECT_FALSE(kb.window.apply);
-    EXPECT_EQ(Entry(1, 0x1E).type, kTypeDefault);
+    EXPECT_EQ(Entry(1, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 2);
     EXPECT_EQ(kb.window.applyCommands, 1);
 }
@@ -196,4 +197,4 @@ TEST_F(ActionsTest, SwitchProfileReportsAKeyboardThatDidNotSwitch) {
 }
 
 }  // namespace
-}  // namespace qm::keys
+}  // namespace qm::config

@@ -9,14 +9,14 @@
 #include <sstream>
 
 #include "ConfigTestSupport.h"
-#include "keys/ConfigDocument.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigDocument.h"
+#include "config/ProfileFile.h"
 
 #ifdef QUILLMAP_CLI_PATH
 
 extern char** environ;
 
-namespace qm::keys {
+namespace qm::config {
 namespace {
 
 struct CliResult {
@@ -73,8 +73,8 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
     ConfigDocument doc;
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntry(0, 0x1E, {kTypeSingleKey, 0, 0x030, 0, 0});
-        doc.master().keyBlock->setEntry(2, 0x02, {kTypeMultimedia, 0, 7, 0, 0});
+        doc.master().keyBlock->setEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
+        doc.master().keyBlock->setEntry(2, 0x02, {keys::kTypeMultimedia, 0, 7, 0, 0});
         macros::MacroRecord m;
         m.setId(4);
         m.setName(u"Hello");
@@ -82,7 +82,7 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
         m.appendEvent({120, 0x01D, macros::kPress});
         m.appendEvent({0, 0x01D, macros::kRelease});
         doc.master().macros.push_back(m);
-        doc.master().keyBlock->setEntry(1, 0x3B, {kTypePlayMacro, 2, 4, 0, 0});
+        doc.master().keyBlock->setEntry(1, 0x3B, {keys::kTypePlayMacro, 2, 4, 0, 0});
     }
     const std::string file = folder.file("in.qmp");
     ASSERT_EQ(ExportProfileFile(doc, true, file), 1);
@@ -121,7 +121,7 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
     ConfigDocument doc;
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntry(1, 0x1E, {kTypeDisabled, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
         macros::MacroRecord m;
         m.setId(1);
         m.setName(u"kept");
@@ -149,7 +149,7 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
 
 TEST_F(CliTest, InvalidFilesAreRefused) {
     const std::string bad = folder.file("bad.qmp");
-    config_test::WriteFile(bad, config_test::Bytes(kKeyBlockSize, 0));
+    config_test::WriteFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
     CliResult show = Cli({"show", bad});
     EXPECT_EQ(show.status, 1);
     EXPECT_NE(show.err.find("is not a valid profile file"), std::string::npos) << show.err;
@@ -160,6 +160,6 @@ TEST_F(CliTest, InvalidFilesAreRefused) {
 }
 
 }  // namespace
-}  // namespace qm::keys
+}  // namespace qm::config
 
 #endif

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/UserPrompt.h"
-#include "keys/TextLookup.h"
+#include "platform/TextLookup.h"
+#include "platform/UserPrompt.h"
 
 namespace qm::config_test {
 
@@ -37,7 +37,7 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-class RecordingPrompt : public app::UserPrompt {
+class RecordingPrompt : public platform::UserPrompt {
   public:
     void message(const std::string& text) override { messages.push_back(text); }
     void topmostMessage(const std::string& text) override { topmost.push_back(text); }
@@ -52,7 +52,7 @@ class RecordingPrompt : public app::UserPrompt {
 };
 
 // Every key gives "<KEY>"; a few carry formats as a language file would.
-inline keys::TextLookup FakeLanguage() {
+inline platform::TextLookup FakeLanguage() {
     return [](std::string_view key) -> std::string {
         static const std::map<std::string, std::string, std::less<>> known = {
             {"PROFILE_FORMAT_ERROR", "Bad profile file: %s"},

@@ -11,7 +11,7 @@ namespace qm::keys {
 namespace {
 
 // A language file stand-in: known keys give "<key>", others the lookup's default.
-TextLookup FakeLanguage(std::map<std::string, std::string> overrides = {}) {
+platform::TextLookup FakeLanguage(std::map<std::string, std::string> overrides = {}) {
     return [overrides](std::string_view key) -> std::string {
         auto it = overrides.find(std::string(key));
         if (it != overrides.end()) {
@@ -383,7 +383,7 @@ TEST(KeyCatalogue, KeyCodeFromKeyEvent) {
 }
 
 TEST(KeyCatalogue, KeyNameOfUsesLanguageOrTheUnknownFormat) {
-    TextLookup lang = FakeLanguage();
+    platform::TextLookup lang = FakeLanguage();
     EXPECT_EQ(KeyNameOf(0x01E, lang), "<IDS_KEYBOARD_A>");
     EXPECT_EQ(KeyNameOf(0x000, lang), "Key 0x000");
     EXPECT_EQ(KeyNameOf(0x064, lang), "Key 0x064");  // F13: row without a name
@@ -391,23 +391,24 @@ TEST(KeyCatalogue, KeyNameOfUsesLanguageOrTheUnknownFormat) {
     EXPECT_EQ(KeyNameOf(0x211, lang), "Key 0x211");
     EXPECT_EQ(KeyNameOf(0x05A, lang), "Key 0x05A");  // an empty slot
     // An empty language text also falls back to the unknown-key format.
-    TextLookup blank = FakeLanguage({{"IDS_KEYBOARD_A", ""}});
+    platform::TextLookup blank = FakeLanguage({{"IDS_KEYBOARD_A", ""}});
     EXPECT_EQ(KeyNameOf(0x01E, blank), "Key 0x01E");
     // The format comes from a file: conversions that do not take a number stay text.
-    TextLookup hostile = FakeLanguage({{"UNKNOWN_KEY", "%s%n(%u)%d"}});
+    platform::TextLookup hostile = FakeLanguage({{"UNKNOWN_KEY", "%s%n(%u)%d"}});
     EXPECT_EQ(KeyNameOf(0x064, hostile), "%s%n(100)%d");
 }
 
 TEST(KeyCatalogue, KeyNameIsCutToTheCapacity) {
-    TextLookup lang = FakeLanguage({{"IDS_KEYBOARD_A", std::string(300, 'x')},
-                                    {"IDS_KEYBOARD_B", "\xC3\xA7\xC3\xA7\xC3\xA7"}});
+    platform::TextLookup lang = FakeLanguage({{"IDS_KEYBOARD_A", std::string(300, 'x')},
+                                              {"IDS_KEYBOARD_B", "\xC3\xA7\xC3\xA7\xC3\xA7"}});
     EXPECT_EQ(KeyNameOf(0x01E, lang).size(), 259u);
     EXPECT_EQ(KeyNameOf(0x01E, lang, 5), "xxxx");
     EXPECT_EQ(KeyNameOf(0x01E, lang, 1), "");
     EXPECT_EQ(KeyNameOf(0x01E, lang, 0), "");
     // Cut by characters, never inside one.
     EXPECT_EQ(KeyNameOf(0x030, lang, 3), "\xC3\xA7\xC3\xA7");
-    TextLookup longUnknown = FakeLanguage({{"UNKNOWN_KEY", std::string(400, 'u') + "%X"}});
+    platform::TextLookup longUnknown =
+        FakeLanguage({{"UNKNOWN_KEY", std::string(400, 'u') + "%X"}});
     EXPECT_EQ(KeyNameOf(0x064, longUnknown).size(), 259u);
 }
 

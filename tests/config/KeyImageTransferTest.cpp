@@ -1,19 +1,19 @@
 // The apply sequence and the read-back, through the emulated keyboard of both models.
-#include "keys/KeyImageTransfer.h"
+#include "config/KeyImageTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "SimKeyboardFixture.h"
-#include "keys/ByteOrder.h"
-#include "keys/ConfigActions.h"
-#include "keys/KeyboardReadBack.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigActions.h"
+#include "config/KeyboardReadBack.h"
+#include "config/ProfileFile.h"
 #include "macros/MacroAreaImage.h"
-#include "protocol/FrameLayout.h"
+#include "wire/ByteOrder.h"
+#include "wire/FrameLayout.h"
 
-namespace qm::keys {
+namespace qm::config {
 namespace {
 
 using config_test::SimKeyboardFixture;
@@ -25,13 +25,13 @@ class TransferTest : public testing::TestWithParam<sim::Variant> {
 
     void SetUp() override { ASSERT_TRUE(kb.connected); }
 
-    void SetEntry(int profile, KeyCode key, KeyEntry e) {
+    void SetEntry(int profile, keys::KeyCode key, keys::KeyEntry e) {
         std::lock_guard lock(kb.doc.MasterLock());
-        kb.doc.master().keyBlock->setEntry(profile, KeyIndexFromCode(key), e);
+        kb.doc.master().keyBlock->setEntry(profile, keys::KeyIndexFromCode(key), e);
     }
-    KeyEntry EntryOf(ConfigDocument& doc, int profile, KeyCode key) {
+    keys::KeyEntry EntryOf(ConfigDocument& doc, int profile, keys::KeyCode key) {
         std::lock_guard lock(doc.MasterLock());
-        return doc.master().keyBlock->entry(profile, KeyIndexFromCode(key));
+        return doc.master().keyBlock->entry(profile, keys::KeyIndexFromCode(key));
     }
     macros::MacroRecord& AddMacro(uint16_t id, const std::u16string& name, int events) {
         std::lock_guard lock(kb.doc.MasterLock());
@@ -59,31 +59,33 @@ TEST_P(TransferTest, EveryKeyFunctionRoundTripsThroughTheKeyboard) {
     AddMacro(5, u"first", 2);
     AddMacro(9, u"second", 3);
     struct Case {
-        KeyCode key;
-        KeyEntry set;
-        KeyEntry readBack;
+        keys::KeyCode key;
+        keys::KeyEntry set;
+        keys::KeyEntry readBack;
     };
     const Case cases[] = {
-        {0x01E, {kTypeDisabled, 0, 0, 0, 0}, {kTypeDisabled, 0, 0, 0, 0}},
-        {0x030, {kTypeSingleKey, 0, 0x02E, 0, 0}, {kTypeSingleKey, 0, 0x02E, 0, 0}},
-        {0x02E, {kTypeSingleKey, 0, 0x138, 0, 0}, {kTypeSingleKey, 0, 0x138, 0, 0}},
-        {0x020, {kTypeSingleKey, 0, 0x172, 0, 0}, {kTypeSingleKey, 0, 0x172, 0, 0}},
-        {0x012, {kTypeSingleKey, 0, 0x162, 0, 0}, {kTypeSingleKey, 0, 0x162, 0, 0}},
-        {0x021, {kTypeRunProgram, 0, 0, 0, 0}, {kTypeDefault, 0, 0, 0, 0}},
-        {0x022, {kTypePlayMacro, 1, 9, 0, 0}, {kTypePlayMacro, 0, 2, 0, 0}},
-        {0x023, {kTypeStopMacro, 0, 0, 0, 0}, {kTypeStopMacro, 0, 0, 0, 0}},
-        {0x017, {kTypeTextBlock, 0, 0, 0, 0}, {kTypeDisabled, 0, 0, 0, 0}},
-        {0x024, {kTypeMultimedia, 0, 17, 0, 0}, {kTypeMultimedia, 0, 17, 0, 0}},
-        {0x025, {kTypeKeyboardFunction, 0, 10, 0, 0}, {kTypeKeyboardFunction, 0, 10, 0, 0}},
-        {0x026, {kTypeDefault, 0, 0, 0, 0}, {kTypeDefault, 0, 0, 0, 0}},
-        {0x032, {kTypeSingleKey, 0, 0x15E, 0, 0}, {kTypeDisabled, 0, 0, 0, 0}},
+        {0x01E, {keys::kTypeDisabled, 0, 0, 0, 0}, {keys::kTypeDisabled, 0, 0, 0, 0}},
+        {0x030, {keys::kTypeSingleKey, 0, 0x02E, 0, 0}, {keys::kTypeSingleKey, 0, 0x02E, 0, 0}},
+        {0x02E, {keys::kTypeSingleKey, 0, 0x138, 0, 0}, {keys::kTypeSingleKey, 0, 0x138, 0, 0}},
+        {0x020, {keys::kTypeSingleKey, 0, 0x172, 0, 0}, {keys::kTypeSingleKey, 0, 0x172, 0, 0}},
+        {0x012, {keys::kTypeSingleKey, 0, 0x162, 0, 0}, {keys::kTypeSingleKey, 0, 0x162, 0, 0}},
+        {0x021, {keys::kTypeRunProgram, 0, 0, 0, 0}, {keys::kTypeDefault, 0, 0, 0, 0}},
+        {0x022, {keys::kTypePlayMacro, 1, 9, 0, 0}, {keys::kTypePlayMacro, 0, 2, 0, 0}},
+        {0x023, {keys::kTypeStopMacro, 0, 0, 0, 0}, {keys::kTypeStopMacro, 0, 0, 0, 0}},
+        {0x017, {keys::kTypeTextBlock, 0, 0, 0, 0}, {keys::kTypeDisabled, 0, 0, 0, 0}},
+        {0x024, {keys::kTypeMultimedia, 0, 17, 0, 0}, {keys::kTypeMultimedia, 0, 17, 0, 0}},
+        {0x025,
+         {keys::kTypeKeyboardFunction, 0, 10, 0, 0},
+         {keys::kTypeKeyboardFunction, 0, 10, 0, 0}},
+        {0x026, {keys::kTypeDefault, 0, 0, 0, 0}, {keys::kTypeDefault, 0, 0, 0, 0}},
+        {0x032, {keys::kTypeSingleKey, 0, 0x15E, 0, 0}, {keys::kTypeDisabled, 0, 0, 0, 0}},
     };
     for (int p = 0; p < 3; ++p) {
         for (const Case& c : cases) {
             SetEntry(p, c.key, c.set);
         }
     }
-    kb.doc.SetEntryText(GlobalEntryNumber(0, 0x21), u"/usr/bin/true");
+    kb.doc.SetEntryText(keys::GlobalEntryNumber(0, 0x21), u"/usr/bin/true");
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
     EXPECT_TRUE(kb.prompt.topmost.empty());
 
@@ -109,8 +111,8 @@ TEST_P(TransferTest, EveryKeyFunctionRoundTripsThroughTheKeyboard) {
 }
 
 TEST_P(TransferTest, SentImagesAreTheDefaultImageWithTheEncodedPositions) {
-    SetEntry(1, 0x01E, {kTypeSingleKey, 0, 0x030, 0, 0});
-    SetEntry(1, 0x02A, {kTypeMultimedia, 0, 7, 0, 0});
+    SetEntry(1, 0x01E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
+    SetEntry(1, 0x02A, {keys::kTypeMultimedia, 0, 7, 0, 0});
     kb.keyboard->clearLog();
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
     const auto defaults = kb.link.defaultKeyMatrixImage();
@@ -118,13 +120,13 @@ TEST_P(TransferTest, SentImagesAreTheDefaultImageWithTheEncodedPositions) {
     for (int p = 0; p < 3; ++p) {
         std::vector<uint8_t> expected(defaults.begin(), defaults.begin() + size);
         if (p == 1) {
-            SetImageEntry(expected.data(), kb.positionOf(0x01E), {2, 2, 0x05});
-            SetImageEntry(expected.data(), kb.positionOf(0x02A), {3, 0xE2, 0x00});
+            keys::SetImageEntry(expected.data(), kb.positionOf(0x01E), {2, 2, 0x05});
+            keys::SetImageEntry(expected.data(), kb.positionOf(0x02A), {3, 0xE2, 0x00});
         }
         EXPECT_EQ(kb.keymap(p), expected) << "profile " << p;
     }
     // The default image now carries entry 106 at position 99.
-    EXPECT_EQ(ImageEntryAt(defaults.data(), 99), ImageEntryAt(defaults.data(), 106));
+    EXPECT_EQ(keys::ImageEntryAt(defaults.data(), 99), keys::ImageEntryAt(defaults.data(), 106));
     // Model B: bytes from 3 x 128 = 384 up are sent as the factory image has them.
     if (GetParam() == sim::Variant::B) {
         auto factory = kb.memory(Memory::DefaultKeymap);
@@ -144,11 +146,12 @@ TEST_P(TransferTest, SentImagesAreTheDefaultImageWithTheEncodedPositions) {
 }
 
 TEST_P(TransferTest, GKeyPositionTakesTheGKeyEntry) {
-    const int position = kb.positionOf(GKeyCode(3));
+    const int position = kb.positionOf(keys::GKeyCode(3));
     ASSERT_GE(position, 0);
-    SetEntry(2, GKeyCode(3), {kTypeMultimedia, 0x0303, 7, 0, 0});
+    SetEntry(2, keys::GKeyCode(3), {keys::kTypeMultimedia, 0x0303, 7, 0, 0});
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
-    EXPECT_EQ(ImageEntryAt(kb.keymap(2).data(), position), (KeyMatrixEntry{3, 0xE2, 0x00}));
+    EXPECT_EQ(keys::ImageEntryAt(kb.keymap(2).data(), position),
+              (keys::KeyMatrixEntry{3, 0xE2, 0x00}));
 }
 
 TEST_P(TransferTest, MacroAreaExactlyAtCapacityIsAcceptedOneByteMoreIsNot) {
@@ -162,10 +165,10 @@ TEST_P(TransferTest, MacroAreaExactlyAtCapacityIsAcceptedOneByteMoreIsNot) {
     ASSERT_EQ(BuildWorkingCopy(kb.session, false), 1);
     EXPECT_EQ(kb.prompt.topmost, std::vector<std::string>{"<EXTRA_PROFILE_SPACE_TIGHT>"});
     auto area = kb.memory(Memory::Macros);
-    EXPECT_EQ(GetU16(&area[0]), 0x55AA);
-    EXPECT_EQ(GetU16(&area[2]), capacity);
-    EXPECT_EQ(GetU16(&area[4]), 2);
-    EXPECT_EQ(GetU16(&area[6]), 0);  // names left out
+    EXPECT_EQ(wire::GetU16(&area[0]), 0x55AA);
+    EXPECT_EQ(wire::GetU16(&area[2]), capacity);
+    EXPECT_EQ(wire::GetU16(&area[4]), 2);
+    EXPECT_EQ(wire::GetU16(&area[6]), 0);  // names left out
 
     // One byte less room: refused before anything is sent.
     kb.prompt.topmost.clear();
@@ -207,8 +210,8 @@ TEST_P(TransferTest, PlayMacroFollowsPositionsAfterADeletion) {
     AddMacro(1, u"a", 1);
     AddMacro(2, u"b", 1);
     AddMacro(3, u"c", 1);
-    SetEntry(0, 0x01E, {kTypePlayMacro, 1, 3, 0, 0});
-    SetEntry(0, 0x030, {kTypePlayMacro, 1, 2, 0, 0});
+    SetEntry(0, 0x01E, {keys::kTypePlayMacro, 1, 3, 0, 0});
+    SetEntry(0, 0x030, {keys::kTypePlayMacro, 1, 2, 0, 0});
     {
         std::lock_guard lock(kb.doc.MasterLock());
         auto& list = kb.doc.master().macros;
@@ -216,8 +219,10 @@ TEST_P(TransferTest, PlayMacroFollowsPositionsAfterADeletion) {
     }
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
     auto image = kb.keymap(0);
-    EXPECT_EQ(ImageEntryAt(image.data(), kb.positionOf(0x01E)), (KeyMatrixEntry{5, 1, 1}));
-    EXPECT_EQ(ImageEntryAt(image.data(), kb.positionOf(0x030)), (KeyMatrixEntry{5, 1, 0}));
+    EXPECT_EQ(keys::ImageEntryAt(image.data(), kb.positionOf(0x01E)),
+              (keys::KeyMatrixEntry{5, 1, 1}));
+    EXPECT_EQ(keys::ImageEntryAt(image.data(), kb.positionOf(0x030)),
+              (keys::KeyMatrixEntry{5, 1, 0}));
 }
 
 TEST_P(TransferTest, AFailedPartOfTheSequenceIsAFailure) {
@@ -237,13 +242,13 @@ TEST_P(TransferTest, ReadBackOfAnUntouchedKeyboardIsAllDefault) {
     const std::string path = kb.folder.file("fresh.qmp");
     ASSERT_EQ(ReadKeyboardIntoFile(kb.session, path), 1);
     auto file = config_test::ReadFile(path);
-    ASSERT_EQ(file.size(), kKeyBlockSize);  // erased macro memory: no macros
-    KeyBlock block;
+    ASSERT_EQ(file.size(), keys::kKeyBlockSize);  // erased macro memory: no macros
+    keys::KeyBlock block;
     std::copy(file.begin(), file.end(), block.bytes.begin());
-    for (int p = 0; p < kProfileTables; ++p) {
+    for (int p = 0; p < keys::kProfileTables; ++p) {
         for (int s = 0; s < 512; ++s) {
-            EXPECT_EQ(block.entry(p, s).type, kTypeDefault);
-            EXPECT_EQ(block.entry(p, s).aux, p < 3 ? GKeyAuxCode(s) : 0);
+            EXPECT_EQ(block.entry(p, s).type, keys::kTypeDefault);
+            EXPECT_EQ(block.entry(p, s).aux, p < 3 ? keys::GKeyAuxCode(s) : 0);
         }
     }
 }
@@ -251,18 +256,19 @@ TEST_P(TransferTest, ReadBackOfAnUntouchedKeyboardIsAllDefault) {
 TEST_P(TransferTest, MacroAreaWithMoreThanAHundredMacrosIsCut) {
     // A keyboard whose macro area claims 300 macros: the file keeps the format's 100.
     std::vector<uint8_t> area(16 + 2 * 300 + 4 * 300, 0);
-    PutU16(&area[0], 0x55AA);
-    PutU16(&area[2], static_cast<uint16_t>(area.size()));
-    PutU16(&area[4], 300);
+    wire::PutU16(&area[0], 0x55AA);
+    wire::PutU16(&area[2], static_cast<uint16_t>(area.size()));
+    wire::PutU16(&area[4], 300);
     for (int i = 0; i < 300; ++i) {
-        PutU16(&area[16 + 2 * i], static_cast<uint16_t>(16 + 600 + 4 * i));
+        wire::PutU16(&area[16 + 2 * i], static_cast<uint16_t>(16 + 600 + 4 * i));
         area[16 + 600 + 4 * i + 2] = 1;
     }
     kb.keyboard->withFirmware([&](sim::KeyboardFirmware& fw) { fw.poke(Memory::Macros, 0, area); });
     const std::string path = kb.folder.file("many.qmp");
     ASSERT_EQ(ReadKeyboardIntoFile(kb.session, path), 1);
     EXPECT_EQ(ValidateProfileFile(path, &kb.prompt, kb.session.text), 1);
-    EXPECT_EQ(config_test::ReadFile(path).size(), kKeyBlockSize + 100 * kMacroRecordSize);
+    EXPECT_EQ(config_test::ReadFile(path).size(),
+              keys::kKeyBlockSize + 100 * keys::kMacroRecordSize);
 }
 
 TEST_P(TransferTest, MacroAreaLongerThanTheMemoryIsReadAsFarAsItGoes) {
@@ -281,11 +287,11 @@ TEST_P(TransferTest, MacroAreaLongerThanTheMemoryIsReadAsFarAsItGoes) {
 }
 
 TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
-    SetEntry(0, 0x01E, {kTypeDisabled, 0, 0, 0, 0});
+    SetEntry(0, 0x01E, {keys::kTypeDisabled, 0, 0, 0, 0});
     ASSERT_EQ(BuildWorkingCopy(kb.session, true), 1);
     kb.window.apply = true;
     EXPECT_EQ(ReloadFromKeyboard(kb.session, false), 1);
-    EXPECT_EQ(EntryOf(kb.doc, 0, 0x01E).type, kTypeDisabled);
+    EXPECT_EQ(EntryOf(kb.doc, 0, 0x01E).type, keys::kTypeDisabled);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{0});
 
@@ -293,8 +299,8 @@ TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
     kb.link.setActiveProfileCache(-1);
     kb.window.apply = true;
     EXPECT_EQ(ReloadFromKeyboard(kb.session, true), 0);
-    EXPECT_EQ(EntryOf(kb.doc, 0, 0x01E).type, kTypeDefault);
-    EXPECT_EQ(kb.doc.master().keyBlock->magic(), kKeyBlockMagic);
+    EXPECT_EQ(EntryOf(kb.doc, 0, 0x01E).type, keys::kTypeDefault);
+    EXPECT_EQ(kb.doc.master().keyBlock->magic(), keys::kKeyBlockMagic);
     EXPECT_TRUE(kb.window.apply);                         // kept as asked
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{0});  // unknown profile: no refresh
 }
@@ -305,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(BothModels, TransferTest,
                          });
 
 }  // namespace
-}  // namespace qm::keys
+}  // namespace qm::config

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "keys/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace qm::macros {
 namespace {
@@ -159,7 +159,7 @@ TEST(MacroAreaImage, BuilderNeverWritesPastTheGivenLength) {
     for (size_t i = full - 5; i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], 0xEE) << i;
     }
-    EXPECT_EQ(keys::GetU16(&buffer[2]), full - 5);
+    EXPECT_EQ(wire::GetU16(&buffer[2]), full - 5);
 }
 
 // A macro area that does not keep the format: decoded without reading past

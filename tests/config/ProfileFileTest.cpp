@@ -1,4 +1,4 @@
-#include "keys/ProfileFile.h"
+#include "config/ProfileFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "ConfigTestSupport.h"
-#include "keys/ByteOrder.h"
-#include "keys/ConfigDocument.h"
+#include "config/ConfigDocument.h"
 #include "macros/MacroAreaImage.h"
 #include "platform/AtomicFile.h"
+#include "wire/ByteOrder.h"
 
-namespace qm::keys {
+namespace qm::config {
 namespace {
 
 using config_test::Bytes;
@@ -22,11 +22,13 @@ class ProfileFileTest : public testing::Test {
   protected:
     config_test::TempFolder folder;
     config_test::RecordingPrompt prompt;
-    TextLookup text = config_test::FakeLanguage();
+    platform::TextLookup text = config_test::FakeLanguage();
     ConfigDocument doc;
 
     int Validate(const std::string& path) { return ValidateProfileFile(path, &prompt, text); }
-    static void Restamp(Bytes& file) { file[header::Checksum] = HeaderChecksum(file.data()); }
+    static void Restamp(Bytes& file) {
+        file[keys::header::Checksum] = keys::HeaderChecksum(file.data());
+    }
 };
 
 TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
@@ -41,30 +43,30 @@ TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
                             0x45, 0x0C, 0x04, 0x50, 0x4F, 0x1C, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(file.begin() + 32, file.begin() + 64), identity);
     // G-key aux codes in profile 0 only: G1 at slot 256, G10 at 265.
-    EXPECT_EQ(GetU16(&file[64 + 256 * 16 + 2]), 0x0301);
-    EXPECT_EQ(GetU16(&file[64 + 264 * 16 + 2]), 0x0309);
-    EXPECT_EQ(GetU16(&file[64 + 265 * 16 + 2]), 0x1301);
-    EXPECT_EQ(GetU16(&file[64 + 273 * 16 + 2]), 0x1309);
-    EXPECT_EQ(GetU16(&file[64 + 8192 + 256 * 16 + 2]), 0);
+    EXPECT_EQ(wire::GetU16(&file[64 + 256 * 16 + 2]), 0x0301);
+    EXPECT_EQ(wire::GetU16(&file[64 + 264 * 16 + 2]), 0x0309);
+    EXPECT_EQ(wire::GetU16(&file[64 + 265 * 16 + 2]), 0x1301);
+    EXPECT_EQ(wire::GetU16(&file[64 + 273 * 16 + 2]), 0x1309);
+    EXPECT_EQ(wire::GetU16(&file[64 + 8192 + 256 * 16 + 2]), 0);
     EXPECT_EQ(Validate(path), 1);
 }
 
 TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntry(2, 10, {kTypeTextBlock, 0, 0, 0, 0});
-        doc.master().keyBlock->setEntry(0, 5, {kTypeRunProgram, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntry(2, 10, {keys::kTypeTextBlock, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntry(0, 5, {keys::kTypeRunProgram, 0, 0, 0, 0});
     }
-    doc.SetEntryText(GlobalEntryNumber(0, 5), u"/usr/bin/xterm");
+    doc.SetEntryText(keys::GlobalEntryNumber(0, 5), u"/usr/bin/xterm");
     doc.SetEntryText(1034, u"abc");
     const std::string path = folder.file("texts.qmp");
     ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 32832u + 30 + 8);
-    EXPECT_EQ(GetU32(&file[header::TextBytes]), 38u);
+    EXPECT_EQ(wire::GetU32(&file[keys::header::TextBytes]), 38u);
     // Packed in entry order: the program path first (global 5), then global 1034.
-    EXPECT_EQ(GetU32(&file[64 + 5 * 16 + 4]), 0u);
-    const uint32_t offset = GetU32(&file[64 + 1034 * 16 + 4]);
+    EXPECT_EQ(wire::GetU32(&file[64 + 5 * 16 + 4]), 0u);
+    const uint32_t offset = wire::GetU32(&file[64 + 1034 * 16 + 4]);
     EXPECT_EQ(offset, 30u);
     EXPECT_EQ(Bytes(file.begin() + 32832 + offset, file.end()),
               (Bytes{'a', 0, 'b', 0, 'c', 0, 0, 0}));
@@ -98,8 +100,9 @@ TEST_F(ProfileFileTest, MacrosAndEntriesRoundTrip) {
             m.appendEvent({100, 0x01E, macros::kPress});
             doc.master().macros.push_back(m);
         }
-        doc.master().keyBlock->setEntry(1, 0x1E, {kTypePlayMacro, 3, 5, 1, 0});
-        doc.master().keyBlock->setEntry(3, 7, {kTypeMultimedia, 0, 7, 0, 0});  // fourth table kept
+        doc.master().keyBlock->setEntry(1, 0x1E, {keys::kTypePlayMacro, 3, 5, 1, 0});
+        doc.master().keyBlock->setEntry(3, 7,
+                                        {keys::kTypeMultimedia, 0, 7, 0, 0});  // fourth table kept
     }
     const std::string path = folder.file("m.qmp");
     ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
@@ -151,7 +154,7 @@ TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
         }
         if (std::string(f.what) == "longer than the file") {
             // Header consistent with 2 text bytes, but the file stops before them.
-            PutU32(&file[header::TextBytes], 2);
+            wire::PutU32(&file[keys::header::TextBytes], 2);
             Restamp(file);
         }
         const std::string path = folder.file("bad.qmp");
@@ -163,7 +166,7 @@ TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
     }
     // Flag 1 is allowed.
     Bytes flagged = base;
-    flagged[header::Flag] = 1;
+    flagged[keys::header::Flag] = 1;
     Restamp(flagged);
     WriteFile(folder.file("flag1.qmp"), flagged);
     EXPECT_EQ(Validate(folder.file("flag1.qmp")), 1);
@@ -186,8 +189,8 @@ class LoaderRobustness : public ProfileFileTest {
     // a string area of the given bytes.
     std::string Make(uint32_t offset, const Bytes& area, uint32_t declaredTextBytes,
                      uint16_t macroCount = 0) {
-        auto block = CreateBlankKeyBlock(0);
-        block->setEntryAt(20, {kTypeTextBlock, 0, offset, 0, 0});
+        auto block = keys::CreateBlankKeyBlock(0);
+        block->setEntryAt(20, {keys::kTypeTextBlock, 0, offset, 0, 0});
         block->stampHeader(macroCount, declaredTextBytes, 0);
         Bytes file(block->bytes.begin(), block->bytes.end());
         file.insert(file.end(), area.begin(), area.end());
@@ -232,7 +235,7 @@ TEST_F(LoaderRobustness, MissingMacroRecordsRefuseTheFileAndKeepTheMaster) {
     doc.SetEntryText(7, u"kept");
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntryAt(7, {kTypeRunProgram, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntryAt(7, {keys::kTypeRunProgram, 0, 0, 0, 0});
     }
     EXPECT_EQ(LoadProfileFile(doc, Make(0, Bytes(100, 0), 0, 2)), 0);
     ExpectText(7, u"kept");
@@ -245,8 +248,8 @@ TEST_F(LoaderRobustness, MissingMacroRecordsRefuseTheFileAndKeepTheMaster) {
 TEST_F(ProfileFileTest, TextEntryWithoutTextDoesNotBorrowANeighbour) {
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntryAt(3, {kTypeRunProgram, 0, 0, 0, 0});  // no text
-        doc.master().keyBlock->setEntryAt(9, {kTypeTextBlock, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntryAt(3, {keys::kTypeRunProgram, 0, 0, 0, 0});  // no text
+        doc.master().keyBlock->setEntryAt(9, {keys::kTypeTextBlock, 0, 0, 0, 0});
     }
     doc.SetEntryText(9, u"hello");
     const std::string path = folder.file("borrow.qmp");
@@ -260,8 +263,8 @@ TEST_F(ProfileFileTest, TextEntryWithoutTextDoesNotBorrowANeighbour) {
 TEST_F(ProfileFileTest, StaleTextOfAChangedEntryIsNotPacked) {
     {
         std::lock_guard lock(doc.MasterLock());
-        doc.master().keyBlock->setEntryAt(1, {kTypeSingleKey, 0, 0x1E, 0, 0});
-        doc.master().keyBlock->setEntryAt(2, {kTypeTextBlock, 0, 0, 0, 0});
+        doc.master().keyBlock->setEntryAt(1, {keys::kTypeSingleKey, 0, 0x1E, 0, 0});
+        doc.master().keyBlock->setEntryAt(2, {keys::kTypeTextBlock, 0, 0, 0, 0});
     }
     doc.SetEntryText(1, u"old");  // slot whose entry is no longer a text type
     doc.SetEntryText(2, u"new");
@@ -269,8 +272,8 @@ TEST_F(ProfileFileTest, StaleTextOfAChangedEntryIsNotPacked) {
     ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 32832u + 16);
-    EXPECT_EQ(GetU32(&file[64 + 1 * 16 + 4]), 0x1Eu);  // not overwritten by an offset
-    EXPECT_EQ(GetU32(&file[64 + 2 * 16 + 4]), 0u);
+    EXPECT_EQ(wire::GetU32(&file[64 + 1 * 16 + 4]), 0x1Eu);  // not overwritten by an offset
+    EXPECT_EQ(wire::GetU32(&file[64 + 2 * 16 + 4]), 0u);
     EXPECT_EQ(Bytes(file.begin() + 32832, file.end()),
               (Bytes{'n', 0, 'e', 0, 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -292,9 +295,9 @@ TEST_F(ProfileFileTest, FailedExportLeavesTheOldFile) {
 }
 
 }  // namespace
-}  // namespace qm::keys
+}  // namespace qm::config
 
-namespace qm::keys {
+namespace qm::config {
 namespace {
 
 TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
@@ -302,37 +305,39 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
     ConfigDocument doc;
     {
         std::lock_guard lock(doc.MasterLock());
-        for (int i = 0; i < kMaxMacroCount; ++i) {
+        for (int i = 0; i < keys::kMaxMacroCount; ++i) {
             macros::MacroRecord m;
-            m.setId(static_cast<uint16_t>(kMaxMacroCount - i));
+            m.setId(static_cast<uint16_t>(keys::kMaxMacroCount - i));
             m.setName(std::u16string(macros::MacroRecord::kMaxNameChars,
                                      static_cast<char16_t>(u'a' + i % 26)));
             m.setCycles(static_cast<uint8_t>(i + 1));
             for (int j = 0; j < macros::MacroRecord::kMaxEvents; ++j) {
                 m.appendEvent({static_cast<uint32_t>((j * 10) % 40010),
-                               static_cast<KeyCode>(1 + j % 0x58), static_cast<uint16_t>(j % 2)});
+                               static_cast<keys::KeyCode>(1 + j % 0x58),
+                               static_cast<uint16_t>(j % 2)});
             }
             doc.master().macros.push_back(m);
         }
-        for (int g = 0; g < kEntryCount; g += 7) {
-            doc.master().keyBlock->setEntryAt(g, {kTypeTextBlock, 0, 0, 0, 0});
+        for (int g = 0; g < keys::kEntryCount; g += 7) {
+            doc.master().keyBlock->setEntryAt(g, {keys::kTypeTextBlock, 0, 0, 0, 0});
             doc.master().texts.set(g, std::u16string(g % 50, u'x'));
         }
     }
     const std::string path = folder.file("largest.qmp");
     ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
-    const size_t expected = kKeyBlockSize + 100 * kMacroRecordSize + doc.master().textBytes();
+    const size_t expected =
+        keys::kKeyBlockSize + 100 * keys::kMacroRecordSize + doc.master().textBytes();
     EXPECT_EQ(std::filesystem::file_size(path), expected);
     config_test::RecordingPrompt prompt;
     EXPECT_EQ(ValidateProfileFile(path, &prompt, config_test::FakeLanguage()), 1);
     ConfigDocument loaded;
     ASSERT_EQ(LoadProfileFile(loaded, path), 1);
     ASSERT_EQ(loaded.master().macros.size(), 100u);
-    for (int i = 0; i < kMaxMacroCount; ++i) {
+    for (int i = 0; i < keys::kMaxMacroCount; ++i) {
         ASSERT_EQ(loaded.master().macros[i].bytes, doc.master().macros[i].bytes) << i;
     }
     EXPECT_EQ(loaded.master().textBytes(), doc.master().textBytes());
-    for (int g = 0; g < kEntryCount; g += 7) {
+    for (int g = 0; g < keys::kEntryCount; g += 7) {
         ASSERT_EQ(loaded.master().texts.text(g), doc.master().texts.text(g)) << g;
     }
     EXPECT_EQ(loaded.MacroIndexById(1, DocumentCopy::Master, true), 99);
@@ -343,4 +348,4 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
 }
 
 }  // namespace
-}  // namespace qm::keys
+}  // namespace qm::config

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "ConfigTestSupport.h"
+#include "config/ConfigSession.h"
+#include "config/ProfileFile.h"
 #include "device/KeyboardArrival.h"
-#include "keys/ConfigSession.h"
 #include "keys/KeyMatrixImage.h"
-#include "keys/ProfileFile.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 
 namespace qm::config_test {
 
-class RecordingWindow : public keys::ConfigWindow {
+class RecordingWindow : public config::ConfigWindow {
   public:
     void refreshKeyView(int profile) override { refreshed.push_back(profile); }
     bool applyEnabled() const override { return apply; }
@@ -50,9 +50,7 @@ class SimKeyboardFixture {
           session{doc, link, prompt, FakeLanguage(), window, [this] { return profilePath; }} {
         keyboard->setReportDelay(std::chrono::microseconds(0));
         profilePath = folder.file("$Profile0");
-        keys::TextLookup text = FakeLanguage();
-        connected = device::connectKeyboardOnce(
-            link, prompt, [text](const std::string& key) { return text(key); });
+        connected = device::connectKeyboardOnce(link, prompt, FakeLanguage());
     }
 
     const sim::KeyboardVariant& model() const { return sim::keyboardVariant(keyboard->variant()); }
@@ -89,9 +87,9 @@ class SimKeyboardFixture {
     protocol::KeyboardLink link;
     RecordingPrompt prompt;
     RecordingWindow window;
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     std::string profilePath;
-    keys::ConfigSession session;
+    config::ConfigSession session;
     bool connected = false;
 };
 

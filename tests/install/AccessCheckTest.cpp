@@ -191,8 +191,8 @@ TEST(AccessCheck, ExplanationComesFromTheLanguageFileOrTheFallback) {
         [&opener](const std::string& path, int flags) { return opener.open(path, flags); }});
 
     std::vector<std::string> asked;
-    const std::string text = noAccessExplanation(backend, [&asked](const std::string& key) {
-        asked.push_back(key);
+    const std::string text = noAccessExplanation(backend, [&asked](std::string_view key) {
+        asked.emplace_back(key);
         return std::string("Install 70-quillmap.rules, please.");
     });
     EXPECT_EQ(text, "Install 70-quillmap.rules, please.");
@@ -201,7 +201,7 @@ TEST(AccessCheck, ExplanationComesFromTheLanguageFileOrTheFallback) {
     // A language file without the text still names the rule.
     for (const char* missing : {"#Error", "", "MAIN_NO_ACCESS_PROMPT"}) {
         const std::string fallback =
-            noAccessExplanation(backend, [missing](const std::string&) { return missing; });
+            noAccessExplanation(backend, [missing](std::string_view) { return missing; });
         EXPECT_EQ(fallback, kNoAccessFallback);
         EXPECT_NE(fallback.find("70-quillmap.rules"), std::string::npos);
     }
@@ -209,7 +209,7 @@ TEST(AccessCheck, ExplanationComesFromTheLanguageFileOrTheFallback) {
 
     // Once the rule is in place the explanation goes away.
     opener.errors.clear();
-    EXPECT_EQ(noAccessExplanation(backend, [](const std::string&) { return "x"; }), "");
+    EXPECT_EQ(noAccessExplanation(backend, [](std::string_view) { return "x"; }), "");
 }
 
 }  // namespace

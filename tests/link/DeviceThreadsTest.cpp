@@ -22,8 +22,8 @@ class Monitor : public ::testing::Test {
   protected:
     void startMonitor() {
         monitor = std::make_unique<device::DeviceMonitor>(
-            link, window, prompt, [](const std::string& key) { return "text:" + key; }, tray,
-            startHidden, kTags, control);
+            link, window, prompt, [](std::string_view key) { return "text:" + std::string(key); },
+            tray, startHidden, kTags, control);
         monitor->start();
     }
     void TearDown() override {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/MainWindowLink.h"
-#include "app/UserPrompt.h"
 #include "device/InterfaceRecognition.h"
 #include "device/KeyboardArrival.h"
+#include "device/MainWindowLink.h"
+#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 
@@ -26,7 +26,7 @@ namespace qm::testing {
 
 // Every call the device threads make on the main window, in order, as text:
 // "send 5452 <w>", "send 4753 0", "post 5350 <w>", "timer 1051 0", "tray 141", "hide".
-class RecordingWindow : public app::MainWindowLink {
+class RecordingWindow : public device::MainWindowLink {
   public:
     intptr_t send(uint32_t msg, uintptr_t wParam, intptr_t) override {
         add("send " + hex(msg) + " " + std::to_string(wParam));
@@ -74,7 +74,7 @@ class RecordingWindow : public app::MainWindowLink {
     std::atomic<bool> initComplete_{true};
 };
 
-class RecordingPrompt : public app::UserPrompt {
+class RecordingPrompt : public platform::UserPrompt {
   public:
     void message(const std::string& text) override { add("message " + text); }
     void topmostMessage(const std::string& text) override { add("topmost " + text); }

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "keys/ProfileFile.h"
+#include "config/ProfileFile.h"
 #include "platform/AtomicFile.h"
 #include "tests/profiles/ProfilesTestSupport.h"
 
@@ -157,7 +157,7 @@ TEST_F(FirmwareUpdateTest, BackupWritesTheDocumentAndSaysSo) {
     std::vector<uint8_t> expected;
     {
         std::lock_guard lock(doc.MasterLock());
-        expected = keys::SerializeMaster(doc.master());
+        expected = config::SerializeMaster(doc.master());
     }
     EXPECT_EQ(ReadBytes(path), expected);
     EXPECT_EQ(update.backup(""), 0);  // cancelled: no message
@@ -196,9 +196,10 @@ TEST(FirmwareUpdateLaunch, TheChosenProgramIsStartedWithoutAShell) {
     protocol::KeyboardLink link(bus);
     qm::profiles_test::RecordingPrompt prompt;
     qm::profiles_test::RecordingWindow window;
-    keys::ConfigDocument doc;
-    keys::ConfigSession session{doc, link, prompt, {}, window, {}};
-    ASSERT_TRUE(device::connectKeyboardOnce(link, prompt, [](const std::string& k) { return k; }));
+    config::ConfigDocument doc;
+    config::ConfigSession session{doc, link, prompt, {}, window, {}};
+    ASSERT_TRUE(device::connectKeyboardOnce(link, prompt,
+                                            [](std::string_view k) { return std::string(k); }));
 
     FirmwareUpdate update(session, folder.path());
     update.setChangeDirectory([](const std::string&) { return true; });
@@ -224,8 +225,8 @@ TEST(FirmwareUpdateFolder, RelativePathsResolveAgainstThePackageFolderAfterOpen)
     protocol::KeyboardLink link(bus);
     qm::profiles_test::RecordingPrompt prompt;
     qm::profiles_test::RecordingWindow window;
-    keys::ConfigDocument doc;
-    keys::ConfigSession session{doc, link, prompt, {}, window, {}};
+    config::ConfigDocument doc;
+    config::ConfigSession session{doc, link, prompt, {}, window, {}};
     FirmwareUpdate update(session, package);
     update.chooseFile("");
     const bool found = std::filesystem::exists("fw.bin");

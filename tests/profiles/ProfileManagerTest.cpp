@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "config/ProfileFile.h"
 #include "keys/KeyCode.h"
-#include "keys/ProfileFile.h"
 #include "tests/profiles/ProfilesTestSupport.h"
 
 using namespace qm;
@@ -123,7 +123,7 @@ TEST_F(ProfileManagerTest, AddWritesABlankFileAndAppendsItsRow) {
     EXPECT_EQ(manager.rows()[3].folder(), folder.path() + "/");
     EXPECT_TRUE(manager.changed());
     EXPECT_EQ(ReadBytes(path).size(), keys::kKeyBlockSize);
-    EXPECT_EQ(keys::ValidateProfileFile(path, &prompt, session.text), 1);
+    EXPECT_EQ(config::ValidateProfileFile(path, &prompt, session.text), 1);
 
     // Cancelled dialog: nothing.
     EXPECT_EQ(manager.add(""), 0);
@@ -202,13 +202,13 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
     // keeps the text, the keyboard does not store texts.
     const int slot = keys::KeyIndexFromCode(0x41);
     {
-        keys::ConfigDocument source;
+        config::ConfigDocument source;
         std::lock_guard lock(source.MasterLock());
         keys::KeyEntry entry;
         entry.type = keys::kTypeTextBlock;
         source.master().keyBlock->setEntry(0, slot, entry);
         source.SetEntryText(slot, u"abc");
-        ASSERT_EQ(keys::ExportProfileFile(source, false, folder.file("Text.qmp")), 1);
+        ASSERT_EQ(config::ExportProfileFile(source, false, folder.file("Text.qmp")), 1);
     }
     setActiveOnKeyboard(1);
     manager.open();

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/UserPrompt.h"
+#include "config/ConfigSession.h"
 #include "device/KeyboardArrival.h"
-#include "keys/ConfigSession.h"
 #include "platform/SettingsStore.h"
+#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 #include "sim/SimKeyboard.h"
@@ -41,7 +41,7 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-class RecordingPrompt : public app::UserPrompt {
+class RecordingPrompt : public platform::UserPrompt {
   public:
     void message(const std::string& text) override { messages.push_back(text); }
     void topmostMessage(const std::string& text) override { messages.push_back(text); }
@@ -54,7 +54,7 @@ class RecordingPrompt : public app::UserPrompt {
     bool answer = false;
 };
 
-class RecordingWindow : public keys::ConfigWindow {
+class RecordingWindow : public config::ConfigWindow {
   public:
     void refreshKeyView(int profile) override { refreshed.push_back(profile); }
     bool applyEnabled() const override { return apply; }
@@ -76,7 +76,7 @@ class RecordingWindow : public keys::ConfigWindow {
 };
 
 // Every key reads "<KEY>", except the few whose real shape matters.
-inline keys::TextLookup FakeLanguage() {
+inline platform::TextLookup FakeLanguage() {
     return [](std::string_view key) -> std::string {
         static const std::map<std::string, std::string, std::less<>> known = {
             {"PROFILE_NEW", "/New profile.qmp"},
@@ -112,9 +112,7 @@ class SessionOnSimKeyboard : public ::testing::Test {
     }
 
     void SetUp() override {
-        const keys::TextLookup text = FakeLanguage();
-        ASSERT_TRUE(device::connectKeyboardOnce(
-            link, prompt, [text](const std::string& key) { return text(key); }));
+        ASSERT_TRUE(device::connectKeyboardOnce(link, prompt, FakeLanguage()));
     }
 
     std::string userFolder() const { return folder.file("data/Vantorex M88-RGB Keyboard"); }
@@ -149,9 +147,9 @@ class SessionOnSimKeyboard : public ::testing::Test {
     protocol::KeyboardLink link;
     RecordingPrompt prompt;
     RecordingWindow window;
-    keys::ConfigDocument doc;
+    config::ConfigDocument doc;
     platform::SettingsStore settings;
-    keys::ConfigSession session;
+    config::ConfigSession session;
 };
 
 }  // namespace qm::profiles_test

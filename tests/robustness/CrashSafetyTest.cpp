@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/ConfigDocument.h"
-#include "keys/ProfileFile.h"
+#include "config/ConfigDocument.h"
+#include "config/ProfileFile.h"
 #include "macros/MacroRecord.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
@@ -40,7 +40,7 @@ std::string ReadWhole(const std::string& path) {
 
 // 100 macros of 4000 events each, the largest profile a user can build; `seed`
 // makes two documents that differ in every macro.
-void FillHundredMacros(keys::ConfigDocument& doc, int seed) {
+void FillHundredMacros(config::ConfigDocument& doc, int seed) {
     std::lock_guard lock(doc.MasterLock());
     auto& master = doc.master();
     master.macros.clear();
@@ -158,19 +158,19 @@ class CrashSafety : public testing::Test {
 TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
     ASSERT_FALSE(folder.path().empty());
     const std::string path = folder / "$Profile0";
-    keys::ConfigDocument docs[2];
+    config::ConfigDocument docs[2];
     std::string contents[2];
     for (int k = 0; k < 2; ++k) {
         FillHundredMacros(docs[k], k);
-        ASSERT_EQ(keys::ExportProfileFile(docs[k], true, path), 1);
+        ASSERT_EQ(config::ExportProfileFile(docs[k], true, path), 1);
         contents[k] = ReadWhole(path);
     }
     ASSERT_NE(contents[0], contents[1]);
     ASSERT_GT(contents[0].size(), 1'000'000u);
 
-    const auto oneSave = LongestOfThree([&] { keys::SaveProfileFile(docs[0], path, true); });
+    const auto oneSave = LongestOfThree([&] { config::SaveProfileFile(docs[0], path, true); });
 
-    auto save = [&](int i) { return keys::SaveProfileFile(docs[i % 2], path, true) == 1; };
+    auto save = [&](int i) { return config::SaveProfileFile(docs[i % 2], path, true) == 1; };
     auto [first, second] = KillWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
     EXPECT_EQ(first + second, 40);
     // Kills spread over two saves land in both halves of the alternation.
@@ -178,8 +178,8 @@ TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
     EXPECT_GT(second, 0);
 
     // What is left loads as one of the two documents.
-    keys::ConfigDocument loaded;
-    ASSERT_EQ(keys::LoadProfileFile(loaded, path), 1);
+    config::ConfigDocument loaded;
+    ASSERT_EQ(config::LoadProfileFile(loaded, path), 1);
     std::lock_guard lock(loaded.MasterLock());
     EXPECT_EQ(loaded.master().macros.size(), 100u);
 }
@@ -214,12 +214,12 @@ TEST_F(CrashSafety, IniFileKilledAnywhereInAWriteIsOldOrNew) {
 TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
     ASSERT_FALSE(folder.path().empty());
     const std::string path = folder / "$Profile0";
-    keys::ConfigDocument oldDoc, newDoc;
+    config::ConfigDocument oldDoc, newDoc;
     FillHundredMacros(oldDoc, 0);
     FillHundredMacros(newDoc, 1);
-    ASSERT_EQ(keys::ExportProfileFile(newDoc, true, path), 1);
+    ASSERT_EQ(config::ExportProfileFile(newDoc, true, path), 1);
     const std::string newContent = ReadWhole(path);
-    ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+    ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
     const std::string oldContent = ReadWhole(path);
 
     using platform::AtomicWriteStep;
@@ -234,10 +234,10 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         // the rename the new content is in place and the save succeeds.
         platform::setAtomicWriteFaultHook(
             [step](AtomicWriteStep now) { return now == step ? EIO : 0; });
-        EXPECT_EQ(keys::SaveProfileFile(newDoc, path, true), renamed ? 1 : 0);
+        EXPECT_EQ(config::SaveProfileFile(newDoc, path, true), renamed ? 1 : 0);
         platform::setAtomicWriteFaultHook({});
         EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+        ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
 
         // Dying just before the step.
         pid_t child = ::fork();
@@ -248,7 +248,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
                 }
                 return 0;
             });
-            keys::SaveProfileFile(newDoc, path, true);
+            config::SaveProfileFile(newDoc, path, true);
             ::_exit(0);
         }
         ASSERT_GT(child, 0);
@@ -256,7 +256,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(keys::ExportProfileFile(oldDoc, true, path), 1);
+        ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
     }
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/MainWindowLink.h"
 #include "device/EventListener.h"
 #include "device/KeyboardArrival.h"
+#include "device/MainWindowLink.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
 #include "device/WindowEvents.h"
@@ -33,7 +33,7 @@ constexpr size_t kGreen = 6;
 // What the main window would be asked; for the lighting timer it notes the
 // colour the keyboard holds at that moment, which is what the re-read that the
 // timer starts would show at the earliest.
-class StormWindow : public app::MainWindowLink {
+class StormWindow : public device::MainWindowLink {
   public:
     explicit StormWindow(sim::SimKeyboard& keyboard) : keyboard_(keyboard) {}
 

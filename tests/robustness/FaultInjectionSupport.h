@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "config/ProfileFile.h"
 #include "config/SimKeyboardFixture.h"
-#include "keys/ProfileFile.h"
 #include "lighting/LightingParams.h"
 #include "lighting/LightingSimSupport.h"
 #include "lighting/LinkLightingPort.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "FaultInjectionSupport.h"
-#include "keys/ConfigActions.h"
+#include "config/ConfigActions.h"
+#include "config/KeyboardReadBack.h"
 #include "keys/KeyMatrixImage.h"
-#include "keys/KeyboardReadBack.h"
 #include "macros/MacroAreaImage.h"
 
 namespace qm::robustness_test {
@@ -206,9 +206,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
         // The per-user file as the last apply or read-back left it: blank before an
         // apply, this document before a read-back.
         if (s.op == Op::ReadBack) {
-            ASSERT_EQ(keys::ExportProfileFile(rig.kb.doc, true, rig.kb.profilePath), 1);
+            ASSERT_EQ(config::ExportProfileFile(rig.kb.doc, true, rig.kb.profilePath), 1);
         } else {
-            ASSERT_EQ(keys::WriteBlankProfileFile(rig.kb.profilePath, 0), 1);
+            ASSERT_EQ(config::WriteBlankProfileFile(rig.kb.profilePath, 0), 1);
         }
         oldFile = ReadFile(rig.kb.profilePath);
         masterBefore = master();
@@ -279,9 +279,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
                 return r;
             }
             case Op::Apply:
-                return keys::ApplyAction(rig.kb.session);
+                return config::ApplyAction(rig.kb.session);
             case Op::ReadBack:
-                return keys::ReloadFromKeyboard(rig.kb.session, false);
+                return config::ReloadFromKeyboard(rig.kb.session, false);
             case Op::LightingWrite:
                 EXPECT_TRUE(rig.params.setBrightnessPosition(newBrightness()));
                 return rig.params.lastWriteResult();
@@ -295,12 +295,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
         if (!rig.kb.doc.master().keyBlock) {
             return {};
         }
-        return keys::SerializeMaster(rig.kb.doc.master());
+        return config::SerializeMaster(rig.kb.doc.master());
     }
     // The working copy laid out as a profile file.
     Bytes working() {
         std::lock_guard lock(rig.kb.doc.WorkingLock());
-        const keys::WorkingCopy& w = rig.kb.doc.working();
+        const config::WorkingCopy& w = rig.kb.doc.working();
         if (!w.keyBlock) {
             return {};
         }
@@ -314,12 +314,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
     Bytes factoryReadBackFile() {
         FaultRig clean;
         EXPECT_TRUE(clean.kb.connected);
-        EXPECT_EQ(keys::ReadKeyboardIntoFile(clean.kb.session, clean.kb.profilePath), 1);
+        EXPECT_EQ(config::ReadKeyboardIntoFile(clean.kb.session, clean.kb.profilePath), 1);
         return ReadFile(clean.kb.profilePath);
     }
     Bytes blankFile() {
         const std::string path = rig.kb.folder.file("blank.qmp");
-        EXPECT_EQ(keys::WriteBlankProfileFile(path, 0), 1);
+        EXPECT_EQ(config::WriteBlankProfileFile(path, 0), 1);
         return ReadFile(path);
     }
 
@@ -405,8 +405,8 @@ TEST_P(FaultInjectionTest, ResultWireAndInvariants) {
     // With the fault gone (and the keyboard back), every command gets its own answer.
     if (!rig.kb.keyboard->plugged()) {
         rig.kb.keyboard->plug();
-        ASSERT_TRUE(device::connectKeyboardOnce(rig.kb.link, rig.kb.prompt,
-                                                [](const std::string& key) { return key; }));
+        ASSERT_TRUE(device::connectKeyboardOnce(
+            rig.kb.link, rig.kb.prompt, [](std::string_view key) { return std::string(key); }));
     }
     // Some idle time, as between two actions of the user.
     std::this_thread::sleep_for(100ms);

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "editing/KeyView.h"
 #include "keys/KeyCatalogue.h"
-#include "keys/KeyView.h"
 #include "sim/KeyboardFirmware.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/MainWindowIds.h"
@@ -22,7 +22,7 @@ using qm::ui::testing::waitFor;
 
 namespace {
 
-namespace dlg = keys::dlg;
+namespace dlg = editing::dlg;
 
 constexpr int kButtonA = 1058;  // KeyCode 0x01E
 
@@ -71,7 +71,7 @@ class KeyDialogTest : public MainWindowFixture {
     // The master's key block and macro records, to compare before and after.
     std::vector<uint8_t> master() {
         std::lock_guard lock(document_.MasterLock());
-        const keys::MasterCopy& m = document_.master();
+        const config::MasterCopy& m = document_.master();
         std::vector<uint8_t> b(m.keyBlock->bytes.begin(), m.keyBlock->bytes.end());
         const auto* r = reinterpret_cast<const uint8_t*>(m.macros.data());
         b.insert(b.end(), r, r + m.macros.size() * keys::kMacroRecordSize);

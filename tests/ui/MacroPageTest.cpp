@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "keys/KeyCatalogue.h"
-#include "keys/Utf16.h"
+#include "platform/Utf16.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/MainWindowIds.h"
 #include "ui/Quillmap_DlgComposite.h"
@@ -72,10 +72,10 @@ TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
     click(MacroPage::kDelete);
     ASSERT_EQ(page.nameCombo()->count(), 2);
     EXPECT_EQ(page.nameCombo()->currentText(), "one");
-    EXPECT_TRUE(dialog_->control(keys::dlg::kApply)->isEnabled());
+    EXPECT_TRUE(dialog_->control(editing::dlg::kApply)->isEnabled());
     // Nothing reaches the document before OK.
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypePlayMacro);
-    click(keys::dlg::kOk);
+    click(editing::dlg::kOk);
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
     std::lock_guard lock(document_.MasterLock());
     ASSERT_EQ(document_.master().macros.size(), 2u);
@@ -122,7 +122,7 @@ TEST_F(MacroPageTest, KeyAndDirectionCellsOfferDropDowns) {
     ASSERT_TRUE(waitFor([&] { return !list->isEditing(); }));
     EXPECT_EQ(dialog_->editor().action(0).state, macros::kRelease);
     EXPECT_EQ(list->cellText(0, 1), QString::fromUtf8("  \xE2\x86\x91"));
-    click(keys::dlg::kCancel);
+    click(editing::dlg::kCancel);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
-#include "keys/ConfigDocument.h"
+#include "config/ConfigDocument.h"
 #include "platform/SettingsStore.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -82,7 +82,7 @@ class MainWindowFixture : public ::testing::Test {
     sim::SimBackend backend_;
     std::shared_ptr<sim::SimKeyboard> keyboard_;
     protocol::KeyboardLink link_{backend_};
-    keys::ConfigDocument document_;
+    config::ConfigDocument document_;
     std::atomic<bool> startHidden_{false};
     std::unique_ptr<platform::SettingsStore> settings_;
     std::unique_ptr<app::Language> language_;

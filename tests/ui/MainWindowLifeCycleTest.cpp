@@ -3,8 +3,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/WindowTags.h"
-#include "keys/KeyView.h"
+#include "editing/KeyView.h"
+#include "platform/WindowTags.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/CTrayIcon.h"
 #include "ui/MainWindowIds.h"
@@ -49,11 +49,11 @@ TEST_F(MainWindowFixture, WithoutKeyboardOpenShowsTheNoDevicePrompt) {
 TEST_F(MainWindowFixture, MessagesWithAWrongTagAreIgnored) {
     startWindow(false);
     ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
-    window_->windowMessage(app::kMsgOpen, app::kKillTag, 0);
-    window_->windowMessage(app::kMsgKill, app::kOpenTag, 0);
+    window_->windowMessage(platform::kMsgOpen, platform::kKillTag, 0);
+    window_->windowMessage(platform::kMsgKill, platform::kOpenTag, 0);
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(window_->exited());
-    window_->windowMessage(app::kMsgKill, app::kKillTag, 0);
+    window_->windowMessage(platform::kMsgKill, platform::kKillTag, 0);
     EXPECT_TRUE(window_->exited());
 }
 

@@ -1,0 +1,155 @@
+#include "config/ConfigActions.h"
+
+#include "config/KeyImageTransfer.h"
+#include "config/KeyboardReadBack.h"
+#include "config/ProfileFile.h"
+#include "keys/KeyButtonTable.h"
+#include "keys/KeyMatrixImage.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
+
+namespace qm::config {
+
+namespace {
+std::string PerUserPath(ConfigSession& session) {
+    return session.profileFilePath ? session.profileFilePath() : std::string();
+}
+}  // namespace
+
+int ApplyAction(ConfigSession& session) {
+    session.window.showBusyIndicator();
+    int result = 1;
+    if (session.window.applyEnabled()) {
+        int saved = 0;
+        int sent = 0;
+        {
+            std::lock_guard lock(session.doc.MasterLock());
+            saved = SaveProfileFile(session.doc, PerUserPath(session), false);
+            sent = BuildWorkingCopy(session, false);
+        }
+        result = (saved == 1 && sent == 1) ? 1 : 0;
+        if (result == 1) {
+            session.window.setApplyEnabled(false);
+        }
+    }
+    session.window.hideBusyIndicator();
+    return result;
+}
+
+void ClearProfileKeys(ConfigSession& session, int profile) {
+    if (profile < 0 || profile >= keys::kProfileCount) {
+        return;
+    }
+    {
+        std::lock_guard lock(session.doc.MasterLock());
+        MasterCopy& master = session.doc.master();
+        if (master.keyBlock) {
+            auto clear = [&](int slot) {
+                master.keyBlock->setEntry(profile, slot, keys::KeyEntry{});
+                master.texts.release(keys::GlobalEntryNumber(profile, slot));
+            };
+            for (const keys::KeyButton& b : keys::KeyButtons()) {
+                clear(keys::KeyIndexFromCode(b.code));
+            }
+            for (int n = 1; n <= keys::kGButtonCount; ++n) {
+                clear(keys::kFirstGSlot + n - 1);
+            }
+        }
+        session.window.refreshKeyView(profile);
+    }
+    session.window.setApplyEnabled(true);
+}
+
+int RestoreDefaultsAction(ConfigSession& session) {
+    if (!session.prompt.askYesNo(session.Text("MAIN_PROMPT_DEFAULT"))) {
+        return 0;
+    }
+    const keys::KeyMatrixImage defaults = session.link.defaultKeyMatrixImage();
+    for (int p = 0; p < keys::kProfileCount; ++p) {
+        ClearProfileKeys(session, p);
+        session.window.resetProfileLighting(p);
+        protocol::cmdWriteKeymap(session.link, defaults.data(), p);
+    }
+    ApplyAction(session);
+    session.window.selectFirstProfile();
+    return 1;
+}
+
+int RestoreFromFile(ConfigSession& session, const std::string& path) {
+    if (path.empty()) {
+        return 0;
+    }
+    if (ValidateProfileFile(path, &session.prompt, session.text) <= 0) {
+        session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
+        return 0;
+    }
+    int result = 0;
+    {
+        std::lock_guard lock(session.doc.MasterLock());
+        if (LoadProfileFile(session.doc, path) != 1) {
+            session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
+            return 0;
+        }
+        SaveProfileFile(session.doc, PerUserPath(session), false);
+        result = BuildWorkingCopy(session, true);
+        int profile = CurrentProfile(session);
+        if (profile >= 0) {
+            session.window.refreshKeyView(profile);
+        }
+    }
+    // What the keyboard did not take stays pending, so Apply can send it again.
+    session.window.setApplyEnabled(result != 1);
+    return result;
+}
+
+int BackupToFile(ConfigSession& session, const std::string& path) {
+    if (path.empty()) {
+        return 0;
+    }
+    std::lock_guard lock(session.doc.MasterLock());
+    return ExportProfileFile(session.doc, false, path);
+}
+
+int SwitchProfile(ConfigSession& session, int index) {
+    if (index >= keys::kProfileCount || index < 0) {
+        index = 0;
+    }
+    if (session.window.keyDialogOpen()) {
+        session.prompt.message(session.Text("PROFILE_SEELCT_PROMPT2"));
+        return 0;
+    }
+    int switched = 0;
+    const bool pending =
+        session.window.profileManagerHasUnappliedChanges() || session.window.applyEnabled();
+    if (pending && !session.askingToSwitch) {
+        session.askingToSwitch = true;
+        const bool apply = session.prompt.askYesNo(session.Text("PROFILE_SELECT_PROMPT"));
+        session.askingToSwitch = false;
+        if (apply) {
+            session.window.sendApplyCommand();
+        } else {
+            session.window.setApplyEnabled(false);
+            if (CurrentProfile(session) >= 0) {
+                std::lock_guard lock(session.doc.MasterLock());
+                // Dropping the edits: the master returns to the saved file; when that
+                // cannot be read the edits are kept rather than losing everything.
+                LoadProfileFile(session.doc, PerUserPath(session));
+            }
+        }
+        switched = protocol::setActiveProfile(session.link, index);
+    } else {
+        switched = protocol::setActiveProfile(session.link, index);
+        session.window.profileManagerSelect(index);
+    }
+    {
+        std::lock_guard lock(session.doc.MasterLock());
+        int profile = CurrentProfile(session);
+        if (profile >= 0) {
+            session.window.refreshKeyView(profile);
+        }
+    }
+    session.window.refreshProfileButton();
+    return switched == protocol::kResultOk ? 1 : 0;
+}
+
+}  // namespace qm::config

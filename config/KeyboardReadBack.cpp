@@ -1,0 +1,96 @@
+#include "config/KeyboardReadBack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "config/ProfileFile.h"
+#include "keys/KeyMatrixImage.h"
+#include "macros/MacroAreaImage.h"
+#include "platform/Utf16.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
+#include "wire/ByteOrder.h"
+
+namespace qm::config {
+
+int CurrentProfile(ConfigSession& session) {
+    int p = protocol::getActiveProfile(session.link);
+    return (p < 0 || p > 3) ? -1 : p;
+}
+
+int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path) {
+    if (CurrentProfile(session) < 0) {
+        return 0;
+    }
+    protocol::KeyboardLink& link = session.link;
+    std::array<keys::KeyMatrixImage, keys::kProfileCount> images{};
+    for (int p = 0; p < keys::kProfileCount; ++p) {
+        if (protocol::cmdReadKeymap(link, images[p].data(), p) != protocol::kResultOk) {
+            return 0;
+        }
+    }
+    uint8_t head[macros::kMacroImageHeaderSize] = {};
+    if (protocol::cmdReadMacros(link, head, sizeof head) != protocol::kResultOk) {
+        return 0;
+    }
+    std::vector<uint8_t> area;
+    size_t n = 0;
+    if (wire::GetU16(head) == macros::kMacroImageMagic) {
+        size_t length = wire::GetU16(head + 2);
+        // A length past the macro memory (a damaged header) would fail the whole
+        // read; what the memory holds is read instead, and the decoder clips.
+        if (link.macroCapacity() > 0) {
+            length = std::min(length, static_cast<size_t>(link.macroCapacity()));
+        }
+        n = std::min<size_t>(wire::GetU16(head + 4), keys::kMaxMacroCount);
+        area.resize(length);
+        if (length > 0 && protocol::cmdReadMacros(link, area.data(), static_cast<int>(length)) !=
+                              protocol::kResultOk) {
+            return 0;
+        }
+    }
+
+    keys::KeyBlock block;
+    block.stampHeader(static_cast<uint16_t>(n), 0, 0);
+    block.writeIdentityBlock();
+    const keys::KeyMatrixImage defaults = link.defaultKeyMatrixImage();
+    for (int p = 0; p < keys::kProfileCount; ++p) {
+        keys::DecodeKeyMatrixImage(block, p, images[p].data(), defaults.data(), link.keyCount());
+    }
+    std::vector<macros::MacroRecord> records(n);
+    if (n > 0) {
+        macros::DecodeMacroAreaImage(records, area,
+                                     platform::Utf8ToUtf16(session.Text("MACRO_NEW_PREFIX")));
+    }
+    std::vector<uint8_t> file(keys::kKeyBlockSize + n * keys::kMacroRecordSize);
+    std::memcpy(file.data(), block.bytes.data(), keys::kKeyBlockSize);
+    if (n > 0) {
+        std::memcpy(file.data() + keys::kKeyBlockSize, records.data(), n * keys::kMacroRecordSize);
+    }
+    return ReplaceFileContents(path, file);
+}
+
+int ReloadFromKeyboard(ConfigSession& session, bool keepApply) {
+    const int profile = CurrentProfile(session);
+    const std::string path = session.profileFilePath ? session.profileFilePath() : std::string();
+    int loaded = 0;
+    if (profile >= 0 && !path.empty() && ReadKeyboardIntoFile(session, path) == 1) {
+        loaded = LoadProfileFile(session.doc, path);
+    }
+    {
+        std::lock_guard lock(session.doc.MasterLock());
+        if (loaded != 1) {
+            session.doc.InstallBlankMaster();
+        }
+        if (profile >= 0) {
+            session.window.refreshKeyView(profile);
+        }
+    }
+    if (!keepApply) {
+        session.window.setApplyEnabled(false);
+    }
+    return loaded;
+}
+
+}  // namespace qm::config

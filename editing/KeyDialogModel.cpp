@@ -1,0 +1,302 @@
+#include "editing/KeyDialogModel.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "editing/KeyView.h"
+#include "keys/KeyBlock.h"
+#include "keys/KeyCatalogue.h"
+
+namespace qm::editing {
+
+namespace {
+
+constexpr uint32_t kWmKeyDown = 0x0100;
+constexpr uint32_t kWmKeyUp = 0x0101;
+constexpr uint32_t kWmSysKeyDown = 0x0104;
+constexpr uint32_t kWmSysKeyUp = 0x0105;
+constexpr keys::KeyCode kPrintScreen = 0x137;
+
+}  // namespace
+
+const std::array<keys::KeyCode, kMouseItemCount>& MouseListCodes() {
+    static const std::array<keys::KeyCode, kMouseItemCount> codes = {0x171, 0x172, 0x173, 0x161,
+                                                                     0x162};
+    return codes;
+}
+
+int MouseItemOf(keys::KeyCode code) {
+    const auto& codes = MouseListCodes();
+    for (int i = 0; i < kMouseItemCount; ++i) {
+        if (codes[i] == code) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+KeyDialogModel::KeyDialogModel(config::ConfigSession& session, editing::MacroEditor& editor)
+    : session_(session), editor_(editor) {
+    editor_.setDialogApplyCallback([this](bool on) { applyEnabled_ = on; });
+}
+
+bool KeyDialogModel::Open(int controlId, int profile) {
+    const bool viaMacroButton = controlId == kMacroEditButtonId;
+    const auto target = KeyViewTargetOf(viaMacroButton ? keys::kG9ButtonId : controlId);
+    if (!target || profile < 0 || profile >= keys::kProfileTables) {
+        return false;
+    }
+    ++openCount_;
+    profile_ = profile;
+    slot_ = target->slot;
+    button_ = viaMacroButton ? keys::kG9ButtonId : controlId;
+    macroEditMode_ = button_ == keys::kG9ButtonId;
+    mouseItem_ = 0;
+    mediaItem_ = 0;
+    functionItem_ = 0;
+    captured_ = 0;
+    keyEditText_.clear();
+    source_ = KeySource::Keyboard;
+    captureActive_ = false;
+    editor_.LoadMacroList();
+    {
+        std::lock_guard lock(session_.doc.MasterLock());
+        const auto& block = session_.doc.master().keyBlock;
+        const keys::KeyEntry e = block ? block->entry(profile_ + table(), slot_) : keys::KeyEntry{};
+        type_ = e.type;
+        value_ = e.value;
+    }
+    if (macroEditMode_) {
+        type_ = keys::kTypePlayMacro;
+    }
+    ShowPage(type_, true);
+    applyEnabled_ = false;
+    return true;
+}
+
+void KeyDialogModel::ShowPage(uint16_t type, bool opening) {
+    if (type != keys::kTypePlayMacro) {
+        editor_.StopRecording();
+    }
+    switch (type) {
+        case keys::kTypePlayMacro:
+            page_ = KeyDialogPage::Macro;
+            captureActive_ = false;
+            if (opening) {
+                editor_.ShowMacroForKey(static_cast<uint16_t>(value_));
+            } else if (!editor_.hasCurrent() && editor_.macroCount() > 0) {
+                // A page without a shown macro would let OK pick one unseen.
+                editor_.ShowMacroForKey(0);
+            }
+            return;
+        case keys::kTypeMultimedia:
+            page_ = KeyDialogPage::Multimedia;
+            captureActive_ = false;
+            if (opening && value_ < static_cast<uint32_t>(keys::kMultimediaCount)) {
+                mediaItem_ = static_cast<int>(value_);
+            }
+            return;
+        case keys::kTypeKeyboardFunction:
+            page_ = KeyDialogPage::KeyboardFunction;
+            captureActive_ = false;
+            if (opening && value_ < static_cast<uint32_t>(kKeyboardFunctionCount)) {
+                functionItem_ = static_cast<int>(value_);
+            }
+            return;
+        default:
+            break;
+    }
+    page_ = KeyDialogPage::SingleKey;
+    captureActive_ = true;
+    if (!opening) {
+        return;
+    }
+    source_ = KeySource::Keyboard;
+    keyEditText_.clear();
+    if (type != keys::kTypeSingleKey) {
+        return;
+    }
+    captured_ = static_cast<keys::KeyCode>(value_);
+    if (const int item = MouseItemOf(captured_); item >= 0) {
+        mouseItem_ = item;
+        source_ = KeySource::Mouse;
+    } else if (captured_ != 0) {
+        keyEditText_ = keys::KeyNameOf(captured_, session_.text);
+    }
+}
+
+void KeyDialogModel::Command(int id) {
+    switch (id) {
+        case dlg::kTabMacro:
+        case dlg::kTabMultimedia:
+        case dlg::kTabFunction: {
+            const uint16_t t = id == dlg::kTabMacro        ? keys::kTypePlayMacro
+                               : id == dlg::kTabMultimedia ? keys::kTypeMultimedia
+                                                           : keys::kTypeKeyboardFunction;
+            if (type_ == t) {
+                return;
+            }
+            type_ = t;
+            ShowPage(type_, false);
+            applyEnabled_ = true;
+            return;
+        }
+        case dlg::kTabSingleKey:
+            if (type_ == keys::kTypeSingleKey || type_ == keys::kTypeDefault) {
+                return;
+            }
+            type_ = keys::kTypeSingleKey;
+            ShowPage(type_, false);
+            applyEnabled_ = true;
+            return;
+        case dlg::kClear:
+            Command(dlg::kTabSingleKey);
+            if (type_ == keys::kTypeSingleKey) {
+                // The edit shows nothing, so nothing captured before may be stored.
+                keyEditText_.clear();
+                captured_ = 0;
+                type_ = keys::kTypeDefault;
+                source_ = KeySource::Keyboard;
+                applyEnabled_ = true;
+            }
+            return;
+        case dlg::kSourceKeyboard:
+            source_ = KeySource::Keyboard;
+            type_ = keys::kTypeSingleKey;
+            return;
+        case dlg::kSourceMouse:
+            source_ = KeySource::Mouse;
+            type_ = keys::kTypeSingleKey;
+            return;
+        default:
+            return;
+    }
+}
+
+void KeyDialogModel::SelectMouseItem(int item) {
+    if (item >= 0 && item < kMouseItemCount && item != mouseItem_) {
+        mouseItem_ = item;
+        applyEnabled_ = true;
+    }
+}
+
+void KeyDialogModel::SelectMultimediaItem(int item) {
+    if (item >= 0 && item < keys::kMultimediaCount && item != mediaItem_) {
+        mediaItem_ = item;
+        applyEnabled_ = true;
+    }
+}
+
+void KeyDialogModel::SelectFunctionItem(int item) {
+    if (item >= 0 && item < kKeyboardFunctionCount && item != functionItem_) {
+        functionItem_ = item;
+        applyEnabled_ = true;
+    }
+}
+
+void KeyDialogModel::Capture(keys::KeyCode code) {
+    captured_ = code;
+    keyEditText_ = keys::KeyNameOf(code, session_.text);
+    type_ = keys::kTypeSingleKey;
+    applyEnabled_ = true;
+}
+
+bool KeyDialogModel::CaptureThreadHook(int code, uint32_t vk, uint32_t lParam) {
+    if (!captureActive_ || code != 0) {
+        return false;
+    }
+    const keys::KeyCode k = keys::KeyCodeFromKeyEvent(vk, lParam);
+    if (k == keys::kNoKey || keys::IsMediaKeyCode(k)) {
+        return false;
+    }
+    const bool press = (lParam & 0xC0000000u) == 0;  // neither a release nor a repeat
+    if (source_ == KeySource::Keyboard && (press || k == kPrintScreen)) {
+        Capture(k);
+    }
+    return true;
+}
+
+bool KeyDialogModel::CaptureLowLevelHook(int code, uint32_t message, uint32_t vk) {
+    if (!captureActive_ || code != 0) {
+        return false;
+    }
+    if (message != kWmKeyDown && message != kWmKeyUp && message != kWmSysKeyDown &&
+        message != kWmSysKeyUp) {
+        return false;
+    }
+    if (vk != 0x5B && vk != 0x5C && vk != 0x5D) {
+        return false;
+    }
+    Capture(static_cast<keys::KeyCode>(0x100 + vk));
+    return true;
+}
+
+void KeyDialogModel::Apply() {
+    editor_.CommitMacroList();
+    keys::KeyEntry entry;
+    entry.type = type_;
+    entry.aux = keys::GKeyAuxCode(slot_);
+    entry.value = 0;
+    const int global = keys::GlobalEntryNumber(profile_ + table(), slot_);
+    session_.doc.ReleaseEntryText(global);
+    switch (type_) {
+        case keys::kTypeSingleKey:
+            if (source_ == KeySource::Keyboard) {
+                entry.value = captured_;
+                // A key assigned to itself keeps its own function.
+                if (captured_ == 0 || keys::KeyIndexFromCode(captured_) == slot_) {
+                    entry.type = keys::kTypeDefault;
+                }
+            } else {
+                entry.value = MouseListCodes()[mouseItem_];
+            }
+            break;
+        case keys::kTypePlayMacro:
+            if (editor_.macroCount() > 0) {
+                entry.value = session_.doc.MacroIdAt(std::max(editor_.currentPosition(), 0));
+                entry.aux = static_cast<uint16_t>(editor_.cycles());
+            } else {
+                entry.type = keys::kTypeDefault;
+            }
+            break;
+        case keys::kTypeMultimedia:
+            entry.value = static_cast<uint32_t>(mediaItem_);
+            break;
+        case keys::kTypeKeyboardFunction:
+            entry.value = static_cast<uint32_t>(functionItem_);
+            break;
+        default:
+            break;
+    }
+    {
+        std::lock_guard lock(session_.doc.MasterLock());
+        auto& block = session_.doc.master().keyBlock;
+        if (block) {
+            keys::KeyEntry stored = block->entry(profile_ + table(), slot_);
+            stored.type = entry.type;
+            stored.aux = entry.aux;
+            stored.value = entry.value;
+            block->setEntry(profile_ + table(), slot_, stored);
+        }
+    }
+    session_.window.refreshKeyView(profile_);
+    applyEnabled_ = false;
+    session_.window.setApplyEnabled(true);
+}
+
+void KeyDialogModel::Ok() {
+    Apply();
+    Close();
+}
+
+void KeyDialogModel::Close() {
+    if (openCount_ <= 0) {
+        return;
+    }
+    captureActive_ = false;
+    editor_.CloseMacroEditor();
+    applyEnabled_ = false;
+    --openCount_;
+}
+
+}  // namespace qm::editing

@@ -1,0 +1,47 @@
+// The keyboard picture of the main window as buttons (the table in
+// keys/KeyButtonTable.h). This is the model behind them: which entry each button
+// edits, its assigned look, its tooltip and its colour-mode selection mark.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "keys/KeyButtonTable.h"
+#include "keys/KeyCode.h"
+#include "platform/TextLookup.h"
+
+namespace qm::config {
+struct MasterCopy;
+}
+
+namespace qm::editing {
+
+inline constexpr int kMacroEditButtonId = 1007;
+
+// What a control of the key panel stands for.
+struct KeyViewTarget {
+    enum Kind { Key, GKey } kind;
+    int index;  // position 0..105 for a key button, n 1..9 for Gn
+    int slot;   // the KeyEntry slot it edits
+};
+std::optional<KeyViewTarget> KeyViewTargetOf(int controlId);
+
+// "KEY_%03X" of the key's slot, or "FUNC_G%d".
+std::string KeyButtonSkinKey(const KeyViewTarget& target);
+
+// The slot whose 32-bit mark (entry offset 8) a button shows in colour mode:
+// its position for a key button, n - 1 for Gn, so G1..G9 share the marks of the
+// first nine positions.
+int SelectionMarkSlot(const KeyViewTarget& target);
+
+// The tooltip of a button whose entry is (type, value), and whether it shows the
+// assigned look (type not 0). macroName looks up the master macro with an id.
+struct KeyButtonLook {
+    bool assigned = false;
+    std::string tooltip;
+};
+KeyButtonLook KeyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
+                               const platform::TextLookup& text, const config::MasterCopy& master);
+
+}  // namespace qm::editing

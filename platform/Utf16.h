@@ -1,0 +1,13 @@
+// Texts live as UTF-16 in the document and its file (program paths, text blocks,
+// macro names) and as UTF-8 everywhere else. Invalid sequences become U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::platform {
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace qm::platform

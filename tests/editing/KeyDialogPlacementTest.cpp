@@ -1,0 +1,79 @@
+// Where the key dialog opens beside its button, and the on-screen keyboard button.
+#include "editing/KeyDialogPlacement.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "config/ConfigTestSupport.h"
+#include "editing/KeyDialogOnScreenKeyboard.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/SettingsStore.h"
+
+namespace qm::editing {
+namespace {
+
+TEST(KeyDialogPlacement, FirstSideThatFitsElseRightBelow) {
+    // A 520 x 400 dialog on a 1280 x 800 screen.
+    const struct {
+        const char* name;
+        ScreenRect button;
+        ScreenPoint expected;
+    } cases[] = {
+        {"right and below", {100, 100, 140, 130}, {140, 130}},
+        {"right and above", {100, 600, 140, 630}, {140, 200}},
+        {"left and below", {900, 100, 940, 130}, {380, 130}},
+        {"left and above", {900, 600, 940, 630}, {380, 200}},
+        // Exactly fitting counts as fitting.
+        {"right edge exact", {720, 0, 760, 400}, {760, 400}},
+        // Nowhere: right and below, even off the screen.
+        {"none fits", {500, 380, 780, 420}, {780, 420}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceBesideButton(c.button, 520, 400, 1280, 800), c.expected);
+    }
+    EXPECT_EQ(CentreOnScreen(520, 400, 1280, 800), (ScreenPoint{380, 200}));
+}
+
+TEST(OnScreenKeyboard, TheSettingOverridesOnboard) {
+    config_test::TempFolder folder;
+    platform::SettingsStore settings(folder.file("config"));
+    EXPECT_EQ(OnScreenKeyboardProgram(nullptr), "onboard");
+    EXPECT_EQ(OnScreenKeyboardProgram(&settings), "onboard");
+    ASSERT_TRUE(settings.writeProfileString("Settings", "osk", "/opt/kbd/florence"));
+    EXPECT_EQ(OnScreenKeyboardProgram(&settings), "/opt/kbd/florence");
+}
+
+TEST(OnScreenKeyboard, StartsOnceAndNotWhileItRuns) {
+    config_test::TempFolder folder;
+    // A program of a name no other process has: a copy of sleep.
+    const std::string program = folder.file("qmosk" + std::to_string(::getpid()));
+    std::filesystem::copy_file("/bin/sleep", program);
+    EXPECT_EQ(StartOnScreenKeyboard(folder.file("missing-keyboard")), OskResult::Failed);
+    EXPECT_EQ(StartOnScreenKeyboard(""), OskResult::Failed);
+
+    pid_t pid = 0;
+    ASSERT_TRUE(platform::launchDetached(program, {"10"}, {}, &pid));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!platform::isProcessRunning(program.substr(program.rfind('/') + 1)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(StartOnScreenKeyboard(program), OskResult::AlreadyRunning);
+    ::kill(pid, SIGTERM);
+}
+
+TEST(OnScreenKeyboard, StartsAProgramThatIsNotRunning) {
+    config_test::TempFolder folder;
+    const std::string program = folder.file("qmosktrue" + std::to_string(::getpid()));
+    std::filesystem::copy_file("/bin/true", program);
+    EXPECT_EQ(StartOnScreenKeyboard(program), OskResult::Started);
+}
+
+}  // namespace
+}  // namespace qm::editing

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "config/ConfigDocument.h"
+#include "editing/KeyView.h"
+#include "keys/KeyCatalogue.h"
+#include "keys/KeyEntry.h"
+#include "platform/Utf16.h"
+
+using namespace qm;
+using namespace qm::editing;
+
+namespace {
+// Every key answers with its own name in brackets, so the test sees which key was asked.
+const platform::TextLookup kText = [](std::string_view key) {
+    return "[" + std::string(key) + "]";
+};
+}  // namespace
+
+TEST(KeyView, ButtonsAreDistinctAndFindTheirSlots) {
+    std::set<int> ids;
+    std::set<int> slots;
+    for (const keys::KeyButton& b : keys::KeyButtons()) {
+        ids.insert(b.controlId);
+        slots.insert(keys::KeyIndexFromCode(b.code));
+    }
+    EXPECT_EQ(ids.size(), 106u);
+    EXPECT_EQ(slots.size(), 106u);
+
+    struct Case {
+        int id;
+        KeyViewTarget::Kind kind;
+        int index;
+        int slot;
+        const char* skinKey;
+    };
+    const Case cases[] = {
+        {1058, KeyViewTarget::Key, 0, 0x1E, "KEY_01E"},    // A
+        {1091, KeyViewTarget::Key, 64, 0xB7, "KEY_0B7"},   // Print Screen, 0x137
+        {1200, KeyViewTarget::Key, 105, 0x73, "KEY_073"},  // the last position
+        {1000, KeyViewTarget::GKey, 1, 256, "FUNC_G1"},    // G1
+        {1143, KeyViewTarget::GKey, 9, 264, "FUNC_G9"},    // G9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto target = KeyViewTargetOf(c.id);
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target->kind, c.kind);
+        EXPECT_EQ(target->index, c.index);
+        EXPECT_EQ(target->slot, c.slot);
+        EXPECT_EQ(KeyButtonSkinKey(*target), c.skinKey);
+    }
+    // Ids in the range without a key function, and Fn, are not key buttons.
+    for (int id : {1016, 1021, 1057, keys::kFnButtonId}) {
+        EXPECT_FALSE(KeyViewTargetOf(id).has_value()) << id;
+    }
+}
+
+TEST(KeyView, G1AndPositionZeroShareOneSelectionMark) {
+    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1000)), 0);
+    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1058)), 0);
+    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1143)), 8);
+    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1200)), 105);
+}
+
+TEST(KeyView, TooltipNamesTheAssignment) {
+    config::MasterCopy master;
+    qm::macros::MacroRecord macro;
+    macro.setId(7);
+    macro.setName(platform::Utf8ToUtf16("Combo"));
+    master.macros.push_back(macro);
+    const KeyViewTarget a = *KeyViewTargetOf(1058);
+    const KeyViewTarget g2 = *KeyViewTargetOf(1001);
+    const std::string aName = keys::KeyNameOf(0x01E, kText);
+    const std::string muteName = keys::KeyNameOf(keys::MultimediaKeyCodes()[7], kText);
+
+    struct Case {
+        KeyViewTarget target;
+        uint16_t type;
+        uint32_t value;
+        bool assigned;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {a, keys::kTypeDefault, 0, false, aName},
+        {g2, keys::kTypeDefault, 0, false, "G2"},
+        {a, keys::kTypeSingleKey, 0x030, true,
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_SINGLE]" + keys::KeyNameOf(0x030, kText) + ")"},
+        {g2, keys::kTypePlayMacro, 7, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO]Combo)"},
+        {g2, keys::kTypePlayMacro, 8, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO])"},  // macro gone
+        {a, keys::kTypeMultimedia, 7, true,
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_MEDIA]" + muteName + ")"},
+        {a, keys::kTypeKeyboardFunction, 10, true,
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_FUNCTION][FUNC_KEY_DESC11])"},
+        {a, keys::kTypeDisabled, 0, true, aName + "[KEY_PROMPT_SET]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        const KeyButtonLook look = KeyButtonTooltip(c.target, c.type, c.value, kText, master);
+        EXPECT_EQ(look.assigned, c.assigned);
+        EXPECT_EQ(look.tooltip, c.tooltip);
+    }
+    EXPECT_EQ(muteName, "[MEDIA_MUTE_8]");
+}

@@ -1,0 +1,170 @@
+// Recording keystrokes into the macro editor: delays with the option on and
+// off, auto-repeat, release-only keys, the Windows keys and the limits. Time
+// comes from a hand-driven clock.
+#include "editing/MacroRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include "config/SimKeyboardFixture.h"
+#include "editing/MacroEditor.h"
+#include "platform/KeyTranslate.h"
+
+namespace qm::editing {
+namespace {
+
+using platform::KeyTransition;
+namespace qtkey = platform::qtkey;
+
+class MacroRecorderTest : public testing::Test {
+  protected:
+    config_test::SimKeyboardFixture kb{sim::Variant::A};
+    platform::ManualTickClock clock{1000};
+    platform::SettingsStore settings{kb.folder.file("config")};
+    MacroEditor editor{kb.session, clock, &settings};
+
+    void SetUp() override {
+        editor.LoadMacroList();
+        editor.AddMacro();
+    }
+    // The event filter's order: the low-level view, then the thread hook.
+    bool Key(int evdev, int qtKey, KeyTransition t, uint32_t mods = 0) {
+        const platform::HookKeyEvent e =
+            platform::TranslateKeyEvent({evdev, qtKey, mods, platform::NumLockState::On, t});
+        if (editor.recorder().lowLevelHook(0, e.llMessage, e.llVk)) {
+            return true;
+        }
+        return editor.recorder().threadHook(0, e.vk, e.lParam);
+    }
+    std::vector<macros::MacroEvent> Rows() {
+        std::vector<macros::MacroEvent> rows;
+        for (int i = 0; i < editor.actionCount(); ++i) {
+            rows.push_back(editor.action(i));
+        }
+        return rows;
+    }
+    std::string OptionValue() {
+        return settings.getProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"),
+                                         "missing");
+    }
+};
+
+TEST_F(MacroRecorderTest, MeasuredDelaysWithTheOptionOn) {
+    editor.SetRecordDelay(true);
+    editor.ToggleRecording();
+    ASSERT_TRUE(editor.recording());
+    clock.advance(3000);  // dropped: nothing before the first row
+    EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+    clock.advance(120);
+    EXPECT_TRUE(Key(30, 'A', KeyTransition::Release));
+    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{120, 0x1E, macros::kPress},
+                                                       {0, 0x1E, macros::kRelease}}));
+    EXPECT_EQ(editor.selectedAction(), 1);
+}
+
+TEST_F(MacroRecorderTest, FiftyMillisecondsEachWithTheOptionOffAndRepeatsIgnored) {
+    editor.SetRecordDelay(false);
+    editor.ToggleRecording();
+    clock.advance(3000);
+    EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+    for (int i = 0; i < 20; ++i) {  // held for a second
+        clock.advance(25);
+        EXPECT_TRUE(Key(30, 'A', KeyTransition::RepeatRelease));
+        clock.advance(25);
+        EXPECT_TRUE(Key(30, 'A', KeyTransition::RepeatPress));
+    }
+    EXPECT_TRUE(Key(30, 'A', KeyTransition::Release));
+    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
+                                                       {0, 0x1E, macros::kRelease}}));
+}
+
+TEST_F(MacroRecorderTest, PrintScreenAddsAPressBeforeItsRelease) {
+    for (bool option : {true, false}) {
+        SCOPED_TRACE(option);
+        editor.ClearActions();
+        kb.prompt.answer = true;
+        editor.ClearActions();
+        editor.SetRecordDelay(option);
+        editor.ToggleRecording();
+        EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+        clock.advance(300);
+        EXPECT_TRUE(Key(99, qtkey::Print, KeyTransition::Press));  // not recorded
+        clock.advance(80);
+        EXPECT_TRUE(Key(99, qtkey::Print, KeyTransition::Release));
+        editor.ToggleRecording();
+        const std::vector<macros::MacroEvent> expected =
+            option ? std::vector<macros::MacroEvent>{{2, 0x1E, macros::kPress},
+                                                     {380, 0x137, macros::kPress},
+                                                     {0, 0x137, macros::kRelease}}
+                   : std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
+                                                     {50, 0x137, macros::kPress},
+                                                     {0, 0x137, macros::kRelease}};
+        EXPECT_EQ(Rows(), expected);
+    }
+}
+
+TEST_F(MacroRecorderTest, MediaKeysPassAndTheWindowsKeyIsRecordedOnce) {
+    editor.SetRecordDelay(true);
+    editor.ToggleRecording();
+    EXPECT_FALSE(Key(115, qtkey::VolumeUp, KeyTransition::Press));
+    EXPECT_FALSE(Key(115, qtkey::VolumeUp, KeyTransition::Release));
+    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::Press));
+    clock.advance(40);
+    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::RepeatPress));  // swallowed
+    clock.advance(60);
+    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::Release));
+    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{100, 0x15B, macros::kPress},
+                                                       {0, 0x15B, macros::kRelease}}));
+    // Stopped: nothing is swallowed any more.
+    editor.ToggleRecording();
+    EXPECT_FALSE(Key(30, 'A', KeyTransition::Press));
+    EXPECT_EQ(editor.actionCount(), 2);
+}
+
+TEST_F(MacroRecorderTest, LongPausesStopAt40000) {
+    editor.SetRecordDelay(true);
+    editor.ToggleRecording();
+    Key(30, 'A', KeyTransition::Press);
+    clock.advance(50000);
+    Key(30, 'A', KeyTransition::Release);
+    EXPECT_EQ(editor.action(0).delay, 40000u);
+}
+
+TEST_F(MacroRecorderTest, AFullMacroTakesNoMoreActions) {
+    for (int i = 0; i < macros::MacroRecord::kMaxEvents; ++i) {
+        editor.AddRecordedAction(10, 0x1E, static_cast<uint16_t>(i % 2));
+    }
+    ASSERT_EQ(editor.actionCount(), 4000);
+    editor.ToggleRecording();
+    EXPECT_TRUE(Key(48, 'B', KeyTransition::Press));  // still swallowed
+    EXPECT_EQ(editor.actionCount(), 4000);
+    EXPECT_EQ(editor.action(3999).code, 0x1E);
+}
+
+TEST_F(MacroRecorderTest, RecordingStopsForDelayEditsCommitAndClose) {
+    editor.ToggleRecording();
+    editor.BeginDelayEdit();
+    EXPECT_FALSE(editor.recording());
+    editor.ToggleRecording();
+    editor.CommitMacroList();
+    EXPECT_FALSE(editor.recording());
+    editor.ToggleRecording();
+    editor.CloseMacroEditor();
+    EXPECT_FALSE(editor.recording());
+}
+
+TEST_F(MacroRecorderTest, TheOptionIsKeptInTheFrameworkSettings) {
+    EXPECT_EQ(OptionValue(), "0");  // written back when the list loaded
+    editor.SetRecordDelay(true);
+    EXPECT_EQ(OptionValue(), "1");
+    MacroEditor other{kb.session, clock, &settings};
+    other.LoadMacroList();
+    EXPECT_TRUE(other.recordDelay());
+    // Anything but 1 reads as off and is written back as 0.
+    settings.writeProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"), "7");
+    other.LoadMacroList();
+    EXPECT_FALSE(other.recordDelay());
+    EXPECT_EQ(OptionValue(), "0");
+}
+
+}  // namespace
+}  // namespace qm::editing
