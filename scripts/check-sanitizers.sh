@@ -34,7 +34,7 @@ run_tsan() {
     local build="${QUILLMAP_TSAN_BUILD_DIR:-$root/build-tsan}"
     # The crash-safety tests fork and kill a single-threaded saver: nothing
     # for ThreadSanitizer to see, and slow under it.
-    local suites=(link config robustness) filters=("*" "*" "-CrashSafety.*")
+    local suites=(link config editing robustness) filters=("*" "*" "*" "-CrashSafety.*")
     echo "== ThreadSanitizer: ${suites[*]} ($build)"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread \
