@@ -44,7 +44,7 @@ CliRegistration::CliRegistration(CliCommand command) {
 
 bool CliContext::connect() {
     if (connected_ < 0) {
-        keys::InstallBuiltInDefaultKeyMatrix(link);
+        keys::installBuiltInDefaultKeyMatrix(link);
         connected_ = device::connectKeyboardOnce(link, prompt, text) ? 1 : 0;
     }
     if (connected_ == 0) {

@@ -43,7 +43,7 @@ const std::map<std::string, std::string, std::less<>> kEnglish = {
     {"UNKNOWN_KEY", "key 0x%03X"},
 };
 
-platform::TextLookup CliText(const CliContext& ctx) {
+platform::TextLookup cliText(const CliContext& ctx) {
     platform::TextLookup lookup = ctx.text;
     return [lookup](std::string_view key) -> std::string {
         std::string text = lookup ? lookup(std::string(key)) : std::string();
@@ -58,11 +58,11 @@ platform::TextLookup CliText(const CliContext& ctx) {
 }
 
 // A readable key name: the language text, else a name made from its key.
-std::string KeyName(KeyCode code, const platform::TextLookup& text) {
+std::string keyName(KeyCode code, const platform::TextLookup& text) {
     if (code >= keys::kFirstGKey && code < keys::kFirstGKey + keys::kGKeyCount) {
         return "G" + std::to_string(code - keys::kFirstGKey + 1);
     }
-    const keys::KeyRecord& row = keys::KeyRecordOf(code);
+    const keys::KeyRecord& row = keys::keyRecordOf(code);
     if (!row.nameKey.empty()) {
         std::string t = text(row.nameKey);
         if (!t.empty() && t != row.nameKey && t != platform::kMissingText) {
@@ -84,7 +84,7 @@ std::string KeyName(KeyCode code, const platform::TextLookup& text) {
     return buf;
 }
 
-std::string JsonString(const std::string& s) {
+std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
@@ -116,7 +116,7 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-const char* TypeName(uint16_t type) {
+const char* typeName(uint16_t type) {
     static const char* const names[] = {"default",     "disabled",   "single key",
                                         "run program", "play macro", "stop macro",
                                         "text",        "multimedia", "keyboard function"};
@@ -130,28 +130,28 @@ struct KeyLine {
     std::string words;
 };
 
-std::string MacroLabel(config::MasterCopy& master, uint32_t id) {
+std::string macroLabel(config::MasterCopy& master, uint32_t id) {
     for (const auto& m : master.macros) {
         if (m.id() == id) {
-            return "macro " + std::to_string(id) + " \"" + platform::Utf16ToUtf8(m.name()) + "\"";
+            return "macro " + std::to_string(id) + " \"" + platform::utf16ToUtf8(m.name()) + "\"";
         }
     }
     return "macro " + std::to_string(id) + " (none has this id)";
 }
 
-std::string ValueInWords(config::MasterCopy& master, int global, const keys::KeyEntry& e,
+std::string valueInWords(config::MasterCopy& master, int global, const keys::KeyEntry& e,
                          const platform::TextLookup& text) {
     switch (e.type) {
         case keys::kTypeSingleKey:
-            return e.value <= 0xFFFF ? KeyName(static_cast<KeyCode>(e.value), text) : "no key";
+            return e.value <= 0xFFFF ? keyName(static_cast<KeyCode>(e.value), text) : "no key";
         case keys::kTypeRunProgram:
         case keys::kTypeTextBlock:
-            return "\"" + platform::Utf16ToUtf8(master.texts.text(global)) + "\"";
+            return "\"" + platform::utf16ToUtf8(master.texts.text(global)) + "\"";
         case keys::kTypePlayMacro:
-            return MacroLabel(master, e.value & 0xFFFF) + ", cycles " + std::to_string(e.aux);
+            return macroLabel(master, e.value & 0xFFFF) + ", cycles " + std::to_string(e.aux);
         case keys::kTypeMultimedia:
             return e.value < static_cast<uint32_t>(keys::kMultimediaCount)
-                       ? KeyName(keys::MultimediaKeyCodes()[e.value], text)
+                       ? keyName(keys::multimediaKeyCodes()[e.value], text)
                        : "number " + std::to_string(e.value) + " (none)";
         case keys::kTypeKeyboardFunction: {
             std::string key = "FUNC_KEY_DESC" + std::to_string(e.value + 1);
@@ -166,13 +166,13 @@ std::string ValueInWords(config::MasterCopy& master, int global, const keys::Key
     }
 }
 
-config::ConfigSession MakeSession(CliContext& ctx, config::ConfigDocument& doc,
+config::ConfigSession makeSession(CliContext& ctx, config::ConfigDocument& doc,
                                   config::HeadlessConfigWindow& window, std::string profileFile) {
     return config::ConfigSession{doc,          ctx.link, ctx.prompt,
-                                 CliText(ctx), window,   [profileFile] { return profileFile; }};
+                                 cliText(ctx), window,   [profileFile] { return profileFile; }};
 }
 
-std::string PerUserProfileFile() {
+std::string perUserProfileFile() {
     return app::computeUserPaths(platform::xdgDataHome()).profileFile;
 }
 
@@ -185,8 +185,8 @@ int runRead(CliContext& ctx, const std::vector<std::string>& args) {
     }
     config::ConfigDocument doc;
     config::HeadlessConfigWindow window;
-    config::ConfigSession session = MakeSession(ctx, doc, window, {});
-    if (config::ReadKeyboardIntoFile(session, args[0]) != 1) {
+    config::ConfigSession session = makeSession(ctx, doc, window, {});
+    if (config::readKeyboardIntoFile(session, args[0]) != 1) {
         ctx.err << "error: the keyboard's configuration could not be read into " << args[0] << '\n';
         return kExitFailure;
     }
@@ -210,8 +210,8 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     if (path.empty()) {
         return usageError(ctx, self, "one FILE expected");
     }
-    const platform::TextLookup text = CliText(ctx);
-    int valid = config::ValidateProfileFile(path, &ctx.prompt, text);
+    const platform::TextLookup text = cliText(ctx);
+    int valid = config::validateProfileFile(path, &ctx.prompt, text);
     if (valid <= 0) {
         if (valid == 0) {
             ctx.err << "error: " << path << " is missing or not a valid profile file\n";
@@ -221,11 +221,11 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     config::ConfigDocument doc;
-    if (config::LoadProfileFile(doc, path) != 1) {
+    if (config::loadProfileFile(doc, path) != 1) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
-    std::lock_guard lock(doc.MasterLock());
+    std::lock_guard lock(doc.masterLock());
     config::MasterCopy& master = doc.master();
     const keys::KeyBlock& block = *master.keyBlock;
 
@@ -236,15 +236,15 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
             if (e.type == keys::kTypeDefault) {
                 continue;
             }
-            int global = keys::GlobalEntryNumber(p, slot);
-            profiles[p].push_back({slot, KeyName(keys::KeyCodeFromIndex(slot), text), e,
-                                   ValueInWords(master, global, e, text)});
+            int global = keys::globalEntryNumber(p, slot);
+            profiles[p].push_back({slot, keyName(keys::keyCodeFromIndex(slot), text), e,
+                                   valueInWords(master, global, e, text)});
         }
     }
 
     std::ostream& out = ctx.out;
     if (json) {
-        out << "{\"file\":" << JsonString(path) << ",\"header\":{\"format\":\"3.1\""
+        out << "{\"file\":" << jsonString(path) << ",\"header\":{\"format\":\"3.1\""
             << ",\"totalLength\":" << block.totalLength()
             << ",\"entryCount\":" << block.entryCount() << ",\"macroCount\":" << block.macroCount()
             << ",\"textBytes\":" << block.textBytes() << ",\"flag\":" << int(block.flag())
@@ -253,10 +253,10 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
             out << (p ? "," : "") << "{\"profile\":" << p + 1 << ",\"keys\":[";
             for (size_t i = 0; i < profiles[p].size(); ++i) {
                 const KeyLine& k = profiles[p][i];
-                out << (i ? "," : "") << "{\"slot\":" << k.slot << ",\"key\":" << JsonString(k.key)
+                out << (i ? "," : "") << "{\"slot\":" << k.slot << ",\"key\":" << jsonString(k.key)
                     << ",\"type\":" << k.entry.type
-                    << ",\"typeName\":" << JsonString(TypeName(k.entry.type))
-                    << ",\"value\":" << k.entry.value << ",\"description\":" << JsonString(k.words)
+                    << ",\"typeName\":" << jsonString(typeName(k.entry.type))
+                    << ",\"value\":" << k.entry.value << ",\"description\":" << jsonString(k.words)
                     << "}";
             }
             out << "]}";
@@ -265,11 +265,11 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         for (size_t i = 0; i < master.macros.size(); ++i) {
             const auto& m = master.macros[i];
             out << (i ? "," : "") << "{\"position\":" << i + 1 << ",\"id\":" << m.id()
-                << ",\"name\":" << JsonString(platform::Utf16ToUtf8(m.name()))
+                << ",\"name\":" << jsonString(platform::utf16ToUtf8(m.name()))
                 << ",\"cycles\":" << int(m.cycles()) << ",\"events\":[";
             for (int j = 0; j < m.usedEventCount(); ++j) {
                 macros::MacroEvent ev = m.event(j);
-                out << (j ? "," : "") << "{\"key\":" << JsonString(KeyName(ev.code, text))
+                out << (j ? "," : "") << "{\"key\":" << jsonString(keyName(ev.code, text))
                     << ",\"code\":" << ev.code << ",\"action\":"
                     << (ev.state == macros::kRelease ? "\"release\"" : "\"press\"")
                     << ",\"delay\":" << ev.delay << "}";
@@ -290,7 +290,7 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         }
         out << '\n';
         for (const KeyLine& k : profiles[p]) {
-            out << "  " << k.key << ": " << TypeName(k.entry.type);
+            out << "  " << k.key << ": " << typeName(k.entry.type);
             if (!k.words.empty()) {
                 out << " (" << k.words << ')';
             }
@@ -300,11 +300,11 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     out << "macros: " << master.macros.size() << '\n';
     for (size_t i = 0; i < master.macros.size(); ++i) {
         const auto& m = master.macros[i];
-        out << "  " << i + 1 << ". id " << m.id() << " \"" << platform::Utf16ToUtf8(m.name())
+        out << "  " << i + 1 << ". id " << m.id() << " \"" << platform::utf16ToUtf8(m.name())
             << "\", cycles " << int(m.cycles()) << ", " << m.usedEventCount() << " events\n";
         for (int j = 0; j < m.usedEventCount(); ++j) {
             macros::MacroEvent ev = m.event(j);
-            out << "     " << KeyName(ev.code, text) << ' '
+            out << "     " << keyName(ev.code, text) << ' '
                 << (ev.state == macros::kRelease ? "release" : "press") << ", " << ev.delay
                 << " ms\n";
         }
@@ -317,26 +317,26 @@ int runApply(CliContext& ctx, const std::vector<std::string>& args) {
         return usageError(ctx, *CliRegistry::instance().find("apply"), "one FILE expected");
     }
     const std::string& path = args[0];
-    const platform::TextLookup text = CliText(ctx);
-    if (config::ValidateProfileFile(path, &ctx.prompt, text) <= 0) {
+    const platform::TextLookup text = cliText(ctx);
+    if (config::validateProfileFile(path, &ctx.prompt, text) <= 0) {
         ctx.err << "error: " << path << " is missing, unreadable or not a valid profile file\n";
         return kExitFailure;
     }
     config::ConfigDocument doc;
-    if (config::LoadProfileFile(doc, path) != 1) {
+    if (config::loadProfileFile(doc, path) != 1) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
     if (!ctx.connect()) {
         return kExitFailure;
     }
-    const std::string perUser = PerUserProfileFile();
+    const std::string perUser = perUserProfileFile();
     config::HeadlessConfigWindow window;
-    config::ConfigSession session = MakeSession(ctx, doc, window, perUser);
-    if (config::SaveProfileFile(doc, perUser, true) == 1) {
+    config::ConfigSession session = makeSession(ctx, doc, window, perUser);
+    if (config::saveProfileFile(doc, perUser, true) == 1) {
         ctx.out << "saved as the per-user profile file " << perUser << '\n';
     }
-    if (config::BuildWorkingCopy(session, true) != 1) {
+    if (config::buildWorkingCopy(session, true) != 1) {
         ctx.err << "error: the configuration was not (completely) sent to the keyboard\n";
         return kExitFailure;
     }
@@ -362,16 +362,16 @@ int runRestoreDefaults(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     ::close(fd);
-    std::string perUser = PerUserProfileFile();
+    std::string perUser = perUserProfileFile();
     if (::access(perUser.c_str(), F_OK) != 0) {
         perUser = scratch;
     }
     config::ConfigDocument doc;
     config::HeadlessConfigWindow window;
-    config::ConfigSession session = MakeSession(ctx, doc, window, perUser);
-    const bool read = config::ReadKeyboardIntoFile(session, scratch) == 1 &&
-                      config::LoadProfileFile(doc, scratch) == 1;
-    int done = read ? config::RestoreDefaultsAction(session) : 0;
+    config::ConfigSession session = makeSession(ctx, doc, window, perUser);
+    const bool read = config::readKeyboardIntoFile(session, scratch) == 1 &&
+                      config::loadProfileFile(doc, scratch) == 1;
+    int done = read ? config::restoreDefaultsAction(session) : 0;
     std::remove(scratch);
     if (!read) {
         ctx.err << "error: the keyboard's configuration could not be read\n";

@@ -11,21 +11,21 @@
 namespace qm::config {
 
 namespace {
-std::string PerUserPath(ConfigSession& session) {
+std::string perUserPath(ConfigSession& session) {
     return session.profileFilePath ? session.profileFilePath() : std::string();
 }
 }  // namespace
 
-int ApplyAction(ConfigSession& session) {
+int applyAction(ConfigSession& session) {
     session.window.showBusyIndicator();
     int result = 1;
     if (session.window.applyEnabled()) {
         int saved = 0;
         int sent = 0;
         {
-            std::lock_guard lock(session.doc.MasterLock());
-            saved = SaveProfileFile(session.doc, PerUserPath(session), false);
-            sent = BuildWorkingCopy(session, false);
+            std::lock_guard lock(session.doc.masterLock());
+            saved = saveProfileFile(session.doc, perUserPath(session), false);
+            sent = buildWorkingCopy(session, false);
         }
         result = (saved == 1 && sent == 1) ? 1 : 0;
         if (result == 1) {
@@ -36,20 +36,20 @@ int ApplyAction(ConfigSession& session) {
     return result;
 }
 
-void ClearProfileKeys(ConfigSession& session, int profile) {
+void clearProfileKeys(ConfigSession& session, int profile) {
     if (profile < 0 || profile >= keys::kProfileCount) {
         return;
     }
     {
-        std::lock_guard lock(session.doc.MasterLock());
+        std::lock_guard lock(session.doc.masterLock());
         MasterCopy& master = session.doc.master();
         if (master.keyBlock) {
             auto clear = [&](int slot) {
                 master.keyBlock->setEntry(profile, slot, keys::KeyEntry{});
-                master.texts.release(keys::GlobalEntryNumber(profile, slot));
+                master.texts.release(keys::globalEntryNumber(profile, slot));
             };
-            for (const keys::KeyButton& b : keys::KeyButtons()) {
-                clear(keys::KeyIndexFromCode(b.code));
+            for (const keys::KeyButton& b : keys::keyButtons()) {
+                clear(keys::keyIndexFromCode(b.code));
             }
             for (int n = 1; n <= keys::kGButtonCount; ++n) {
                 clear(keys::kFirstGSlot + n - 1);
@@ -60,39 +60,39 @@ void ClearProfileKeys(ConfigSession& session, int profile) {
     session.window.setApplyEnabled(true);
 }
 
-int RestoreDefaultsAction(ConfigSession& session) {
+int restoreDefaultsAction(ConfigSession& session) {
     if (!session.prompt.askYesNo(session.Text("MAIN_PROMPT_DEFAULT"))) {
         return 0;
     }
     const keys::KeyMatrixImage defaults = session.link.defaultKeyMatrixImage();
     for (int p = 0; p < keys::kProfileCount; ++p) {
-        ClearProfileKeys(session, p);
+        clearProfileKeys(session, p);
         session.window.resetProfileLighting(p);
         protocol::cmdWriteKeymap(session.link, defaults.data(), p);
     }
-    ApplyAction(session);
+    applyAction(session);
     session.window.selectFirstProfile();
     return 1;
 }
 
-int RestoreFromFile(ConfigSession& session, const std::string& path) {
+int restoreFromFile(ConfigSession& session, const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    if (ValidateProfileFile(path, &session.prompt, session.text) <= 0) {
+    if (validateProfileFile(path, &session.prompt, session.text) <= 0) {
         session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
         return 0;
     }
     int result = 0;
     {
-        std::lock_guard lock(session.doc.MasterLock());
-        if (LoadProfileFile(session.doc, path) != 1) {
+        std::lock_guard lock(session.doc.masterLock());
+        if (loadProfileFile(session.doc, path) != 1) {
             session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
             return 0;
         }
-        SaveProfileFile(session.doc, PerUserPath(session), false);
-        result = BuildWorkingCopy(session, true);
-        int profile = CurrentProfile(session);
+        saveProfileFile(session.doc, perUserPath(session), false);
+        result = buildWorkingCopy(session, true);
+        int profile = currentProfile(session);
         if (profile >= 0) {
             session.window.refreshKeyView(profile);
         }
@@ -102,15 +102,15 @@ int RestoreFromFile(ConfigSession& session, const std::string& path) {
     return result;
 }
 
-int BackupToFile(ConfigSession& session, const std::string& path) {
+int backupToFile(ConfigSession& session, const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    std::lock_guard lock(session.doc.MasterLock());
-    return ExportProfileFile(session.doc, false, path);
+    std::lock_guard lock(session.doc.masterLock());
+    return exportProfileFile(session.doc, false, path);
 }
 
-int SwitchProfile(ConfigSession& session, int index) {
+int switchProfile(ConfigSession& session, int index) {
     if (index >= keys::kProfileCount || index < 0) {
         index = 0;
     }
@@ -129,11 +129,11 @@ int SwitchProfile(ConfigSession& session, int index) {
             session.window.sendApplyCommand();
         } else {
             session.window.setApplyEnabled(false);
-            if (CurrentProfile(session) >= 0) {
-                std::lock_guard lock(session.doc.MasterLock());
+            if (currentProfile(session) >= 0) {
+                std::lock_guard lock(session.doc.masterLock());
                 // Dropping the edits: the master returns to the saved file; when that
                 // cannot be read the edits are kept rather than losing everything.
-                LoadProfileFile(session.doc, PerUserPath(session));
+                loadProfileFile(session.doc, perUserPath(session));
             }
         }
         switched = protocol::setActiveProfile(session.link, index);
@@ -142,8 +142,8 @@ int SwitchProfile(ConfigSession& session, int index) {
         session.window.profileManagerSelect(index);
     }
     {
-        std::lock_guard lock(session.doc.MasterLock());
-        int profile = CurrentProfile(session);
+        std::lock_guard lock(session.doc.masterLock());
+        int profile = currentProfile(session);
         if (profile >= 0) {
             session.window.refreshKeyView(profile);
         }

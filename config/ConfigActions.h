@@ -12,29 +12,29 @@ namespace qm::config {
 // Apply: when there are unapplied changes, saves the master to the per-user
 // file and sends it for the active profile; both succeeded → Apply disabled.
 // Returns 1 when nothing was pending or both succeeded.
-int ApplyAction(ConfigSession& session);
+int applyAction(ConfigSession& session);
 
 // Resets one profile's entries of the 106 key buttons and G1..G9 to zero
 // (their texts released), refreshes the key view and enables Apply.
-void ClearProfileKeys(ConfigSession& session, int profile);
+void clearProfileKeys(ConfigSession& session, int profile);
 
 // Asks "MAIN_PROMPT_DEFAULT"; on Yes clears the keys of all three profiles,
 // resets their lighting, writes the factory key matrix to each, runs Apply and
 // selects the first profile. 1 when done, 0 when refused.
-int RestoreDefaultsAction(ConfigSession& session);
+int restoreDefaultsAction(ConfigSession& session);
 
 // Restore from a file the user chose (empty path: cancelled). An invalid file
 // shows "MAIN_PROMPT_INPORT" (after the format message where one was shown).
 // Otherwise loads it, saves it to the per-user file and sends all three
 // profiles; Apply is disabled when that succeeded.
-int RestoreFromFile(ConfigSession& session, const std::string& path);
+int restoreFromFile(ConfigSession& session, const std::string& path);
 
 // Backup to a file the user chose.
-int BackupToFile(ConfigSession& session, const std::string& path);
+int backupToFile(ConfigSession& session, const std::string& path);
 
 // Makes `index` the active profile (3 or more counts as 0). Refused (0) while
 // the key dialog is open. Pending edits are applied or dropped as the user
 // answers "PROFILE_SELECT_PROMPT". 0 also when the keyboard did not switch.
-int SwitchProfile(ConfigSession& session, int index);
+int switchProfile(ConfigSession& session, int index);
 
 }  // namespace qm::config

@@ -7,10 +7,10 @@
 namespace qm::config {
 
 ConfigDocument::ConfigDocument() {
-    master_.keyBlock = keys::CreateBlankKeyBlock(0);
+    master_.keyBlock = keys::createBlankKeyBlock(0);
 }
 
-void ConfigDocument::ReleaseMaster() {
+void ConfigDocument::releaseMaster() {
     std::lock_guard lock(masterLock_);
     master_.keyBlock.reset();
     master_.macros.clear();
@@ -18,7 +18,7 @@ void ConfigDocument::ReleaseMaster() {
     master_.texts.clear();
 }
 
-void ConfigDocument::ReleaseWorkingCopy() {
+void ConfigDocument::releaseWorkingCopy() {
     std::lock_guard lock(workingLock_);
     working_.keyBlock.reset();
     working_.macros.clear();
@@ -27,13 +27,13 @@ void ConfigDocument::ReleaseWorkingCopy() {
     working_.stringArea.shrink_to_fit();
 }
 
-void ConfigDocument::InstallBlankMaster() {
+void ConfigDocument::installBlankMaster() {
     std::lock_guard lock(masterLock_);
-    ReleaseMaster();
-    master_.keyBlock = keys::CreateBlankKeyBlock(0);
+    releaseMaster();
+    master_.keyBlock = keys::createBlankKeyBlock(0);
 }
 
-int ConfigDocument::MacroIndexById(uint16_t id, DocumentCopy copy, bool takeLock) {
+int ConfigDocument::macroIndexById(uint16_t id, DocumentCopy copy, bool takeLock) {
     std::recursive_mutex& m = copy == DocumentCopy::Master ? masterLock_ : workingLock_;
     std::unique_lock lock(m, std::defer_lock);
     if (takeLock) {
@@ -48,7 +48,7 @@ int ConfigDocument::MacroIndexById(uint16_t id, DocumentCopy copy, bool takeLock
     return 0;
 }
 
-uint16_t ConfigDocument::MacroIdAt(int position) {
+uint16_t ConfigDocument::macroIdAt(int position) {
     std::lock_guard lock(masterLock_);
     if (position < 0 || static_cast<size_t>(position) >= master_.macros.size()) {
         return 0;
@@ -56,17 +56,17 @@ uint16_t ConfigDocument::MacroIdAt(int position) {
     return master_.macros[position].id();
 }
 
-void ConfigDocument::SetEntryText(int global, std::u16string_view text) {
+void ConfigDocument::setEntryText(int global, std::u16string_view text) {
     std::lock_guard lock(masterLock_);
     master_.texts.set(global, text);
 }
 
-void ConfigDocument::ReleaseEntryText(int global) {
+void ConfigDocument::releaseEntryText(int global) {
     std::lock_guard lock(masterLock_);
     master_.texts.release(global);
 }
 
-std::vector<uint8_t> PackTexts(MasterCopy& master) {
+std::vector<uint8_t> packTexts(MasterCopy& master) {
     const uint32_t total = master.textBytes();
     std::vector<uint8_t> area(total, 0);
     if (!master.keyBlock) {
@@ -75,7 +75,7 @@ std::vector<uint8_t> PackTexts(MasterCopy& master) {
     uint32_t offset = 0;
     for (int global = 0; global < keys::kEntryCount; ++global) {
         keys::KeyEntry e = master.keyBlock->entryAt(global);
-        if (!keys::TypeCarriesText(e.type)) {
+        if (!keys::typeCarriesText(e.type)) {
             continue;
         }
         const uint32_t length = master.texts.byteLength(global);
@@ -86,7 +86,7 @@ std::vector<uint8_t> PackTexts(MasterCopy& master) {
         }
         const std::u16string& text = master.texts.text(global);
         for (size_t i = 0; i < text.size(); ++i) {
-            wire::PutU16(&area[offset + 2 * i], text[i]);
+            wire::putU16(&area[offset + 2 * i], text[i]);
         }
         e.value = offset;
         master.keyBlock->setEntryAt(global, e);
@@ -95,14 +95,14 @@ std::vector<uint8_t> PackTexts(MasterCopy& master) {
     return area;
 }
 
-bool ConfigDocument::TakeWorkingCopy() {
+bool ConfigDocument::takeWorkingCopy() {
     std::lock_guard master(masterLock_);
     std::lock_guard working(workingLock_);
-    ReleaseWorkingCopy();
+    releaseWorkingCopy();
     if (!master_.keyBlock) {
         return false;
     }
-    working_.stringArea = PackTexts(master_);
+    working_.stringArea = packTexts(master_);
     working_.keyBlock = std::make_unique<keys::KeyBlock>(*master_.keyBlock);
     working_.keyBlock->stampHeader(static_cast<uint16_t>(master_.macros.size()),
                                    master_.textBytes(), 0);

@@ -2,9 +2,9 @@
 // that is saved, and the working copy taken from it for each transfer to the
 // keyboard, so that the image builders work on a stable snapshot.
 //
-// Locks: MasterLock guards the master, WorkingLock the working copy. Both are
-// re-entrant. When both are needed MasterLock is taken first, and WorkingLock is
-// never held while waiting for MasterLock.
+// Locks: masterLock guards the master, workingLock the working copy. Both are
+// re-entrant. When both are needed masterLock is taken first, and workingLock is
+// never held while waiting for masterLock.
 #pragma once
 
 #include <atomic>
@@ -41,34 +41,34 @@ class ConfigDocument {
     ConfigDocument(const ConfigDocument&) = delete;
     ConfigDocument& operator=(const ConfigDocument&) = delete;
 
-    std::recursive_mutex& MasterLock() { return masterLock_; }
-    std::recursive_mutex& WorkingLock() { return workingLock_; }
+    std::recursive_mutex& masterLock() { return masterLock_; }
+    std::recursive_mutex& workingLock() { return workingLock_; }
 
     // The copies themselves; the caller holds the matching lock.
     MasterCopy& master() { return master_; }
     WorkingCopy& working() { return working_; }
 
     // Frees texts, macros and key block of one copy (takes its lock).
-    void ReleaseMaster();
-    void ReleaseWorkingCopy();
+    void releaseMaster();
+    void releaseWorkingCopy();
     // Replaces the master's key block with a blank one and drops macros and texts.
-    void InstallBlankMaster();
+    void installBlankMaster();
 
     // Position of the first macro with that id in the chosen copy; 0 when none
     // has it (the same as the first macro).
-    int MacroIndexById(uint16_t id, DocumentCopy copy, bool takeLock);
+    int macroIndexById(uint16_t id, DocumentCopy copy, bool takeLock);
     // Id of the master's macro at a position; 0 for a position outside the list.
-    uint16_t MacroIdAt(int position);
+    uint16_t macroIdAt(int position);
 
-    // Entry texts of the master (RunProgram, TextBlock); take MasterLock.
-    void SetEntryText(int global, std::u16string_view text);
-    void ReleaseEntryText(int global);
+    // Entry texts of the master (RunProgram, TextBlock); take masterLock.
+    void setEntryText(int global, std::u16string_view text);
+    void releaseEntryText(int global);
 
     // Steps 1..4 of a transfer: the working copy becomes a snapshot of the master
     // with a stamped header and the texts packed (their offsets are stored in the
-    // master's entries). Takes MasterLock, then WorkingLock. False when the master
+    // master's entries). Takes masterLock, then workingLock. False when the master
     // has no key block.
-    bool TakeWorkingCopy();
+    bool takeWorkingCopy();
 
     // Set by the macro editor when it deletes a macro that keys play; the next
     // key-image build then covers all three profiles.
@@ -86,7 +86,7 @@ class ConfigDocument {
 // type 3 or 6 are packed; other slots' bytes stay unused (zero) at the end. An
 // entry of type 3 or 6 without a text gets the area's length as its offset, so
 // that a reader finds no text for it instead of a neighbour's. The caller holds
-// MasterLock.
-std::vector<uint8_t> PackTexts(MasterCopy& master);
+// masterLock.
+std::vector<uint8_t> packTexts(MasterCopy& master);
 
 }  // namespace qm::config

@@ -24,7 +24,7 @@ struct ConfigSession {
     std::function<std::string()> profileFilePath;
 
     std::string Text(std::string_view key) const { return text ? text(key) : std::string(key); }
-    // Set while SwitchProfile asks about pending edits, so it is not asked twice.
+    // Set while switchProfile asks about pending edits, so it is not asked twice.
     bool askingToSwitch = false;
 };
 

@@ -17,14 +17,14 @@ constexpr int kMirroredPosition = 99;
 constexpr int kMirrorSource = 106;
 }  // namespace
 
-bool BuildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
+bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
     ConfigDocument& doc = session.doc;
     protocol::KeyboardLink& link = session.link;
 
     macros::MacroImageSize sizes;
     {
-        std::lock_guard lock(doc.WorkingLock());
-        sizes = macros::MacroImageSizes(doc.working().macros);
+        std::lock_guard lock(doc.workingLock());
+        sizes = macros::macroImageSizes(doc.working().macros);
     }
     const size_t capacity = static_cast<size_t>(std::max(link.macroCapacity(), 0));
     if (sizes.withoutNames > capacity) {
@@ -39,15 +39,15 @@ bool BuildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
 
     std::vector<uint8_t> macroArea(size);
     {
-        std::lock_guard lock(doc.WorkingLock());
-        macros::BuildMacroAreaImage(doc.working().macros, macroArea.data(), size, names);
+        std::lock_guard lock(doc.workingLock());
+        macros::buildMacroAreaImage(doc.working().macros, macroArea.data(), size, names);
     }
 
     std::vector<int> profiles;
     if (allProfiles) {
         profiles = {0, 1, 2};
     } else {
-        int current = CurrentProfile(session);
+        int current = currentProfile(session);
         if (current < 0 || current > 2) {
             return false;
         }
@@ -60,20 +60,20 @@ bool BuildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
     for (size_t k = 0; k < profiles.size(); ++k) {
         keys::KeyMatrixImage defaults = link.defaultKeyMatrixImage();
         if (keyCount > kMirrorSource) {
-            keys::SetImageEntry(defaults.data(), kMirroredPosition,
-                                keys::ImageEntryAt(defaults.data(), kMirrorSource));
+            keys::setImageEntry(defaults.data(), kMirroredPosition,
+                                keys::imageEntryAt(defaults.data(), kMirrorSource));
             link.setDefaultKeyMatrixImage(defaults);
         }
         // Master before working copy: the macro positions come from the master.
-        std::lock_guard master(doc.MasterLock());
-        std::lock_guard working(doc.WorkingLock());
+        std::lock_guard master(doc.masterLock());
+        std::lock_guard working(doc.workingLock());
         if (!doc.working().keyBlock) {
             return false;
         }
         keys::MacroPositionOf position = [&doc](uint16_t id) {
-            return doc.MacroIndexById(id, DocumentCopy::Master, true);
+            return doc.macroIndexById(id, DocumentCopy::Master, true);
         };
-        keys::BuildProfileImage(*doc.working().keyBlock, profiles[k], defaults.data(), keyCount,
+        keys::buildProfileImage(*doc.working().keyBlock, profiles[k], defaults.data(), keyCount,
                                 imageSize, position, images[k].data());
     }
 
@@ -98,11 +98,11 @@ bool BuildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
     return ok;
 }
 
-int BuildWorkingCopy(ConfigSession& session, bool allProfiles) {
-    if (!session.doc.TakeWorkingCopy()) {
+int buildWorkingCopy(ConfigSession& session, bool allProfiles) {
+    if (!session.doc.takeWorkingCopy()) {
         return 0;
     }
-    return BuildAndSendKeyImages(session, allProfiles) ? 1 : 0;
+    return buildAndSendKeyImages(session, allProfiles) ? 1 : 0;
 }
 
 }  // namespace qm::config

@@ -12,10 +12,10 @@ namespace qm::config {
 // command of the sequence succeeded. A macro area larger than the capacity even
 // without names shows "EXTRA_MACRO_TOO_LONG" and sends nothing; one that fits
 // only without names is sent so and followed by "EXTRA_PROFILE_SPACE_TIGHT".
-bool BuildAndSendKeyImages(ConfigSession& session, bool allProfiles);
+bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles);
 
-// Takes the working copy from the master and sends it (BuildAndSendKeyImages).
+// Takes the working copy from the master and sends it (buildAndSendKeyImages).
 // 1 on success, 0 on failure.
-int BuildWorkingCopy(ConfigSession& session, bool allProfiles);
+int buildWorkingCopy(ConfigSession& session, bool allProfiles);
 
 }  // namespace qm::config

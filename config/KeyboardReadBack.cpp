@@ -14,13 +14,13 @@
 
 namespace qm::config {
 
-int CurrentProfile(ConfigSession& session) {
+int currentProfile(ConfigSession& session) {
     int p = protocol::getActiveProfile(session.link);
     return (p < 0 || p > 3) ? -1 : p;
 }
 
-int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path) {
-    if (CurrentProfile(session) < 0) {
+int readKeyboardIntoFile(ConfigSession& session, const std::string& path) {
+    if (currentProfile(session) < 0) {
         return 0;
     }
     protocol::KeyboardLink& link = session.link;
@@ -36,14 +36,14 @@ int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path) {
     }
     std::vector<uint8_t> area;
     size_t n = 0;
-    if (wire::GetU16(head) == macros::kMacroImageMagic) {
-        size_t length = wire::GetU16(head + 2);
+    if (wire::getU16(head) == macros::kMacroImageMagic) {
+        size_t length = wire::getU16(head + 2);
         // A length past the macro memory (a damaged header) would fail the whole
         // read; what the memory holds is read instead, and the decoder clips.
         if (link.macroCapacity() > 0) {
             length = std::min(length, static_cast<size_t>(link.macroCapacity()));
         }
-        n = std::min<size_t>(wire::GetU16(head + 4), keys::kMaxMacroCount);
+        n = std::min<size_t>(wire::getU16(head + 4), keys::kMaxMacroCount);
         area.resize(length);
         if (length > 0 && protocol::cmdReadMacros(link, area.data(), static_cast<int>(length)) !=
                               protocol::kResultOk) {
@@ -56,32 +56,32 @@ int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path) {
     block.writeIdentityBlock();
     const keys::KeyMatrixImage defaults = link.defaultKeyMatrixImage();
     for (int p = 0; p < keys::kProfileCount; ++p) {
-        keys::DecodeKeyMatrixImage(block, p, images[p].data(), defaults.data(), link.keyCount());
+        keys::decodeKeyMatrixImage(block, p, images[p].data(), defaults.data(), link.keyCount());
     }
     std::vector<macros::MacroRecord> records(n);
     if (n > 0) {
-        macros::DecodeMacroAreaImage(records, area,
-                                     platform::Utf8ToUtf16(session.Text("MACRO_NEW_PREFIX")));
+        macros::decodeMacroAreaImage(records, area,
+                                     platform::utf8ToUtf16(session.Text("MACRO_NEW_PREFIX")));
     }
     std::vector<uint8_t> file(keys::kKeyBlockSize + n * keys::kMacroRecordSize);
     std::memcpy(file.data(), block.bytes.data(), keys::kKeyBlockSize);
     if (n > 0) {
         std::memcpy(file.data() + keys::kKeyBlockSize, records.data(), n * keys::kMacroRecordSize);
     }
-    return ReplaceFileContents(path, file);
+    return replaceFileContents(path, file);
 }
 
-int ReloadFromKeyboard(ConfigSession& session, bool keepApply) {
-    const int profile = CurrentProfile(session);
+int reloadFromKeyboard(ConfigSession& session, bool keepApply) {
+    const int profile = currentProfile(session);
     const std::string path = session.profileFilePath ? session.profileFilePath() : std::string();
     int loaded = 0;
-    if (profile >= 0 && !path.empty() && ReadKeyboardIntoFile(session, path) == 1) {
-        loaded = LoadProfileFile(session.doc, path);
+    if (profile >= 0 && !path.empty() && readKeyboardIntoFile(session, path) == 1) {
+        loaded = loadProfileFile(session.doc, path);
     }
     {
-        std::lock_guard lock(session.doc.MasterLock());
+        std::lock_guard lock(session.doc.masterLock());
         if (loaded != 1) {
-            session.doc.InstallBlankMaster();
+            session.doc.installBlankMaster();
         }
         if (profile >= 0) {
             session.window.refreshKeyView(profile);

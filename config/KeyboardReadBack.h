@@ -10,17 +10,17 @@ namespace qm::config {
 
 // The active onboard profile as the keyboard reports it (0..3), or -1 when it
 // cannot tell.
-int CurrentProfile(ConfigSession& session);
+int currentProfile(ConfigSession& session);
 
 // Reads the three key matrices and the macro area and writes them as a profile
 // file (no string area: the keyboard keeps no texts). 1 on success; 0 at the
 // first failing command or when the file cannot be written. At most 100 macros
 // are taken, the profile file's limit.
-int ReadKeyboardIntoFile(ConfigSession& session, const std::string& path);
+int readKeyboardIntoFile(ConfigSession& session, const std::string& path);
 
-// ReadKeyboardIntoFile into the per-user file and load it; a blank master when
+// readKeyboardIntoFile into the per-user file and load it; a blank master when
 // the keyboard cannot be read. Refreshes the key view and, unless keepApply,
 // disables Apply. 1 when the keyboard's configuration was loaded.
-int ReloadFromKeyboard(ConfigSession& session, bool keepApply);
+int reloadFromKeyboard(ConfigSession& session, bool keepApply);
 
 }  // namespace qm::config

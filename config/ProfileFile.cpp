@@ -18,13 +18,13 @@ namespace qm::config {
 
 namespace {
 
-bool FileExists(const std::string& path) {
+bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Reads up to `limit` bytes from the start of the file. -1 when it cannot be opened.
-int ReadFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out,
+int readFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out,
                    uint64_t* fileSize) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -97,26 +97,26 @@ class FileReader {
     bool ok_ = false;
 };
 
-int WriteMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
-    std::unique_lock lock(doc.MasterLock(), std::defer_lock);
+int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
+    std::unique_lock lock(doc.masterLock(), std::defer_lock);
     if (takeLock) {
         lock.lock();
     }
     if (!doc.master().keyBlock) {
         return 0;
     }
-    return ReplaceFileContents(path, SerializeMaster(doc.master()));
+    return replaceFileContents(path, serializeMaster(doc.master()));
 }
 
 }  // namespace
 
-int ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return platform::writeFileAtomically(path, view) ? 1 : 0;
 }
 
-std::vector<uint8_t> SerializeMaster(MasterCopy& master) {
-    std::vector<uint8_t> area = PackTexts(master);
+std::vector<uint8_t> serializeMaster(MasterCopy& master) {
+    std::vector<uint8_t> area = packTexts(master);
     const size_t n = master.macros.size();
     master.keyBlock->stampHeader(static_cast<uint16_t>(n), master.textBytes(), 0);
     std::vector<uint8_t> file(keys::kKeyBlockSize + n * keys::kMacroRecordSize + area.size());
@@ -132,31 +132,31 @@ std::vector<uint8_t> SerializeMaster(MasterCopy& master) {
     return file;
 }
 
-int SaveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, bool takeLock) {
-    std::unique_lock lock(doc.MasterLock(), std::defer_lock);
+int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, bool takeLock) {
+    std::unique_lock lock(doc.masterLock(), std::defer_lock);
     if (takeLock) {
         lock.lock();
     }
-    if (profileFilePath.empty() || !FileExists(profileFilePath)) {
+    if (profileFilePath.empty() || !fileExists(profileFilePath)) {
         return 0;
     }
-    return WriteMaster(doc, false, profileFilePath);
+    return writeMaster(doc, false, profileFilePath);
 }
 
-int ExportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
+int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    return WriteMaster(doc, takeLock, path);
+    return writeMaster(doc, takeLock, path);
 }
 
-int WriteBlankProfileFile(const std::string& path, uint8_t flag) {
-    auto block = keys::CreateBlankKeyBlock(flag);
+int writeBlankProfileFile(const std::string& path, uint8_t flag) {
+    auto block = keys::createBlankKeyBlock(flag);
     std::vector<uint8_t> bytes(block->bytes.begin(), block->bytes.end());
-    return ReplaceFileContents(path, bytes);
+    return replaceFileContents(path, bytes);
 }
 
-int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
+int loadProfileFile(ConfigDocument& doc, const std::string& path) {
     // Each part is read straight into where it stays: no copy of the whole file.
     FileReader file(path);
     if (!file.ok() || file.size() < keys::kKeyBlockSize) {
@@ -188,14 +188,14 @@ int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
     TextTable texts;
     for (int global = 0; global < keys::kEntryCount; ++global) {
         const keys::KeyEntry e = block->entryAt(global);
-        if (!keys::TypeCarriesText(e.type)) {
+        if (!keys::typeCarriesText(e.type)) {
             continue;
         }
         const size_t offset = e.value & ~1u;
         std::u16string text;
         bool terminated = false;
         for (size_t at = offset; at + 2 <= areaSize; at += 2) {
-            char16_t c = static_cast<char16_t>(wire::GetU16(area + at));
+            char16_t c = static_cast<char16_t>(wire::getU16(area + at));
             if (c == 0) {
                 terminated = true;
                 break;
@@ -207,7 +207,7 @@ int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
         }
     }
 
-    std::lock_guard lock(doc.MasterLock());
+    std::lock_guard lock(doc.masterLock());
     MasterCopy& master = doc.master();
     master.keyBlock = std::move(block);
     master.macros = std::move(records);
@@ -215,14 +215,14 @@ int LoadProfileFile(ConfigDocument& doc, const std::string& path) {
     return 1;
 }
 
-int ValidateProfileFile(const std::string& path, platform::UserPrompt* prompt,
+int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
                         const platform::TextLookup& text) {
-    if (!FileExists(path)) {
+    if (!fileExists(path)) {
         return 0;
     }
     std::vector<uint8_t> head;
     uint64_t size = 0;
-    if (ReadFilePrefix(path, keys::kHeaderSize, head, &size) != 0) {
+    if (readFilePrefix(path, keys::kHeaderSize, head, &size) != 0) {
         return kValidateCannotOpen;
     }
     if (size > std::numeric_limits<uint32_t>::max() || size < keys::kKeyBlockSize ||
@@ -230,26 +230,26 @@ int ValidateProfileFile(const std::string& path, platform::UserPrompt* prompt,
         return 0;
     }
     const uint8_t* h = head.data();
-    const uint32_t total = wire::GetU32(h + keys::header::TotalLength);
-    const uint16_t macros = wire::GetU16(h + keys::header::MacroCount);
-    const uint32_t textBytes = wire::GetU32(h + keys::header::TextBytes);
+    const uint32_t total = wire::getU32(h + keys::header::TotalLength);
+    const uint16_t macros = wire::getU16(h + keys::header::MacroCount);
+    const uint32_t textBytes = wire::getU32(h + keys::header::TextBytes);
     const uint64_t expected =
         static_cast<uint64_t>(macros) * keys::kMacroRecordSize + textBytes + keys::kKeyBlockSize;
-    const bool valid = wire::GetU16(h + keys::header::Magic) == keys::kKeyBlockMagic &&
-                       wire::GetU16(h + keys::header::HeaderSize) == keys::kHeaderSize &&
-                       wire::GetU16(h + keys::header::Major) == keys::kFormatMajor &&
-                       wire::GetU16(h + keys::header::Minor) == keys::kFormatMinor &&
+    const bool valid = wire::getU16(h + keys::header::Magic) == keys::kKeyBlockMagic &&
+                       wire::getU16(h + keys::header::HeaderSize) == keys::kHeaderSize &&
+                       wire::getU16(h + keys::header::Major) == keys::kFormatMajor &&
+                       wire::getU16(h + keys::header::Minor) == keys::kFormatMinor &&
                        total >= keys::kKeyBlockSize &&
-                       wire::GetU16(h + keys::header::EntryCount) == keys::kEntryCount &&
+                       wire::getU16(h + keys::header::EntryCount) == keys::kEntryCount &&
                        macros <= keys::kMaxMacroCount && h[keys::header::Flag] <= 1 &&
-                       total == expected && h[keys::header::Checksum] == keys::HeaderChecksum(h) &&
+                       total == expected && h[keys::header::Checksum] == keys::headerChecksum(h) &&
                        size >= total;
     if (valid) {
         return 1;
     }
     if (prompt != nullptr) {
         std::string format = text ? text("PROFILE_FORMAT_ERROR") : std::string("%s");
-        prompt->message(platform::FormatWithText(format, path));
+        prompt->message(platform::formatWithText(format, path));
     }
     return 0;
 }

@@ -4,13 +4,13 @@ namespace qm::config {
 
 namespace {
 const std::u16string kEmpty;
-bool Valid(int global) {
+bool valid(int global) {
     return global >= 0 && global < keys::kEntryCount;
 }
 }  // namespace
 
 void TextTable::set(int global, std::u16string_view text) {
-    if (!Valid(global)) {
+    if (!valid(global)) {
         return;
     }
     release(global);
@@ -22,7 +22,7 @@ void TextTable::set(int global, std::u16string_view text) {
 }
 
 void TextTable::release(int global) {
-    if (!Valid(global)) {
+    if (!valid(global)) {
         return;
     }
     totalBytes_ -= slots_[global].bytes;
@@ -37,11 +37,11 @@ void TextTable::clear() {
 }
 
 const std::u16string& TextTable::text(int global) const {
-    return Valid(global) ? slots_[global].text : kEmpty;
+    return valid(global) ? slots_[global].text : kEmpty;
 }
 
 uint32_t TextTable::byteLength(int global) const {
-    return Valid(global) ? slots_[global].bytes : 0;
+    return valid(global) ? slots_[global].bytes : 0;
 }
 
 }  // namespace qm::config

@@ -19,14 +19,14 @@ constexpr keys::KeyCode kPrintScreen = 0x137;
 
 }  // namespace
 
-const std::array<keys::KeyCode, kMouseItemCount>& MouseListCodes() {
+const std::array<keys::KeyCode, kMouseItemCount>& mouseListCodes() {
     static const std::array<keys::KeyCode, kMouseItemCount> codes = {0x171, 0x172, 0x173, 0x161,
                                                                      0x162};
     return codes;
 }
 
-int MouseItemOf(keys::KeyCode code) {
-    const auto& codes = MouseListCodes();
+int mouseItemOf(keys::KeyCode code) {
+    const auto& codes = mouseListCodes();
     for (int i = 0; i < kMouseItemCount; ++i) {
         if (codes[i] == code) {
             return i;
@@ -40,9 +40,9 @@ KeyDialogModel::KeyDialogModel(config::ConfigSession& session, editing::MacroEdi
     editor_.setDialogApplyCallback([this](bool on) { applyEnabled_ = on; });
 }
 
-bool KeyDialogModel::Open(int controlId, int profile) {
+bool KeyDialogModel::open(int controlId, int profile) {
     const bool viaMacroButton = controlId == kMacroEditButtonId;
-    const auto target = KeyViewTargetOf(viaMacroButton ? keys::kG9ButtonId : controlId);
+    const auto target = keyViewTargetOf(viaMacroButton ? keys::kG9ButtonId : controlId);
     if (!target || profile < 0 || profile >= keys::kProfileTables) {
         return false;
     }
@@ -58,9 +58,9 @@ bool KeyDialogModel::Open(int controlId, int profile) {
     keyEditText_.clear();
     source_ = KeySource::Keyboard;
     captureActive_ = false;
-    editor_.LoadMacroList();
+    editor_.loadMacroList();
     {
-        std::lock_guard lock(session_.doc.MasterLock());
+        std::lock_guard lock(session_.doc.masterLock());
         const auto& block = session_.doc.master().keyBlock;
         const keys::KeyEntry e = block ? block->entry(profile_ + table(), slot_) : keys::KeyEntry{};
         type_ = e.type;
@@ -69,24 +69,24 @@ bool KeyDialogModel::Open(int controlId, int profile) {
     if (macroEditMode_) {
         type_ = keys::kTypePlayMacro;
     }
-    ShowPage(type_, true);
+    showPage(type_, true);
     applyEnabled_ = false;
     return true;
 }
 
-void KeyDialogModel::ShowPage(uint16_t type, bool opening) {
+void KeyDialogModel::showPage(uint16_t type, bool opening) {
     if (type != keys::kTypePlayMacro) {
-        editor_.StopRecording();
+        editor_.stopRecording();
     }
     switch (type) {
         case keys::kTypePlayMacro:
             page_ = KeyDialogPage::Macro;
             captureActive_ = false;
             if (opening) {
-                editor_.ShowMacroForKey(static_cast<uint16_t>(value_));
+                editor_.showMacroForKey(static_cast<uint16_t>(value_));
             } else if (!editor_.hasCurrent() && editor_.macroCount() > 0) {
                 // A page without a shown macro would let OK pick one unseen.
-                editor_.ShowMacroForKey(0);
+                editor_.showMacroForKey(0);
             }
             return;
         case keys::kTypeMultimedia:
@@ -117,15 +117,15 @@ void KeyDialogModel::ShowPage(uint16_t type, bool opening) {
         return;
     }
     captured_ = static_cast<keys::KeyCode>(value_);
-    if (const int item = MouseItemOf(captured_); item >= 0) {
+    if (const int item = mouseItemOf(captured_); item >= 0) {
         mouseItem_ = item;
         source_ = KeySource::Mouse;
     } else if (captured_ != 0) {
-        keyEditText_ = keys::KeyNameOf(captured_, session_.text);
+        keyEditText_ = keys::keyNameOf(captured_, session_.text);
     }
 }
 
-void KeyDialogModel::Command(int id) {
+void KeyDialogModel::command(int id) {
     switch (id) {
         case dlg::kTabMacro:
         case dlg::kTabMultimedia:
@@ -137,7 +137,7 @@ void KeyDialogModel::Command(int id) {
                 return;
             }
             type_ = t;
-            ShowPage(type_, false);
+            showPage(type_, false);
             applyEnabled_ = true;
             return;
         }
@@ -146,11 +146,11 @@ void KeyDialogModel::Command(int id) {
                 return;
             }
             type_ = keys::kTypeSingleKey;
-            ShowPage(type_, false);
+            showPage(type_, false);
             applyEnabled_ = true;
             return;
         case dlg::kClear:
-            Command(dlg::kTabSingleKey);
+            command(dlg::kTabSingleKey);
             if (type_ == keys::kTypeSingleKey) {
                 // The edit shows nothing, so nothing captured before may be stored.
                 keyEditText_.clear();
@@ -173,50 +173,50 @@ void KeyDialogModel::Command(int id) {
     }
 }
 
-void KeyDialogModel::SelectMouseItem(int item) {
+void KeyDialogModel::selectMouseItem(int item) {
     if (item >= 0 && item < kMouseItemCount && item != mouseItem_) {
         mouseItem_ = item;
         applyEnabled_ = true;
     }
 }
 
-void KeyDialogModel::SelectMultimediaItem(int item) {
+void KeyDialogModel::selectMultimediaItem(int item) {
     if (item >= 0 && item < keys::kMultimediaCount && item != mediaItem_) {
         mediaItem_ = item;
         applyEnabled_ = true;
     }
 }
 
-void KeyDialogModel::SelectFunctionItem(int item) {
+void KeyDialogModel::selectFunctionItem(int item) {
     if (item >= 0 && item < kKeyboardFunctionCount && item != functionItem_) {
         functionItem_ = item;
         applyEnabled_ = true;
     }
 }
 
-void KeyDialogModel::Capture(keys::KeyCode code) {
+void KeyDialogModel::capture(keys::KeyCode code) {
     captured_ = code;
-    keyEditText_ = keys::KeyNameOf(code, session_.text);
+    keyEditText_ = keys::keyNameOf(code, session_.text);
     type_ = keys::kTypeSingleKey;
     applyEnabled_ = true;
 }
 
-bool KeyDialogModel::CaptureThreadHook(int code, uint32_t vk, uint32_t lParam) {
+bool KeyDialogModel::captureThreadHook(int code, uint32_t vk, uint32_t lParam) {
     if (!captureActive_ || code != 0) {
         return false;
     }
-    const keys::KeyCode k = keys::KeyCodeFromKeyEvent(vk, lParam);
-    if (k == keys::kNoKey || keys::IsMediaKeyCode(k)) {
+    const keys::KeyCode k = keys::keyCodeFromKeyEvent(vk, lParam);
+    if (k == keys::kNoKey || keys::isMediaKeyCode(k)) {
         return false;
     }
     const bool press = (lParam & 0xC0000000u) == 0;  // neither a release nor a repeat
     if (source_ == KeySource::Keyboard && (press || k == kPrintScreen)) {
-        Capture(k);
+        capture(k);
     }
     return true;
 }
 
-bool KeyDialogModel::CaptureLowLevelHook(int code, uint32_t message, uint32_t vk) {
+bool KeyDialogModel::captureLowLevelHook(int code, uint32_t message, uint32_t vk) {
     if (!captureActive_ || code != 0) {
         return false;
     }
@@ -227,33 +227,33 @@ bool KeyDialogModel::CaptureLowLevelHook(int code, uint32_t message, uint32_t vk
     if (vk != 0x5B && vk != 0x5C && vk != 0x5D) {
         return false;
     }
-    Capture(static_cast<keys::KeyCode>(0x100 + vk));
+    capture(static_cast<keys::KeyCode>(0x100 + vk));
     return true;
 }
 
-void KeyDialogModel::Apply() {
-    editor_.CommitMacroList();
+void KeyDialogModel::apply() {
+    editor_.commitMacroList();
     keys::KeyEntry entry;
     entry.type = type_;
-    entry.aux = keys::GKeyAuxCode(slot_);
+    entry.aux = keys::gKeyAuxCode(slot_);
     entry.value = 0;
-    const int global = keys::GlobalEntryNumber(profile_ + table(), slot_);
-    session_.doc.ReleaseEntryText(global);
+    const int global = keys::globalEntryNumber(profile_ + table(), slot_);
+    session_.doc.releaseEntryText(global);
     switch (type_) {
         case keys::kTypeSingleKey:
             if (source_ == KeySource::Keyboard) {
                 entry.value = captured_;
                 // A key assigned to itself keeps its own function.
-                if (captured_ == 0 || keys::KeyIndexFromCode(captured_) == slot_) {
+                if (captured_ == 0 || keys::keyIndexFromCode(captured_) == slot_) {
                     entry.type = keys::kTypeDefault;
                 }
             } else {
-                entry.value = MouseListCodes()[mouseItem_];
+                entry.value = mouseListCodes()[mouseItem_];
             }
             break;
         case keys::kTypePlayMacro:
             if (editor_.macroCount() > 0) {
-                entry.value = session_.doc.MacroIdAt(std::max(editor_.currentPosition(), 0));
+                entry.value = session_.doc.macroIdAt(std::max(editor_.currentPosition(), 0));
                 entry.aux = static_cast<uint16_t>(editor_.cycles());
             } else {
                 entry.type = keys::kTypeDefault;
@@ -269,7 +269,7 @@ void KeyDialogModel::Apply() {
             break;
     }
     {
-        std::lock_guard lock(session_.doc.MasterLock());
+        std::lock_guard lock(session_.doc.masterLock());
         auto& block = session_.doc.master().keyBlock;
         if (block) {
             keys::KeyEntry stored = block->entry(profile_ + table(), slot_);
@@ -284,17 +284,17 @@ void KeyDialogModel::Apply() {
     session_.window.setApplyEnabled(true);
 }
 
-void KeyDialogModel::Ok() {
-    Apply();
-    Close();
+void KeyDialogModel::ok() {
+    apply();
+    close();
 }
 
-void KeyDialogModel::Close() {
+void KeyDialogModel::close() {
     if (openCount_ <= 0) {
         return;
     }
     captureActive_ = false;
-    editor_.CloseMacroEditor();
+    editor_.closeMacroEditor();
     applyEnabled_ = false;
     --openCount_;
 }

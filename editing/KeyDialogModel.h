@@ -36,9 +36,9 @@ inline constexpr int kOnScreenKeyboard = 1132;
 inline constexpr int kMouseItemCount = 5;
 inline constexpr int kKeyboardFunctionCount = 11;
 // KeyCodes of the mouse list's items: left, right, middle, wheel up, wheel down.
-const std::array<keys::KeyCode, kMouseItemCount>& MouseListCodes();
+const std::array<keys::KeyCode, kMouseItemCount>& mouseListCodes();
 // Item of a mouse KeyCode, -1 for any other code.
-int MouseItemOf(keys::KeyCode code);
+int mouseItemOf(keys::KeyCode code);
 
 class KeyDialogModel {
   public:
@@ -47,25 +47,25 @@ class KeyDialogModel {
     // Opening for a key button, a G button or the macro-edit button 1007
     // (which edits G9 in macro-edit mode) in a profile. False for any other
     // control: the dialog does not open.
-    bool Open(int controlId, int profile);
+    bool open(int controlId, int profile);
     // Cancel and closing: capture off, macro editor closed, open count down.
-    void Close();
+    void close();
     // OK: Apply, then close.
-    void Ok();
-    void Apply();
+    void ok();
+    void apply();
 
     // Tabs 1028..1031, Clear 1032, KB 1185, MOU 1186.
-    void Command(int id);
-    void SelectMouseItem(int item);
-    void SelectMultimediaItem(int item);
-    void SelectFunctionItem(int item);
+    void command(int id);
+    void selectMouseItem(int item);
+    void selectMultimediaItem(int item);
+    void selectFunctionItem(int item);
 
     // The capture, while the single-key page shows. True: the event is
     // consumed. The thread hook gets the hook code, the virtual-key code and the
     // keystroke flags; the low-level hook the code, the message and the
     // virtual-key code.
-    bool CaptureThreadHook(int code, uint32_t vk, uint32_t lParam);
-    bool CaptureLowLevelHook(int code, uint32_t message, uint32_t vk);
+    bool captureThreadHook(int code, uint32_t vk, uint32_t lParam);
+    bool captureLowLevelHook(int code, uint32_t message, uint32_t vk);
 
     // State.
     int openCount() const { return openCount_; }
@@ -89,8 +89,8 @@ class KeyDialogModel {
     void setApplyEnabled(bool on) { applyEnabled_ = on; }
 
   private:
-    void ShowPage(uint16_t type, bool opening);
-    void Capture(keys::KeyCode code);
+    void showPage(uint16_t type, bool opening);
+    void capture(keys::KeyCode code);
 
     config::ConfigSession& session_;
     editing::MacroEditor& editor_;

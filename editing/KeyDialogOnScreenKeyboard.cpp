@@ -4,7 +4,7 @@
 
 namespace qm::editing {
 
-std::string OnScreenKeyboardProgram(const platform::SettingsStore* settings) {
+std::string onScreenKeyboardProgram(const platform::SettingsStore* settings) {
     std::string program;
     if (settings != nullptr) {
         program = settings->getProfileString(kOnScreenKeyboardSection, kOnScreenKeyboardEntry, "");
@@ -12,7 +12,7 @@ std::string OnScreenKeyboardProgram(const platform::SettingsStore* settings) {
     return program.empty() ? std::string(kDefaultOnScreenKeyboard) : program;
 }
 
-OskResult StartOnScreenKeyboard(const std::string& program) {
+OskResult startOnScreenKeyboard(const std::string& program) {
     if (program.empty()) {
         return OskResult::Failed;
     }

@@ -15,11 +15,11 @@ inline constexpr const char* kOnScreenKeyboardSection = "Settings";
 inline constexpr const char* kOnScreenKeyboardEntry = "osk";
 
 // The program to start: the setting when it is not empty, else "onboard".
-std::string OnScreenKeyboardProgram(const platform::SettingsStore* settings);
+std::string onScreenKeyboardProgram(const platform::SettingsStore* settings);
 
 enum class OskResult { Started, AlreadyRunning, Failed };
 
 // A name without '/' is looked up in PATH.
-OskResult StartOnScreenKeyboard(const std::string& program);
+OskResult startOnScreenKeyboard(const std::string& program);
 
 }  // namespace qm::editing

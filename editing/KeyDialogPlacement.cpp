@@ -2,7 +2,7 @@
 
 namespace qm::editing {
 
-ScreenPoint PlaceBesideButton(const ScreenRect& button, int dialogWidth, int dialogHeight,
+ScreenPoint placeBesideButton(const ScreenRect& button, int dialogWidth, int dialogHeight,
                               int screenWidth, int screenHeight) {
     const bool right = screenWidth - button.right >= dialogWidth;
     const bool left = button.left >= dialogWidth;
@@ -24,7 +24,7 @@ ScreenPoint PlaceBesideButton(const ScreenRect& button, int dialogWidth, int dia
     return rightBelow;
 }
 
-ScreenPoint CentreOnScreen(int dialogWidth, int dialogHeight, int screenWidth, int screenHeight) {
+ScreenPoint centreOnScreen(int dialogWidth, int dialogHeight, int screenWidth, int screenHeight) {
     return {(screenWidth - dialogWidth) / 2, (screenHeight - dialogHeight) / 2};
 }
 

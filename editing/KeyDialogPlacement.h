@@ -20,10 +20,10 @@ struct ScreenPoint {
 
 // The dialog's top-left corner. The button and the result are in coordinates
 // relative to the screen's top-left corner.
-ScreenPoint PlaceBesideButton(const ScreenRect& button, int dialogWidth, int dialogHeight,
+ScreenPoint placeBesideButton(const ScreenRect& button, int dialogWidth, int dialogHeight,
                               int screenWidth, int screenHeight);
 
 // The top-left corner that centres the dialog on the screen.
-ScreenPoint CentreOnScreen(int dialogWidth, int dialogHeight, int screenWidth, int screenHeight);
+ScreenPoint centreOnScreen(int dialogWidth, int dialogHeight, int screenWidth, int screenHeight);
 
 }  // namespace qm::editing

@@ -9,22 +9,22 @@
 
 namespace qm::editing {
 
-std::optional<KeyViewTarget> KeyViewTargetOf(int controlId) {
-    const auto& gIds = keys::GButtonIds();
+std::optional<KeyViewTarget> keyViewTargetOf(int controlId) {
+    const auto& gIds = keys::gButtonIds();
     for (int n = 1; n <= keys::kGButtonCount; ++n) {
         if (gIds[n - 1] == controlId) {
             return KeyViewTarget{KeyViewTarget::GKey, n, keys::kFirstGSlot + n - 1};
         }
     }
-    for (const keys::KeyButton& b : keys::KeyButtons()) {
+    for (const keys::KeyButton& b : keys::keyButtons()) {
         if (b.controlId == controlId) {
-            return KeyViewTarget{KeyViewTarget::Key, b.position, keys::KeyIndexFromCode(b.code)};
+            return KeyViewTarget{KeyViewTarget::Key, b.position, keys::keyIndexFromCode(b.code)};
         }
     }
     return std::nullopt;
 }
 
-std::string KeyButtonSkinKey(const KeyViewTarget& target) {
+std::string keyButtonSkinKey(const KeyViewTarget& target) {
     char key[16];
     if (target.kind == KeyViewTarget::GKey) {
         std::snprintf(key, sizeof key, "FUNC_G%d", target.index);
@@ -34,17 +34,17 @@ std::string KeyButtonSkinKey(const KeyViewTarget& target) {
     return key;
 }
 
-int SelectionMarkSlot(const KeyViewTarget& target) {
+int selectionMarkSlot(const KeyViewTarget& target) {
     return target.kind == KeyViewTarget::GKey ? target.index - 1 : target.index;
 }
 
-KeyButtonLook KeyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
+KeyButtonLook keyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
                                const platform::TextLookup& text, const config::MasterCopy& master) {
     KeyButtonLook look;
     if (target.kind == KeyViewTarget::GKey) {
         look.tooltip = "G" + std::to_string(target.index);
     } else {
-        look.tooltip = keys::KeyNameOf(keys::KeyButtons()[target.index].code, text);
+        look.tooltip = keys::keyNameOf(keys::keyButtons()[target.index].code, text);
     }
     if (type == keys::kTypeDefault) {
         return look;
@@ -54,13 +54,13 @@ KeyButtonLook KeyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint3
     switch (type) {
         case keys::kTypeSingleKey:
             look.tooltip +=
-                text("KEY_PROMPT_SINGLE") + keys::KeyNameOf(keys::KeyCode(value), text) + ")";
+                text("KEY_PROMPT_SINGLE") + keys::keyNameOf(keys::KeyCode(value), text) + ")";
             break;
         case keys::kTypePlayMacro: {
             look.tooltip += text("KEY_PROMPT_MACRO");
             for (const auto& macro : master.macros) {
                 if (macro.id() == value) {
-                    look.tooltip += platform::Utf16ToUtf8(macro.name());
+                    look.tooltip += platform::utf16ToUtf8(macro.name());
                     break;
                 }
             }
@@ -69,8 +69,8 @@ KeyButtonLook KeyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint3
         }
         case keys::kTypeMultimedia:
             look.tooltip += text("KEY_PROMPT_MEDIA");
-            if (value < keys::MultimediaKeyCodes().size()) {
-                look.tooltip += keys::KeyNameOf(keys::MultimediaKeyCodes()[value], text);
+            if (value < keys::multimediaKeyCodes().size()) {
+                look.tooltip += keys::keyNameOf(keys::multimediaKeyCodes()[value], text);
             }
             look.tooltip += ")";
             break;

@@ -25,15 +25,15 @@ struct KeyViewTarget {
     int index;  // position 0..105 for a key button, n 1..9 for Gn
     int slot;   // the KeyEntry slot it edits
 };
-std::optional<KeyViewTarget> KeyViewTargetOf(int controlId);
+std::optional<KeyViewTarget> keyViewTargetOf(int controlId);
 
 // "KEY_%03X" of the key's slot, or "FUNC_G%d".
-std::string KeyButtonSkinKey(const KeyViewTarget& target);
+std::string keyButtonSkinKey(const KeyViewTarget& target);
 
 // The slot whose 32-bit mark (entry offset 8) a button shows in colour mode:
 // its position for a key button, n - 1 for Gn, so G1..G9 share the marks of the
 // first nine positions.
-int SelectionMarkSlot(const KeyViewTarget& target);
+int selectionMarkSlot(const KeyViewTarget& target);
 
 // The tooltip of a button whose entry is (type, value), and whether it shows the
 // assigned look (type not 0). macroName looks up the master macro with an id.
@@ -41,7 +41,7 @@ struct KeyButtonLook {
     bool assigned = false;
     std::string tooltip;
 };
-KeyButtonLook KeyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
+KeyButtonLook keyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
                                const platform::TextLookup& text, const config::MasterCopy& master);
 
 }  // namespace qm::editing

@@ -65,7 +65,7 @@ MacroEditor::~MacroEditor() {
     recorder_.stop();
 }
 
-void MacroEditor::Changed() {
+void MacroEditor::changed() {
     if (dialogApply_) {
         dialogApply_(true);
     }
@@ -75,18 +75,18 @@ std::string MacroEditor::macroName(int position) const {
     if (position < 0 || position >= macroCount()) {
         return {};
     }
-    return platform::Utf16ToUtf8(macros_[position].name());
+    return platform::utf16ToUtf8(macros_[position].name());
 }
 
 // --- Record-delay option
 
-std::string MacroEditor::RecordDelayValueName() const {
+std::string MacroEditor::recordDelayValueName() const {
     return session_.Text("MACRO_ACTION_RECORD_DELAY");
 }
 
-void MacroEditor::SetRecordDelay(bool on) {
+void MacroEditor::setRecordDelay(bool on) {
     recordDelay_ = on;
-    const std::string name = RecordDelayValueName();
+    const std::string name = recordDelayValueName();
     if (settings_ != nullptr && !name.empty()) {
         settings_->writeProfileString(kRecordDelaySection, name, on ? "1" : "0");
     }
@@ -94,14 +94,14 @@ void MacroEditor::SetRecordDelay(bool on) {
 
 // --- The list
 
-void MacroEditor::LoadMacroList() {
-    StopRecording();
+void MacroEditor::loadMacroList() {
+    stopRecording();
     macros_.clear();
     rows_.clear();
     selectedRow_ = -1;
     current_ = -1;
     {
-        std::lock_guard lock(session_.doc.MasterLock());
+        std::lock_guard lock(session_.doc.masterLock());
         const auto& master = session_.doc.master().macros;
         macros_.reserve(master.size());
         for (const macros::MacroRecord& record : master) {
@@ -111,19 +111,19 @@ void MacroEditor::LoadMacroList() {
     }
     // The stored option: "1" on, anything else off, written back as 0 or 1.
     bool on = false;
-    const std::string name = RecordDelayValueName();
+    const std::string name = recordDelayValueName();
     if (settings_ != nullptr && !name.empty()) {
         on = settings_->getProfileString(kRecordDelaySection, name, "0") == "1";
     }
-    SetRecordDelay(on);
+    setRecordDelay(on);
     if (listener_ != nullptr) {
         listener_->macroListChanged();
         listener_->actionsReset();
     }
 }
 
-void MacroEditor::ShowMacroForKey(uint16_t id) {
-    StoreCurrent();
+void MacroEditor::showMacroForKey(uint16_t id) {
+    storeCurrent();
     current_ = macros_.empty() ? -1 : 0;
     for (int i = 0; i < macroCount(); ++i) {
         if (id != 0 && macros_[i].id() == id) {
@@ -131,13 +131,13 @@ void MacroEditor::ShowMacroForKey(uint16_t id) {
             break;
         }
     }
-    ShowCurrent();
+    showCurrent();
     if (listener_ != nullptr) {
         listener_->macroListChanged();
     }
 }
 
-void MacroEditor::StoreCurrent() {
+void MacroEditor::storeCurrent() {
     if (!hasCurrent()) {
         return;
     }
@@ -150,7 +150,7 @@ void MacroEditor::StoreCurrent() {
     }
 }
 
-void MacroEditor::ShowCurrent() {
+void MacroEditor::showCurrent() {
     rows_.clear();
     selectedRow_ = -1;
     if (hasCurrent()) {
@@ -167,19 +167,19 @@ void MacroEditor::ShowCurrent() {
     }
 }
 
-void MacroEditor::SelectMacro(int position) {
+void MacroEditor::selectMacro(int position) {
     if (position < 0 || position >= macroCount() || position == current_) {
         return;
     }
-    StoreCurrent();
+    storeCurrent();
     current_ = position;
-    ShowCurrent();
+    showCurrent();
     if (listener_ != nullptr) {
         listener_->macroListChanged();
     }
 }
 
-bool MacroEditor::AnyNameBeginsWith(std::u16string_view prefix, int except) const {
+bool MacroEditor::anyNameBeginsWith(std::u16string_view prefix, int except) const {
     for (int i = 0; i < macroCount(); ++i) {
         if (i != except && beginsWithNoCase(macros_[i].name(), prefix)) {
             return true;
@@ -188,21 +188,21 @@ bool MacroEditor::AnyNameBeginsWith(std::u16string_view prefix, int except) cons
     return false;
 }
 
-std::u16string MacroEditor::DefaultName() {
+std::u16string MacroEditor::defaultName() {
     const std::string prefix = session_.Text("MACRO_NEW_PREFIX");
     // At most 100 names can block a candidate; the bound only guards the loop.
     for (int tries = 0; tries < 100000; ++tries) {
         ++nameCounter_;
         const std::u16string candidate =
-            platform::Utf8ToUtf16(prefix + std::to_string(nameCounter_));
-        if (!AnyNameBeginsWith(candidate, -1)) {
+            platform::utf8ToUtf16(prefix + std::to_string(nameCounter_));
+        if (!anyNameBeginsWith(candidate, -1)) {
             return candidate;
         }
     }
-    return platform::Utf8ToUtf16(prefix + std::to_string(nameCounter_));
+    return platform::utf8ToUtf16(prefix + std::to_string(nameCounter_));
 }
 
-macros::MacroRecord MacroEditor::NewRecord(std::u16string_view name) const {
+macros::MacroRecord MacroEditor::newRecord(std::u16string_view name) const {
     macros::MacroRecord record;  // all zero
     record.setName(name);
     record.setCycles(1);
@@ -221,58 +221,58 @@ macros::MacroRecord MacroEditor::NewRecord(std::u16string_view name) const {
     return record;
 }
 
-void MacroEditor::AddMacro() {
+void MacroEditor::addMacro() {
     if (macroCount() >= macros::MacroRecord::kMaxMacros) {
-        session_.prompt.message(platform::FormatWithNumber(session_.Text("MACRO_ERR_MAX"),
+        session_.prompt.message(platform::formatWithNumber(session_.Text("MACRO_ERR_MAX"),
                                                            macros::MacroRecord::kMaxMacros));
         return;
     }
     if (macros_.empty()) {
         nameCounter_ = 0;
     }
-    const std::u16string name = DefaultName();
-    macros::MacroRecord record = NewRecord(name);
-    StoreCurrent();
+    const std::u16string name = defaultName();
+    macros::MacroRecord record = newRecord(name);
+    storeCurrent();
     macros_.push_back(record);
     current_ = macroCount() - 1;
-    ShowCurrent();
+    showCurrent();
     if (listener_ != nullptr) {
         listener_->macroListChanged();
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::RenameCurrent(std::string_view typed) {
-    std::u16string text = platform::Utf8ToUtf16(platform::CutToChars(typed, kMaxTypedNameChars));
+void MacroEditor::renameCurrent(std::string_view typed) {
+    std::u16string text = platform::utf8ToUtf16(platform::cutToChars(typed, kMaxTypedNameChars));
     const bool unusable = text.empty() || text[0] == u' ';
     if (macros_.empty()) {
         if (unusable) {
             nameCounter_ = 0;
-            text = DefaultName();
+            text = defaultName();
         }
-        macros_.push_back(NewRecord(text));
+        macros_.push_back(newRecord(text));
         current_ = 0;
-        ShowCurrent();
+        showCurrent();
         if (listener_ != nullptr) {
             listener_->macroListChanged();
         }
-        Changed();
+        changed();
         return;
     }
     if (!hasCurrent()) {
         return;
     }
-    if (unusable || AnyNameBeginsWith(text, current_)) {
-        text = DefaultName();
+    if (unusable || anyNameBeginsWith(text, current_)) {
+        text = defaultName();
     }
     macros_[current_].setName(text);
     if (listener_ != nullptr) {
         listener_->macroListChanged();
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::DeleteMacro() {
+void MacroEditor::deleteMacro() {
     if (!hasCurrent()) {
         return;
     }
@@ -280,7 +280,7 @@ void MacroEditor::DeleteMacro() {
     if (record.newMark() == 0) {
         bool used = false;
         {
-            std::lock_guard lock(session_.doc.MasterLock());
+            std::lock_guard lock(session_.doc.masterLock());
             const auto& block = session_.doc.master().keyBlock;
             for (int global = 0; block && global < keys::kEntryCount && !used; ++global) {
                 const keys::KeyEntry e = block->entryAt(global);
@@ -297,31 +297,31 @@ void MacroEditor::DeleteMacro() {
     const int deleted = current_;
     macros_.erase(macros_.begin() + deleted);
     current_ = macros_.empty() ? -1 : std::max(0, deleted - 1);
-    ShowCurrent();
+    showCurrent();
     if (listener_ != nullptr) {
         listener_->macroListChanged();
     }
-    Changed();
+    changed();
 }
 
 // --- Actions
 
-void MacroEditor::SelectAction(int row) {
+void MacroEditor::selectAction(int row) {
     selectedRow_ = (row >= 0 && row < actionCount()) ? row : -1;
 }
 
-std::string MacroEditor::ActionKeyName(int row) const {
+std::string MacroEditor::actionKeyName(int row) const {
     if (row < 0 || row >= actionCount()) {
         return {};
     }
-    return keys::KeyNameOf(rows_[row].code, session_.text);
+    return keys::keyNameOf(rows_[row].code, session_.text);
 }
 
-void MacroEditor::SetActionKey(int row, int listCode) {
+void MacroEditor::setActionKey(int row, int listCode) {
     if (row < 0 || row >= actionCount() || listCode < 0 || listCode >= keys::kPlainListLength) {
         return;
     }
-    const keys::KeyCode code = keys::KeyCodeFromListCode(static_cast<uint16_t>(listCode));
+    const keys::KeyCode code = keys::keyCodeFromListCode(static_cast<uint16_t>(listCode));
     if (code == rows_[row].code) {
         return;
     }
@@ -329,10 +329,10 @@ void MacroEditor::SetActionKey(int row, int listCode) {
     if (listener_ != nullptr) {
         listener_->actionChanged(row);
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::SetActionState(int row, uint16_t state) {
+void MacroEditor::setActionState(int row, uint16_t state) {
     if (row < 0 || row >= actionCount() || state > macros::kRelease || rows_[row].state == state) {
         return;
     }
@@ -340,14 +340,14 @@ void MacroEditor::SetActionState(int row, uint16_t state) {
     if (listener_ != nullptr) {
         listener_->actionChanged(row);
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::BeginDelayEdit() {
-    StopRecording();
+void MacroEditor::beginDelayEdit() {
+    stopRecording();
 }
 
-std::string MacroEditor::SetActionDelayText(int row, std::string_view text) {
+std::string MacroEditor::setActionDelayText(int row, std::string_view text) {
     if (row < 0 || row >= actionCount()) {
         return {};
     }
@@ -361,7 +361,7 @@ std::string MacroEditor::SetActionDelayText(int row, std::string_view text) {
             std::min<unsigned long>(value * 10 + static_cast<unsigned long>(c - '0'), 1000000000UL);
     }
     if (value > macros::MacroRecord::kMaxDelayMs) {
-        session_.prompt.message(platform::FormatWithNumber(
+        session_.prompt.message(platform::formatWithNumber(
             session_.Text("MACRO_ACTION_ERR_DELAY_MAX"), macros::MacroRecord::kMaxDelayMs));
         value = macros::MacroRecord::kMaxDelayMs;
     }
@@ -370,15 +370,15 @@ std::string MacroEditor::SetActionDelayText(int row, std::string_view text) {
     if (listener_ != nullptr) {
         listener_->actionChanged(row);
     }
-    Changed();
+    changed();
     return std::to_string(value);
 }
 
-void MacroEditor::EditOtherColumn() {
+void MacroEditor::editOtherColumn() {
     session_.prompt.message(session_.Text("MACRO_ACTION_ERR_MODIFY"));
 }
 
-void MacroEditor::DeleteAction() {
+void MacroEditor::deleteAction() {
     const int row = selectedRow_;
     if (row < 0 || row >= actionCount()) {
         return;
@@ -389,10 +389,10 @@ void MacroEditor::DeleteAction() {
         listener_->actionRemoved(row);
         listener_->actionSelected(selectedRow_);
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::ClearActions() {
+void MacroEditor::clearActions() {
     if (rows_.empty()) {
         return;
     }
@@ -404,10 +404,10 @@ void MacroEditor::ClearActions() {
     if (listener_ != nullptr) {
         listener_->actionsReset();
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::MoveAction(ActionMove move) {
+void MacroEditor::moveAction(ActionMove move) {
     const int row = selectedRow_;
     if (row < 0 || row >= actionCount()) {
         return;
@@ -436,10 +436,10 @@ void MacroEditor::MoveAction(ActionMove move) {
         listener_->actionMoved(row, target);
         listener_->actionSelected(target);
     }
-    Changed();
+    changed();
 }
 
-void MacroEditor::AddRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) {
+void MacroEditor::addRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) {
     if (!hasCurrent() || actionCount() >= macros::MacroRecord::kMaxEvents) {
         return;
     }
@@ -463,19 +463,19 @@ void MacroEditor::AddRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t
         listener_->actionInserted(position);
         listener_->actionSelected(position);
     }
-    Changed();
+    changed();
 }
 
 // --- Cycle count
 
 int MacroEditor::cycles() const {
     long value = 1;
-    readNumber(platform::Utf8ToUtf16(cyclesText_), value);
+    readNumber(platform::utf8ToUtf16(cyclesText_), value);
     return static_cast<int>(std::clamp<long>(value, 1, kMaxCycles));
 }
 
-std::string MacroEditor::EditCycles(std::string_view typed) {
-    std::u16string text = platform::Utf8ToUtf16(typed);
+std::string MacroEditor::editCycles(std::string_view typed) {
+    std::u16string text = platform::utf8ToUtf16(typed);
     for (size_t i = 0; i < text.size() && i < 2; ++i) {
         const char16_t c = text[i];
         if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c > 127) {
@@ -489,15 +489,15 @@ std::string MacroEditor::EditCycles(std::string_view typed) {
         value = kMaxCycles;
     }
     cyclesText_ = std::to_string(value);
-    Changed();
+    changed();
     return cyclesText_;
 }
 
 // --- Recording
 
-void MacroEditor::ToggleRecording() {
+void MacroEditor::toggleRecording() {
     if (recorder_.recording()) {
-        StopRecording();
+        stopRecording();
         return;
     }
     if (!hasCurrent()) {
@@ -509,7 +509,7 @@ void MacroEditor::ToggleRecording() {
     }
 }
 
-void MacroEditor::StopRecording() {
+void MacroEditor::stopRecording() {
     if (!recorder_.recording()) {
         return;
     }
@@ -521,9 +521,9 @@ void MacroEditor::StopRecording() {
 
 // --- The dialog
 
-void MacroEditor::CommitMacroList() {
-    StopRecording();
-    StoreCurrent();
+void MacroEditor::commitMacroList() {
+    stopRecording();
+    storeCurrent();
     const uint16_t firstId = macros_.empty() ? 0 : macros_.front().id();
     auto findById = [this](uint32_t id) -> const macros::MacroRecord* {
         for (const macros::MacroRecord& m : macros_) {
@@ -533,7 +533,7 @@ void MacroEditor::CommitMacroList() {
         }
         return nullptr;
     };
-    std::lock_guard lock(session_.doc.MasterLock());
+    std::lock_guard lock(session_.doc.masterLock());
     config::MasterCopy& master = session_.doc.master();
     if (master.keyBlock) {
         for (int global = 0; global < keys::kEntryCount; ++global) {
@@ -561,8 +561,8 @@ void MacroEditor::CommitMacroList() {
     master.macros = macros_;
 }
 
-void MacroEditor::CloseMacroEditor() {
-    StopRecording();
+void MacroEditor::closeMacroEditor() {
+    stopRecording();
     rows_.clear();
     rows_.shrink_to_fit();
     macros_.clear();

@@ -1,7 +1,7 @@
 // The macro page of the key/macro dialog, without widgets: private copies of
 // the master's macros, the actions of the macro being shown, the cycle count,
 // the record-delay option and recording. Nothing reaches the document before
-// CommitMacroList (the dialog's Apply and OK).
+// commitMacroList (the dialog's Apply and OK).
 //
 // The widget layer shows this state and forwards the user's edits; a listener
 // tells it what to redraw. Every edit that the dialog's Apply could store calls
@@ -59,78 +59,78 @@ class MacroEditor : public RecordTarget {
     // --- The macro list
     // Copies of the master's macros (new marks cleared), recording off, the
     // record-delay option read (and written back as 0 or 1).
-    void LoadMacroList();
+    void loadMacroList();
     // Shows the first macro with the id, the first macro when none has it.
-    void ShowMacroForKey(uint16_t id);
+    void showMacroForKey(uint16_t id);
     int macroCount() const { return static_cast<int>(macros_.size()); }
     const macros::MacroRecord& macro(int position) const { return macros_[position]; }
     std::string macroName(int position) const;
     int currentPosition() const { return current_; }
     // The combo's selection changed.
-    void SelectMacro(int position);
-    void AddMacro();
+    void selectMacro(int position);
+    void addMacro();
     // The text of the name field changed.
-    void RenameCurrent(std::string_view typed);
-    void DeleteMacro();
+    void renameCurrent(std::string_view typed);
+    void deleteMacro();
 
     // --- The actions of the current macro
     int actionCount() const { return static_cast<int>(rows_.size()); }
     const macros::MacroEvent& action(int row) const { return rows_[row]; }
     int selectedAction() const { return selectedRow_; }
-    void SelectAction(int row);
-    std::string ActionKeyName(int row) const;
-    static const char* ArrowOf(uint16_t state) {
+    void selectAction(int row);
+    std::string actionKeyName(int row) const;
+    static const char* arrowOf(uint16_t state) {
         return state == macros::kRelease ? kReleaseArrow : kPressArrow;
     }
     // In-place edits: the key list entry (0..105), the direction, the delay
     // text (shows "MACRO_ACTION_ERR_DELAY_MAX" above 40000; returns the text the
     // cell shows), any other column (refused with "MACRO_ACTION_ERR_MODIFY").
-    void SetActionKey(int row, int listCode);
-    void SetActionState(int row, uint16_t state);
-    void BeginDelayEdit();
-    std::string SetActionDelayText(int row, std::string_view text);
-    void EditOtherColumn();
-    void DeleteAction();
-    void ClearActions();
-    void MoveAction(ActionMove move);
+    void setActionKey(int row, int listCode);
+    void setActionState(int row, uint16_t state);
+    void beginDelayEdit();
+    std::string setActionDelayText(int row, std::string_view text);
+    void editOtherColumn();
+    void deleteAction();
+    void clearActions();
+    void moveAction(ActionMove move);
     // Whether the action buttons (1020..1026) are usable.
     bool hasCurrent() const { return current_ >= 0 && current_ < macroCount(); }
 
     // --- Cycle count (edit 1125)
     const std::string& cyclesText() const { return cyclesText_; }
     // Every change of the edit; returns the normalised text (1..255).
-    std::string EditCycles(std::string_view typed);
+    std::string editCycles(std::string_view typed);
     int cycles() const;
 
     // --- Recording
-    void ToggleRecording();
-    void StopRecording();
+    void toggleRecording();
+    void stopRecording();
     bool recording() const { return recorder_.recording(); }
     MacroRecorder& recorder() { return recorder_; }
     bool recordDelay() const { return recordDelay_; }
-    void SetRecordDelay(bool on);
+    void setRecordDelay(bool on);
 
     // RecordTarget
-    void AddRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) override;
+    void addRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) override;
     bool recordsDelays() const override { return recordDelay_; }
 
     // --- The dialog
     // Stops recording, resets or completes the PlayMacro entries of every
     // table whose macro is gone, and installs the list as the master's.
-    void CommitMacroList();
+    void commitMacroList();
     // Stops recording, drops the lists, disables the dialog's Apply.
-    void CloseMacroEditor();
+    void closeMacroEditor();
 
     // A default name: "MACRO_NEW_PREFIX" and the next free number.
-    std::u16string DefaultName();
+    std::u16string defaultName();
 
   private:
-    void StoreCurrent();
-    void ShowCurrent();
-    void Changed();
-    macros::MacroRecord NewRecord(std::u16string_view name) const;
-    bool AnyNameBeginsWith(std::u16string_view prefix, int except) const;
-    std::string RecordDelayValueName() const;
+    void storeCurrent();
+    void showCurrent();
+    void changed();
+    macros::MacroRecord newRecord(std::u16string_view name) const;
+    bool anyNameBeginsWith(std::u16string_view prefix, int except) const;
+    std::string recordDelayValueName() const;
 
     config::ConfigSession& session_;
     platform::SettingsStore* settings_;

@@ -38,7 +38,7 @@ uint32_t MacroRecorder::delaySinceLast(uint32_t now) const {
 
 void MacroRecorder::record(keys::KeyCode code, uint16_t state) {
     const uint32_t now = clock_.tickCount();
-    target_->AddRecordedAction(delaySinceLast(now), code, state);
+    target_->addRecordedAction(delaySinceLast(now), code, state);
     lastTime_ = now;
 }
 
@@ -46,8 +46,8 @@ bool MacroRecorder::threadHook(int code, uint32_t vk, uint32_t lParam) {
     if (!recording_ || target_ == nullptr || code != 0) {
         return false;
     }
-    const keys::KeyCode k = keys::KeyCodeFromKeyEvent(vk, lParam);
-    if (k == keys::kNoKey || keys::IsMediaKeyCode(k)) {
+    const keys::KeyCode k = keys::keyCodeFromKeyEvent(vk, lParam);
+    if (k == keys::kNoKey || keys::isMediaKeyCode(k)) {
         return false;  // volume and the like keep working
     }
     const bool release = (lParam & 0x80000000u) != 0;
@@ -55,14 +55,14 @@ bool MacroRecorder::threadHook(int code, uint32_t vk, uint32_t lParam) {
     if (!release && wasDown) {
         return true;  // auto-repeat: swallowed, not recorded
     }
-    if (keys::IsReleaseOnlyKey(k)) {
+    if (keys::isReleaseOnlyKey(k)) {
         // Windows delivers only the release of these keys, and the release
         // records the press too. Where a press does arrive it is not recorded
         // a second time.
         if (!release) {
             return true;
         }
-        target_->AddRecordedAction(
+        target_->addRecordedAction(
             target_->recordsDelays() ? kReleaseOnlyPressDelayMs : kFixedRecordDelayMs, k,
             macros::kPress);
     }

@@ -16,7 +16,7 @@ namespace qm::editing {
 class RecordTarget {
   public:
     virtual ~RecordTarget() = default;
-    virtual void AddRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) = 0;
+    virtual void addRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t state) = 0;
     // The record-delay option: measured waits when on, 50 ms each when off.
     virtual bool recordsDelays() const = 0;
 };

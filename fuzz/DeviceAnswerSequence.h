@@ -20,14 +20,14 @@
 
 namespace qm::fuzz {
 
-inline bool DefinedResult(int result) {
+inline bool definedResult(int result) {
     return result == protocol::kResultOk || result == protocol::kResultNoAnswer ||
            result == protocol::kResultWriteFailed || result == protocol::kResultRejected ||
            result == protocol::kResultOutOfRange;
 }
 
 // The link has its command device open, the device present and the model set.
-inline void RunAnswerSequence(protocol::KeyboardLink& link, const std::string& profilePath) {
+inline void runAnswerSequence(protocol::KeyboardLink& link, const std::string& profilePath) {
     SilentPrompt prompt;
     device::readArrivalData(link, prompt, nullptr);
     QM_FUZZ_CHECK(link.macroCapacity() >= 0 && link.macroCapacity() <= 255 * 128);
@@ -37,12 +37,12 @@ inline void RunAnswerSequence(protocol::KeyboardLink& link, const std::string& p
     config::ConfigSession session{doc,    link,
                                   prompt, [](std::string_view key) { return std::string(key); },
                                   window, [&] { return profilePath; }};
-    const int profile = config::CurrentProfile(session);
+    const int profile = config::currentProfile(session);
     QM_FUZZ_CHECK(profile >= -1 && profile <= 3);
-    if (config::ReadKeyboardIntoFile(session, profilePath) == 1) {
-        QM_FUZZ_CHECK(config::ValidateProfileFile(profilePath, nullptr, session.text) == 1);
-        QM_FUZZ_CHECK(config::LoadProfileFile(doc, profilePath) == 1);
-        std::lock_guard lock(doc.MasterLock());
+    if (config::readKeyboardIntoFile(session, profilePath) == 1) {
+        QM_FUZZ_CHECK(config::validateProfileFile(profilePath, nullptr, session.text) == 1);
+        QM_FUZZ_CHECK(config::loadProfileFile(doc, profilePath) == 1);
+        std::lock_guard lock(doc.masterLock());
         QM_FUZZ_CHECK(doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount));
         for (const auto& m : doc.master().macros) {
             QM_FUZZ_CHECK(m.eventCount() <= macros::MacroRecord::kMaxEvents);
@@ -51,12 +51,12 @@ inline void RunAnswerSequence(protocol::KeyboardLink& link, const std::string& p
 
     // Destinations of exactly the size the callers use, so an overrun is a report.
     auto params = std::make_unique<uint8_t[]>(wire::kPayloadSize);
-    QM_FUZZ_CHECK(DefinedResult(protocol::cmdReadParams(link, params.get(), 42, 42)));
+    QM_FUZZ_CHECK(definedResult(protocol::cmdReadParams(link, params.get(), 42, 42)));
     auto colours = std::make_unique<uint8_t[]>(wire::kPayloadSize);
-    QM_FUZZ_CHECK(DefinedResult(protocol::cmdReadKeyColors(link, colours.get(), 54, 18, 1)));
+    QM_FUZZ_CHECK(definedResult(protocol::cmdReadKeyColors(link, colours.get(), 54, 18, 1)));
     uint16_t word = 0;
-    QM_FUZZ_CHECK(DefinedResult(protocol::cmdReadParamWord(link, &word)));
-    QM_FUZZ_CHECK(DefinedResult(protocol::setActiveProfile(link, 2)));
+    QM_FUZZ_CHECK(definedResult(protocol::cmdReadParamWord(link, &word)));
+    QM_FUZZ_CHECK(definedResult(protocol::setActiveProfile(link, 2)));
     const int active = protocol::getActiveProfile(link);
     QM_FUZZ_CHECK(active >= -1 && active <= 255);
 }

@@ -1,7 +1,7 @@
 // Feeds the answers of a keyboard to the command protocol and to everything
 // that reads the keyboard on arrival and when the configuration is read back:
-// readArrivalData (factory key matrix, information block), CurrentProfile,
-// ReadKeyboardIntoFile (three key matrices, the macro area) and the profile
+// readArrivalData (factory key matrix, information block), currentProfile,
+// readKeyboardIntoFile (three key matrices, the macro area) and the profile
 // file it writes, then single reads of parameters and key colours and a
 // profile switch. Input: byte 0 bit 0 picks variant B; then one record per
 // read of the command device: a length 0..64 and that many answer bytes
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.setDevicePresent(true);
     device::applyModelValues(link, variantB ? 0x320F : 0x0C45, variantB ? 0x5000 : 0x5004);
 
-    fuzz::RunAnswerSequence(link, folder.file("$Profile0"));
+    fuzz::runAnswerSequence(link, folder.file("$Profile0"));
     link.commandDevice().close();
     return 0;
 }

@@ -21,7 +21,7 @@ constexpr sim::Memory kMemories[] = {sim::Memory::Info,    sim::Memory::Params,
                                      sim::Memory::Keymaps, sim::Memory::DefaultKeymap,
                                      sim::Memory::Macros,  sim::Memory::KeyColors};
 
-bool SameMemories(const sim::KeyboardFirmware& a, const sim::KeyboardFirmware& b) {
+bool sameMemories(const sim::KeyboardFirmware& a, const sim::KeyboardFirmware& b) {
     for (sim::Memory m : kMemories) {
         if (a.memory(m) != b.memory(m)) {
             return false;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const sim::KeyboardFirmware before = firmware;
 
     if (!sim::decodeFirmwareState(bytes, firmware)) {
-        QM_FUZZ_CHECK(SameMemories(firmware, before));
+        QM_FUZZ_CHECK(sameMemories(firmware, before));
         return 0;
     }
     QM_FUZZ_CHECK(sim::encodeFirmwareState(firmware) == bytes);

@@ -73,7 +73,7 @@ class TempFolder {
         std::string base = ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0
                                ? "/dev/shm"
                                : (tmp && *tmp ? tmp : "/tmp");
-        RemoveLeftovers(base);
+        removeLeftovers(base);
         std::string pattern = base + "/quillmap-fuzz-" + std::to_string(::getpid()) + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
@@ -93,7 +93,7 @@ class TempFolder {
   private:
     // A target that aborts (that is how it reports) leaves its folder behind:
     // the folders of processes that are gone are removed on the next start.
-    static void RemoveLeftovers(const std::string& base) {
+    static void removeLeftovers(const std::string& base) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
             const std::string name = entry.path().filename().string();

@@ -83,7 +83,7 @@ class SocketBackend : public platform::HidBackend {
     int peer_ = -1;
 };
 
-void CheckCollection(const platform::HidCollection& c) {
+void checkCollection(const platform::HidCollection& c) {
     const platform::HidCaps& caps = c.caps();
     QM_FUZZ_CHECK(caps.numberInputButtonCaps == c.buttonCaps(HidReportKind::Input).size());
     QM_FUZZ_CHECK(caps.numberInputValueCaps == c.valueCaps(HidReportKind::Input).size());
@@ -96,7 +96,7 @@ void CheckCollection(const platform::HidCollection& c) {
     }
 }
 
-void DecodeDirectly(const platform::HidCollection& c, const std::vector<uint8_t>& report) {
+void decodeDirectly(const platform::HidCollection& c, const std::vector<uint8_t>& report) {
     const uint16_t length = c.caps().inputReportByteLength;
     // The decoders take reports of exactly the input length, as Windows delivers them.
     std::vector<uint8_t> exact(length);
@@ -140,7 +140,7 @@ void DecodeDirectly(const platform::HidCollection& c, const std::vector<uint8_t>
     }
 }
 
-void DecodeThroughDevice(const std::vector<uint8_t>& descriptor, bool numbered, size_t index,
+void decodeThroughDevice(const std::vector<uint8_t>& descriptor, bool numbered, size_t index,
                          const std::vector<std::vector<uint8_t>>& reports,
                          const platform::HidCollection& collection) {
     SocketBackend backend(descriptor, numbered);
@@ -203,13 +203,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t collections = std::min(parsed.collections.size(), kMaxCollections);
     for (size_t i = 0; i < collections; ++i) {
         const platform::HidCollection& c = parsed.collections[i];
-        CheckCollection(c);
+        checkCollection(c);
         for (const auto& report : reports) {
             if (!report.empty()) {
-                DecodeDirectly(c, report);
+                decodeDirectly(c, report);
             }
         }
-        DecodeThroughDevice(descriptor, parsed.reportIdsUsed, i, reports, c);
+        decodeThroughDevice(descriptor, parsed.reportIdsUsed, i, reports, c);
     }
     return 0;
 }

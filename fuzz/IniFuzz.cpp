@@ -24,7 +24,7 @@ namespace {
 // What IniFile would accept for a write: printable ASCII (the document may be
 // UTF-16, where other bytes need not survive), no line breaks, no ']' in a
 // section, no '=' in a key, nothing that reads as a header or comment.
-std::string Printable(const std::string& s, char banned) {
+std::string printable(const std::string& s, char banned) {
     std::string out;
     for (char c : s) {
         if (c >= 0x20 && c <= 0x7E && c != banned) {
@@ -50,12 +50,12 @@ struct Lookup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const std::string section = Printable(input.ConsumeRandomLengthString(64), ']');
-    std::string key = Printable(input.ConsumeRandomLengthString(64), '=');
+    const std::string section = printable(input.ConsumeRandomLengthString(64), ']');
+    std::string key = printable(input.ConsumeRandomLengthString(64), '=');
     if (key.empty() || key.front() == '[' || key.front() == ';') {
         key.insert(key.begin(), 'k');
     }
-    const std::string value = Printable(input.ConsumeRandomLengthString(300), '\0');
+    const std::string value = printable(input.ConsumeRandomLengthString(300), '\0');
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
     IniDocument doc = IniDocument::parse(bytes);

@@ -1,5 +1,5 @@
 // Feeds a key-matrix image read back from the keyboard, with the factory
-// image it is compared with, to DecodeKeyMatrixImage. Input: one byte
+// image it is compared with, to decodeKeyMatrixImage. Input: one byte
 // (bit 0: variant B, bits 1..2: profile table 0..3), the image, the factory
 // image; whatever the input lacks is zero. Checks: the decoder writes only
 // the profile's own table and only types the keyboard can hold (never a
@@ -25,11 +25,11 @@ using namespace qm;
 namespace {
 
 // After a read-back, macro ids are positions + 1.
-int PositionOfId(uint16_t id) {
+int positionOfId(uint16_t id) {
     return id > 0 ? id - 1 : 0;
 }
 
-bool SameTable(const keys::KeyBlock& a, const keys::KeyBlock& b, int profile) {
+bool sameTable(const keys::KeyBlock& a, const keys::KeyBlock& b, int profile) {
     for (int slot = 0; slot < 512; ++slot) {
         if (!(a.entry(profile, slot) == b.entry(profile, slot))) {
             return false;
@@ -71,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const keys::KeyBlock markers = *decoded;
-    keys::DecodeKeyMatrixImage(*decoded, profile, image.data(), factory.data(), keyCount);
+    keys::decodeKeyMatrixImage(*decoded, profile, image.data(), factory.data(), keyCount);
 
     for (int p = 0; p < keys::kProfileTables; ++p) {
         if (p != profile) {
-            QM_FUZZ_CHECK(SameTable(*decoded, markers, p));
+            QM_FUZZ_CHECK(sameTable(*decoded, markers, p));
         }
     }
     for (int slot = 0; slot < 512; ++slot) {
         const keys::KeyEntry e = decoded->entry(profile, slot);
-        QM_FUZZ_CHECK(!keys::TypeCarriesText(e.type));
+        QM_FUZZ_CHECK(!keys::typeCarriesText(e.type));
         QM_FUZZ_CHECK(e.type <= keys::kTypeKeyboardFunction);
-        QM_FUZZ_CHECK(e.aux == keys::GKeyAuxCode(slot));
+        QM_FUZZ_CHECK(e.aux == keys::gKeyAuxCode(slot));
         if (e.type == keys::kTypePlayMacro) {
             QM_FUZZ_CHECK(e.value >= 1 && e.value <= 256);
         }
@@ -93,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Applying what was read back, then reading it again.
     keys::KeyMatrixImage built{};
-    keys::BuildProfileImage(*decoded, profile, factory.data(), keyCount, imageSize, PositionOfId,
+    keys::buildProfileImage(*decoded, profile, factory.data(), keyCount, imageSize, positionOfId,
                             built.data());
     QM_FUZZ_CHECK(
         std::all_of(built.begin() + imageSize, built.end(), [](uint8_t b) { return b == 0; }));
     auto reread = std::make_unique<keys::KeyBlock>(markers);
-    keys::DecodeKeyMatrixImage(*reread, profile, built.data(), factory.data(), keyCount);
+    keys::decodeKeyMatrixImage(*reread, profile, built.data(), factory.data(), keyCount);
     for (int slot = 0; slot < 512; ++slot) {
         const keys::KeyEntry was = decoded->entry(profile, slot);
         const keys::KeyEntry now = reread->entry(profile, slot);
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // An assignment that encodes to the factory entry (a key mapped to
             // itself) is the default when read again.
             for (int i = 0; i < keyCount; ++i) {
-                const keys::KeyMatrixEntry def = keys::ImageEntryAt(factory.data(), i);
-                if (keys::KeyIndexFromCode(keys::KeyCodeFromImageEntry(def)) == slot) {
-                    QM_FUZZ_CHECK(keys::ImageEntryAt(built.data(), i) == def);
+                const keys::KeyMatrixEntry def = keys::imageEntryAt(factory.data(), i);
+                if (keys::keyIndexFromCode(keys::keyCodeFromImageEntry(def)) == slot) {
+                    QM_FUZZ_CHECK(keys::imageEntryAt(built.data(), i) == def);
                 }
             }
             continue;
@@ -129,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QM_FUZZ_CHECK(was == now);
     }
     keys::KeyMatrixImage builtAgain{};
-    keys::BuildProfileImage(*reread, profile, factory.data(), keyCount, imageSize, PositionOfId,
+    keys::buildProfileImage(*reread, profile, factory.data(), keyCount, imageSize, positionOfId,
                             builtAgain.data());
     auto third = std::make_unique<keys::KeyBlock>(markers);
-    keys::DecodeKeyMatrixImage(*third, profile, builtAgain.data(), factory.data(), keyCount);
-    QM_FUZZ_CHECK(SameTable(*third, *reread, profile));
+    keys::decodeKeyMatrixImage(*third, profile, builtAgain.data(), factory.data(), keyCount);
+    QM_FUZZ_CHECK(sameTable(*third, *reread, profile));
     return 0;
 }

@@ -1,9 +1,9 @@
 // Feeds the bytes as a macro-area image read back from the keyboard to
-// DecodeMacroAreaImage, with as many records as the header's count (at most
+// decodeMacroAreaImage, with as many records as the header's count (at most
 // the 100 a document holds). Checks: no record gets more events than its
 // 4000 slots or than the image can carry, nor a name longer than 249
 // characters or empty; the records build an image of exactly the size
-// MacroImageSizes promises, and that image (when its 16-bit fields can hold
+// macroImageSizes promises, and that image (when its 16-bit fields can hold
 // it) decodes to the same records (an event whose key no written event kind
 // carries comes back as a pause of the same length).
 #include <algorithm>
@@ -21,7 +21,7 @@ using namespace qm;
 
 namespace {
 
-bool SameRecords(std::span<const macros::MacroRecord> a, std::span<const macros::MacroRecord> b) {
+bool sameRecords(std::span<const macros::MacroRecord> a, std::span<const macros::MacroRecord> b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -38,7 +38,7 @@ bool SameRecords(std::span<const macros::MacroRecord> a, std::span<const macros:
             const macros::MacroEvent y = b[i].event(j);
             uint16_t word0 = 0;
             uint16_t word1 = 0;
-            macros::EncodeMacroEvent(x, word0, word1);
+            macros::encodeMacroEvent(x, word0, word1);
             // Kinds 3 and 5..7 decode to keys (media, functions, G keys) that no
             // event kind the program writes can carry: they go out as a pause.
             const bool uncarried =
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) {
         return 0;
     }
-    const size_t n = std::min<size_t>(wire::GetU16(data + 4), macros::MacroRecord::kMaxMacros);
+    const size_t n = std::min<size_t>(wire::getU16(data + 4), macros::MacroRecord::kMaxMacros);
     // Kept between runs: fresh 3 MB allocations would cost more than the decode.
     static std::vector<macros::MacroRecord> recordStore(macros::MacroRecord::kMaxMacros);
     static std::vector<macros::MacroRecord> againStore(macros::MacroRecord::kMaxMacros);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fill(records.begin(), records.end(), macros::MacroRecord{});
     // An exact-size copy, so that a read past the image is a sanitizer report.
     const std::vector<uint8_t> image(data, data + size);
-    macros::DecodeMacroAreaImage(records, image, u"Macro");
+    macros::decodeMacroAreaImage(records, image, u"Macro");
 
     for (size_t i = 0; i < n; ++i) {
         const macros::MacroRecord& r = records[i];
@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QM_FUZZ_CHECK(nameLength >= 1 && nameLength <= macros::MacroRecord::kMaxNameChars);
     }
 
-    const macros::MacroImageSize sizes = macros::MacroImageSizes(records);
+    const macros::MacroImageSize sizes = macros::macroImageSizes(records);
     QM_FUZZ_CHECK(sizes.withoutNames <= sizes.withNames);
     std::vector<uint8_t> rebuilt(sizes.withNames);
-    QM_FUZZ_CHECK(macros::BuildMacroAreaImage(records, rebuilt.data(), rebuilt.size(), true) ==
+    QM_FUZZ_CHECK(macros::buildMacroAreaImage(records, rebuilt.data(), rebuilt.size(), true) ==
                   sizes.withNames);
-    QM_FUZZ_CHECK(wire::GetU16(rebuilt.data()) == macros::kMacroImageMagic);
+    QM_FUZZ_CHECK(wire::getU16(rebuilt.data()) == macros::kMacroImageMagic);
     // Offsets and the length are 16-bit: a larger image is never written (the
     // keyboard holds at most 255 x 128 bytes), so it need not read back.
     if (sizes.withNames > 0xFFFF) {
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::span<macros::MacroRecord> again(againStore.data(), n);
     std::fill(again.begin(), again.end(), macros::MacroRecord{});
-    macros::DecodeMacroAreaImage(again, rebuilt, u"Other");
-    QM_FUZZ_CHECK(SameRecords(records, again));
+    macros::decodeMacroAreaImage(again, rebuilt, u"Other");
+    QM_FUZZ_CHECK(sameRecords(records, again));
     return 0;
 }

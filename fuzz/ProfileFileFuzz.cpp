@@ -1,5 +1,5 @@
-// Feeds the bytes as a profile file (".qmp") to ValidateProfileFile and
-// LoadProfileFile. Checks: a file that validates also loads; a failed load
+// Feeds the bytes as a profile file (".qmp") to validateProfileFile and
+// loadProfileFile. Checks: a file that validates also loads; a failed load
 // leaves the previous document as it was; a loaded document saves to a file
 // that validates (when it holds no more macros than a file may) and that
 // loads and saves again to the same bytes.
@@ -15,17 +15,17 @@ using namespace qm;
 
 namespace {
 
-platform::TextLookup NoTexts() {
+platform::TextLookup noTexts() {
     return [](std::string_view key) { return std::string(key); };
 }
 
 // A document that is not blank, so that a load that changed part of it shows.
-void FillBaseline(config::ConfigDocument& doc) {
-    std::lock_guard lock(doc.MasterLock());
+void fillBaseline(config::ConfigDocument& doc) {
+    std::lock_guard lock(doc.masterLock());
     keys::KeyEntry text;
     text.type = keys::kTypeTextBlock;
     doc.master().keyBlock->setEntry(1, 40, text);
-    doc.SetEntryText(keys::GlobalEntryNumber(1, 40), u"baseline");
+    doc.setEntryText(keys::globalEntryNumber(1, 40), u"baseline");
     keys::KeyEntry single;
     single.type = keys::kTypeSingleKey;
     single.value = 0x41;
@@ -45,31 +45,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.assign(data, size);
 
     fuzz::SilentPrompt prompt;
-    const int valid = config::ValidateProfileFile(input.path(), &prompt, NoTexts());
+    const int valid = config::validateProfileFile(input.path(), &prompt, noTexts());
     QM_FUZZ_CHECK(valid == 0 || valid == 1);
     QM_FUZZ_CHECK(valid == 1 || prompt.messages <= 1);
 
     config::ConfigDocument doc;
-    FillBaseline(doc);
-    const std::vector<uint8_t> before = config::SerializeMaster(doc.master());
+    fillBaseline(doc);
+    const std::vector<uint8_t> before = config::serializeMaster(doc.master());
 
-    const int loaded = config::LoadProfileFile(doc, input.path());
+    const int loaded = config::loadProfileFile(doc, input.path());
     QM_FUZZ_CHECK(loaded == 0 || loaded == 1);
     if (valid == 1) {
         QM_FUZZ_CHECK(loaded == 1);
     }
     if (loaded != 1) {
-        QM_FUZZ_CHECK(config::SerializeMaster(doc.master()) == before);
+        QM_FUZZ_CHECK(config::serializeMaster(doc.master()) == before);
         return 0;
     }
 
-    const std::vector<uint8_t> first = config::SerializeMaster(doc.master());
+    const std::vector<uint8_t> first = config::serializeMaster(doc.master());
     saved.assign(first.data(), first.size());
     if (doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount)) {
-        QM_FUZZ_CHECK(config::ValidateProfileFile(saved.path(), nullptr, NoTexts()) == 1);
+        QM_FUZZ_CHECK(config::validateProfileFile(saved.path(), nullptr, noTexts()) == 1);
     }
     config::ConfigDocument again;
-    QM_FUZZ_CHECK(config::LoadProfileFile(again, saved.path()) == 1);
-    QM_FUZZ_CHECK(config::SerializeMaster(again.master()) == first);
+    QM_FUZZ_CHECK(config::loadProfileFile(again, saved.path()) == 1);
+    QM_FUZZ_CHECK(config::serializeMaster(again.master()) == first);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Feeds a value from a language or skin file, which the user can edit, to
-// the code that interprets it: FormatWithNumber and FormatWithText (a format
-// with one printf conversion), CutToChars and parseLayoutEntry ("x,y,w,h").
+// the code that interprets it: formatWithNumber and formatWithText (a format
+// with one printf conversion), cutToChars and parseLayoutEntry ("x,y,w,h").
 // Input: byte 0 and 1 pick the number and the precision of the cut, the rest
 // is the text. Checks: a text without '%' comes back unchanged; the result
 // grows at most by what one capped conversion can add; a cut never exceeds
@@ -19,7 +19,7 @@ using namespace qm;
 
 namespace {
 
-size_t Chars(std::string_view text) {
+size_t chars(std::string_view text) {
     size_t n = 0;
     for (unsigned char c : text) {
         n += (c & 0xC0) != 0x80;
@@ -40,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // One conversion adds at most its capped width (260) or the argument.
     const size_t room = text.size() + 2 * 260 + 32 + path.size();
-    const std::string withNumber = platform::FormatWithNumber(text, number);
-    const std::string withText = platform::FormatWithText(text, path);
+    const std::string withNumber = platform::formatWithNumber(text, number);
+    const std::string withText = platform::formatWithText(text, path);
     QM_FUZZ_CHECK(withNumber.size() <= room);
     QM_FUZZ_CHECK(withText.size() <= room);
     if (text.find('%') == std::string::npos) {
         QM_FUZZ_CHECK(withNumber == text && withText == text);
     }
 
-    const std::string shorter = platform::CutToChars(text, cut);
-    QM_FUZZ_CHECK(Chars(shorter) <= cut);
+    const std::string shorter = platform::cutToChars(text, cut);
+    QM_FUZZ_CHECK(chars(shorter) <= cut);
     QM_FUZZ_CHECK(text.compare(0, shorter.size(), shorter) == 0);
 
     int fields = -1;

@@ -56,7 +56,7 @@ class CheckingPort : public lighting::LightingPort {
     unsigned sum_ = 0;
 };
 
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     QM_FUZZ_CHECK(fd >= 0);
     while (size > 0) {
@@ -77,7 +77,7 @@ struct Snapshot {
     std::array<bool, lighting::kTintableCount> follows;
 };
 
-Snapshot Take(const lighting::UserLighting& user, int profile) {
+Snapshot take(const lighting::UserLighting& user, int profile) {
     Snapshot s{user.userModeIndex(), user.tool(),  user.paintColour(),
                user.baseColour(),    user.table(), {}};
     for (size_t i = 0; i < lighting::kTintableCount; ++i) {
@@ -86,7 +86,7 @@ Snapshot Take(const lighting::UserLighting& user, int profile) {
     return s;
 }
 
-bool Same(const Snapshot& a, const Snapshot& b, int profile) {
+bool same(const Snapshot& a, const Snapshot& b, int profile) {
     if (a.userMode != b.userMode || a.tool != b.tool || a.paint != b.paint || a.base != b.base ||
         a.follows != b.follows) {
         return false;
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lighting::LightingParams params(state, port, folder.file("wskb.ini"));
     params.setCurrentProfile(profile);
     lighting::UserLighting user(params, port, folder.path(), folder.file("no-template.userd"));
-    WriteWhole(user.userFilePath(profile), data + 1, size - 1);
+    writeWhole(user.userFilePath(profile), data + 1, size - 1);
 
     user.fillModeList();
     user.loadUserMode(true);
@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QM_FUZZ_CHECK((user.baseColour() & 0xFF000000u) == 0);
 
     // What the panel writes back must read as the same state.
-    const Snapshot loaded = Take(user, profile);
+    const Snapshot loaded = take(user, profile);
     user.saveModeSettings();
     user.loadUserMode(false);
-    QM_FUZZ_CHECK(Same(loaded, Take(user, profile), profile));
+    QM_FUZZ_CHECK(same(loaded, take(user, profile), profile));
     return 0;
 }

@@ -12,9 +12,9 @@ namespace qm::keys {
 inline constexpr int kBuiltInKeyCount = 126;
 inline constexpr int kBuiltInImageSize = 378;
 
-KeyMatrixImage BuiltInDefaultKeyMatrixImage();
+KeyMatrixImage builtInDefaultKeyMatrixImage();
 
 // Sets the link's default image and model values to the built-in ones.
-void InstallBuiltInDefaultKeyMatrix(protocol::KeyboardLink& link);
+void installBuiltInDefaultKeyMatrix(protocol::KeyboardLink& link);
 
 }  // namespace qm::keys

@@ -42,13 +42,13 @@ inline constexpr size_t Identity = 32;
 inline constexpr size_t Entries = 64;
 }  // namespace header
 
-inline constexpr int GlobalEntryNumber(int profile, int slot) {
+inline constexpr int globalEntryNumber(int profile, int slot) {
     return profile * 512 + slot;
 }
 
 class KeyBlock {
   public:
-    // All zero: no header, no identity. Use CreateBlankKeyBlock for a new document.
+    // All zero: no header, no identity. Use createBlankKeyBlock for a new document.
     KeyBlock() = default;
 
     KeyEntry entry(int profile, int slot) const;
@@ -76,10 +76,10 @@ class KeyBlock {
 static_assert(sizeof(KeyBlock) == kKeyBlockSize, "the block is written whole");
 
 // Sum of bytes 0..30, modulo 256.
-uint8_t HeaderChecksum(const uint8_t* header);
+uint8_t headerChecksum(const uint8_t* header);
 
 // A new block: header for 0 macros and 0 text bytes with the flag, identity
 // block, all entries zero, G-key aux codes in profile 0.
-std::unique_ptr<KeyBlock> CreateBlankKeyBlock(uint8_t flag);
+std::unique_ptr<KeyBlock> createBlankKeyBlock(uint8_t flag);
 
 }  // namespace qm::keys

@@ -2,7 +2,7 @@
 
 namespace qm::keys {
 
-const std::array<KeyButton, kKeyButtonCount>& KeyButtons() {
+const std::array<KeyButton, kKeyButtonCount>& keyButtons() {
     static const std::array<KeyButton, kKeyButtonCount> buttons = {{
         {0, 1058, 0x01E},   {1, 1075, 0x030},   {2, 1073, 0x02E},   {3, 1060, 0x020},
         {4, 1046, 0x012},   {5, 1061, 0x021},   {6, 1062, 0x022},   {7, 1063, 0x023},
@@ -35,7 +35,7 @@ const std::array<KeyButton, kKeyButtonCount>& KeyButtons() {
     return buttons;
 }
 
-const std::array<int, kGButtonCount>& GButtonIds() {
+const std::array<int, kGButtonCount>& gButtonIds() {
     static const std::array<int, kGButtonCount> ids = {1000, 1001, 1002, 1003, 1004,
                                                        1140, 1141, 1142, 1143};
     return ids;

@@ -21,8 +21,8 @@ struct KeyButton {
     KeyCode code;
 };
 
-const std::array<KeyButton, kKeyButtonCount>& KeyButtons();
+const std::array<KeyButton, kKeyButtonCount>& keyButtons();
 // Control ids of G1..G9.
-const std::array<int, kGButtonCount>& GButtonIds();
+const std::array<int, kGButtonCount>& gButtonIds();
 
 }  // namespace qm::keys

@@ -185,46 +185,46 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
-constexpr std::array<KeyRecord, 256> BuildCatalogue() {
+constexpr std::array<KeyRecord, 256> buildCatalogue() {
     std::array<KeyRecord, 256> table{};
     for (const Row& r : kRows) {
-        table[KeyIndexFromCode(r.code)] = {r.listCode, r.vk, r.vkAlternate, r.deviceKeyCode,
+        table[keyIndexFromCode(r.code)] = {r.listCode, r.vk, r.vkAlternate, r.deviceKeyCode,
                                            r.nameKey};
     }
     return table;
 }
 
-constexpr bool RowsHaveDistinctSlots() {
+constexpr bool rowsHaveDistinctSlots() {
     for (size_t i = 0; i < std::size(kRows); ++i) {
         for (size_t j = i + 1; j < std::size(kRows); ++j) {
-            if (KeyIndexFromCode(kRows[i].code) == KeyIndexFromCode(kRows[j].code)) {
+            if (keyIndexFromCode(kRows[i].code) == keyIndexFromCode(kRows[j].code)) {
                 return false;
             }
         }
     }
     return true;
 }
-static_assert(RowsHaveDistinctSlots());
+static_assert(rowsHaveDistinctSlots());
 static_assert(std::size(kRows) == 256 - 99, "99 of the 256 rows are empty");
 
-constexpr std::array<KeyRecord, 256> kCatalogue = BuildCatalogue();
+constexpr std::array<KeyRecord, 256> kCatalogue = buildCatalogue();
 
 // Virtual-key codes whose slot is not simply the catalogue row with that Vk.
 // Mouse buttons, Windows' unassigned codes (the mouse-extra and function rows'
 // 0x88..0x8C and 0x97..0x9F) and the reserved 0xD1/0xD2 of the wheel rows report
 // no key and stay 0.
-constexpr bool VkWithoutKey(uint8_t vk) {
+constexpr bool vkWithoutKey(uint8_t vk) {
     return vk == 0x01 || vk == 0x02 || vk == 0x04 || vk == 0xFF || (vk >= 0x88 && vk <= 0x8F) ||
            (vk >= 0x97 && vk <= 0x9F) || vk == 0xD1 || vk == 0xD2;
 }
 
-constexpr std::array<uint8_t, 256> BuildVkIndexTable() {
+constexpr std::array<uint8_t, 256> buildVkIndexTable() {
     std::array<uint8_t, 256> table{};
     // Lowest slot first: Enter (0x0D) is the main Enter, not the pad's; VK_RSHIFT
     // is 0x036, not the second code 0x136.
     for (int slot = 255; slot >= 0; --slot) {
         const KeyRecord& r = kCatalogue[slot];
-        if (r.listCode != kEmptyListCode && !VkWithoutKey(r.vk)) {
+        if (r.listCode != kEmptyListCode && !vkWithoutKey(r.vk)) {
             table[r.vk] = static_cast<uint8_t>(slot);
         }
     }
@@ -232,13 +232,13 @@ constexpr std::array<uint8_t, 256> BuildVkIndexTable() {
     table[0x11] = 0x1D;
     table[0x12] = 0x38;
     // VK_SNAPSHOT is the Print Screen key; Sys Req (Alt+Print) reports its own scan code.
-    table[0x2C] = KeyIndexFromCode(0x137);
+    table[0x2C] = keyIndexFromCode(0x137);
     // VK_CLEAR only comes from Num 5 with Num Lock off.
     table[0x0C] = 0x4C;
     return table;
 }
 
-constexpr std::array<uint8_t, 256> kVkIndexTable = BuildVkIndexTable();
+constexpr std::array<uint8_t, 256> kVkIndexTable = buildVkIndexTable();
 
 constexpr std::array<uint16_t, 32> kConsumerSlots = {
     0x0E9, 0x0EA, 0x183, 0x18A, 0x192, 0x194, 0x221, 0x223, 0x224,
@@ -262,35 +262,35 @@ constexpr std::array<KeyCode, 4> kReleaseOnly = {0x054, 0x071, 0x072, 0x137};
 
 constexpr KeyRecord kEmptyRecord{};
 
-constexpr bool Contains(const auto& list, KeyCode code) {
+constexpr bool contains(const auto& list, KeyCode code) {
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
 }  // namespace
 
-const std::array<KeyRecord, 256>& KeyCatalogue() {
+const std::array<KeyRecord, 256>& keyCatalogue() {
     return kCatalogue;
 }
-const std::array<uint8_t, 256>& VkIndexTable() {
+const std::array<uint8_t, 256>& vkIndexTable() {
     return kVkIndexTable;
 }
-const std::array<uint16_t, 32>& ConsumerSlotTable() {
+const std::array<uint16_t, 32>& consumerSlotTable() {
     return kConsumerSlots;
 }
-const std::array<uint16_t, kMultimediaCount>& MultimediaTable() {
+const std::array<uint16_t, kMultimediaCount>& multimediaTable() {
     return kMultimedia;
 }
-const std::array<KeyCode, kMultimediaCount>& MultimediaKeyCodes() {
+const std::array<KeyCode, kMultimediaCount>& multimediaKeyCodes() {
     return kMultimediaKeys;
 }
-const std::array<KeyCode, 18>& MediaKeyCodes() {
+const std::array<KeyCode, 18>& mediaKeyCodes() {
     return kMediaKeys;
 }
-const std::array<KeyCode, 4>& ReleaseOnlyKeys() {
+const std::array<KeyCode, 4>& releaseOnlyKeys() {
     return kReleaseOnly;
 }
 
-int MultimediaNumberOfUsage(uint16_t usage) {
+int multimediaNumberOfUsage(uint16_t usage) {
     for (int i = 0; i < kMultimediaCount; ++i) {
         if (kMultimedia[i] == usage) {
             return i;
@@ -299,29 +299,29 @@ int MultimediaNumberOfUsage(uint16_t usage) {
     return -1;
 }
 
-const KeyRecord& KeyRecordOf(KeyCode code) {
-    KeyIndex slot = KeyIndexFromCode(code);
+const KeyRecord& keyRecordOf(KeyCode code) {
+    KeyIndex slot = keyIndexFromCode(code);
     return slot < kCatalogueSlots ? kCatalogue[slot] : kEmptyRecord;
 }
 
-uint16_t ListCodeFromKeyCode(KeyCode code) {
-    return KeyRecordOf(code).listCode;
+uint16_t listCodeFromKeyCode(KeyCode code) {
+    return keyRecordOf(code).listCode;
 }
 
-KeyCode KeyCodeFromListCode(uint16_t listCode) {
+KeyCode keyCodeFromListCode(uint16_t listCode) {
     if (listCode == kEmptyListCode) {
         return kNoKey;
     }
     for (KeyIndex slot = 0; slot < kCatalogueSlots; ++slot) {
         if (kCatalogue[slot].listCode == listCode) {
-            return KeyCodeFromIndex(slot);
+            return keyCodeFromIndex(slot);
         }
     }
     return kNoKey;
 }
 
-DeviceKeyPair DevicePairFromKeyCode(KeyCode code) {
-    uint8_t d = KeyRecordOf(code).deviceKeyCode;
+DeviceKeyPair devicePairFromKeyCode(KeyCode code) {
+    uint8_t d = keyRecordOf(code).deviceKeyCode;
     if (d == 0x00 || d == 0xFF) {
         return {kPairNone, 0};
     }
@@ -334,7 +334,7 @@ DeviceKeyPair DevicePairFromKeyCode(KeyCode code) {
     return {kPairKeyboard, d};
 }
 
-KeyCode KeyCodeFromDevicePair(DeviceKeyPair pair) {
+KeyCode keyCodeFromDevicePair(DeviceKeyPair pair) {
     unsigned device = 0;
     switch (pair.kind) {
         case kPairKeyboard:
@@ -364,13 +364,13 @@ KeyCode KeyCodeFromDevicePair(DeviceKeyPair pair) {
     // device code 0 matches the empty row 0 and so gives 0.
     for (KeyIndex slot = 0; slot < kCatalogueSlots; ++slot) {
         if (kCatalogue[slot].deviceKeyCode == device) {
-            return KeyCodeFromIndex(slot);
+            return keyCodeFromIndex(slot);
         }
     }
     return kNoKey;
 }
 
-KeyCode KeyCodeFromModifierMask(uint8_t mask) {
+KeyCode keyCodeFromModifierMask(uint8_t mask) {
     for (int bit = 0; bit < 8; ++bit) {
         if (mask & (1u << bit)) {
             return kModifierKeyCodes[bit];
@@ -379,14 +379,14 @@ KeyCode KeyCodeFromModifierMask(uint8_t mask) {
     return kNoKey;
 }
 
-KeyCode KeyCodeFromVk(uint8_t vk) {
-    return KeyCodeFromIndex(kVkIndexTable[vk]);
+KeyCode keyCodeFromVk(uint8_t vk) {
+    return keyCodeFromIndex(kVkIndexTable[vk]);
 }
 
-KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam) {
+KeyCode keyCodeFromKeyEvent(uint32_t vk, uint32_t lParam) {
     const KeyCode s = static_cast<KeyCode>((lParam >> 16) & 0x1FF);
     const uint8_t vkByte = static_cast<uint8_t>(vk & 0xFF);
-    const KeyCode v = KeyCodeFromVk(vkByte);
+    const KeyCode v = keyCodeFromVk(vkByte);
     const uint8_t scanByte = static_cast<uint8_t>(s & 0xFF);
     if (s == 0x036) {
         return 0x036;
@@ -397,7 +397,7 @@ KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam) {
     if (scanByte == 0) {
         return v;
     }
-    const KeyRecord& row = KeyRecordOf(s);
+    const KeyRecord& row = keyRecordOf(s);
     if (row.vk == vk || row.vkAlternate == vk) {
         return s;
     }
@@ -407,23 +407,23 @@ KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam) {
     return v;
 }
 
-std::string KeyNameOf(KeyCode code, const platform::TextLookup& text, size_t capacity) {
+std::string keyNameOf(KeyCode code, const platform::TextLookup& text, size_t capacity) {
     if (capacity == 0) {
         return {};
     }
-    const KeyRecord& row = KeyRecordOf(code);
+    const KeyRecord& row = keyRecordOf(code);
     std::string name;
     if (!row.nameKey.empty() && text) {
         name = text(row.nameKey);
     }
     if (name.empty()) {
         std::string format = text ? text("UNKNOWN_KEY") : std::string();
-        name = platform::CutToChars(platform::FormatWithNumber(format, code), kKeyNameCapacity - 1);
+        name = platform::cutToChars(platform::formatWithNumber(format, code), kKeyNameCapacity - 1);
     }
-    return platform::CutToChars(name, capacity - 1);
+    return platform::cutToChars(name, capacity - 1);
 }
 
-std::string ListEntryNameOf(uint16_t listCode, const platform::TextLookup& text) {
+std::string listEntryNameOf(uint16_t listCode, const platform::TextLookup& text) {
     if (listCode == kEmptyListCode) {
         return {};
     }
@@ -435,11 +435,11 @@ std::string ListEntryNameOf(uint16_t listCode, const platform::TextLookup& text)
     return {};
 }
 
-bool IsMediaKeyCode(KeyCode code) {
-    return Contains(kMediaKeys, code);
+bool isMediaKeyCode(KeyCode code) {
+    return contains(kMediaKeys, code);
 }
-bool IsReleaseOnlyKey(KeyCode code) {
-    return Contains(kReleaseOnly, code);
+bool isReleaseOnlyKey(KeyCode code) {
+    return contains(kReleaseOnly, code);
 }
 
 }  // namespace qm::keys

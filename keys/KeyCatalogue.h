@@ -56,42 +56,42 @@ inline constexpr std::array<KeyCode, 8> kModifierKeyCodes = {0x01D, 0x02A, 0x038
                                                              0x11D, 0x036, 0x138, 0x15C};
 
 // The 256 rows indexed by slot.
-const std::array<KeyRecord, 256>& KeyCatalogue();
+const std::array<KeyRecord, 256>& keyCatalogue();
 // Slot of the key that reports a virtual-key code (0 when none).
-const std::array<uint8_t, 256>& VkIndexTable();
+const std::array<uint8_t, 256>& vkIndexTable();
 // HID consumer usages of the device key codes 0xC0.. (slots 18..31 are zero).
-const std::array<uint16_t, 32>& ConsumerSlotTable();
+const std::array<uint16_t, 32>& consumerSlotTable();
 
 inline constexpr int kMultimediaCount = 18;
 // Consumer usages by multimedia number (key type 7) and the media rows naming them.
-const std::array<uint16_t, kMultimediaCount>& MultimediaTable();
-const std::array<KeyCode, kMultimediaCount>& MultimediaKeyCodes();
+const std::array<uint16_t, kMultimediaCount>& multimediaTable();
+const std::array<KeyCode, kMultimediaCount>& multimediaKeyCodes();
 // Multimedia number of a consumer usage, or -1.
-int MultimediaNumberOfUsage(uint16_t usage);
+int multimediaNumberOfUsage(uint16_t usage);
 
-const std::array<KeyCode, 18>& MediaKeyCodes();
-const std::array<KeyCode, 4>& ReleaseOnlyKeys();
+const std::array<KeyCode, 18>& mediaKeyCodes();
+const std::array<KeyCode, 4>& releaseOnlyKeys();
 
 // The catalogue row of a code; the empty row for codes whose slot is 256 or more.
-const KeyRecord& KeyRecordOf(KeyCode code);
+const KeyRecord& keyRecordOf(KeyCode code);
 
-uint16_t ListCodeFromKeyCode(KeyCode code);
-KeyCode KeyCodeFromListCode(uint16_t listCode);
-DeviceKeyPair DevicePairFromKeyCode(KeyCode code);
-KeyCode KeyCodeFromDevicePair(DeviceKeyPair pair);
-KeyCode KeyCodeFromModifierMask(uint8_t mask);
-KeyCode KeyCodeFromVk(uint8_t vk);
+uint16_t listCodeFromKeyCode(KeyCode code);
+KeyCode keyCodeFromListCode(uint16_t listCode);
+DeviceKeyPair devicePairFromKeyCode(KeyCode code);
+KeyCode keyCodeFromDevicePair(DeviceKeyPair pair);
+KeyCode keyCodeFromModifierMask(uint8_t mask);
+KeyCode keyCodeFromVk(uint8_t vk);
 // From a keyboard-hook event: the virtual-key code and the lParam bits
 // (scan code 16..23, extended flag 24).
-KeyCode KeyCodeFromKeyEvent(uint32_t vk, uint32_t lParam);
+KeyCode keyCodeFromKeyEvent(uint32_t vk, uint32_t lParam);
 
 // Display name from the language file; unnamed keys get "UNKNOWN_KEY" formatted
 // with the code. At most capacity - 1 characters (capacity 0 gives "").
-std::string KeyNameOf(KeyCode code, const platform::TextLookup& text,
+std::string keyNameOf(KeyCode code, const platform::TextLookup& text,
                       size_t capacity = kKeyNameCapacity);
-std::string ListEntryNameOf(uint16_t listCode, const platform::TextLookup& text);
+std::string listEntryNameOf(uint16_t listCode, const platform::TextLookup& text);
 
-bool IsMediaKeyCode(KeyCode code);
-bool IsReleaseOnlyKey(KeyCode code);
+bool isMediaKeyCode(KeyCode code);
+bool isReleaseOnlyKey(KeyCode code);
 
 }  // namespace qm::keys

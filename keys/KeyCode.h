@@ -19,7 +19,7 @@ inline constexpr KeyIndex kFirstGSlot = 256;  // G1 .. G18 are slots 256..273
 
 // Codes 0x100..0x1FF fold onto slots 0x80..0xFF (the unused 0x180..0x1FF wrap
 // onto 0x00..0x7F, as the mask dictates); G keys follow the catalogue slots.
-constexpr KeyIndex KeyIndexFromCode(KeyCode code) {
+constexpr KeyIndex keyIndexFromCode(KeyCode code) {
     if (code < 0x100) {
         return code;
     }
@@ -29,8 +29,8 @@ constexpr KeyIndex KeyIndexFromCode(KeyCode code) {
     return code - 0x100;
 }
 
-// Inverse of KeyIndexFromCode. Slots from 256 up give the macro-key codes.
-constexpr KeyCode KeyCodeFromIndex(KeyIndex slot) {
+// Inverse of keyIndexFromCode. Slots from 256 up give the macro-key codes.
+constexpr KeyCode keyCodeFromIndex(KeyIndex slot) {
     if (slot < 0) {
         return kNoKey;
     }
@@ -43,7 +43,7 @@ constexpr KeyCode KeyCodeFromIndex(KeyIndex slot) {
     return static_cast<KeyCode>(slot + 0x100);
 }
 
-constexpr KeyCode GKeyCode(int n) {
+constexpr KeyCode gKeyCode(int n) {
     return static_cast<KeyCode>(kFirstGKey + n - 1);
 }
 

@@ -25,7 +25,7 @@ enum KeyFunctionType : uint16_t {
     kTypeKeyboardFunction = 8,
 };
 
-inline constexpr bool TypeCarriesText(uint16_t type) {
+inline constexpr bool typeCarriesText(uint16_t type) {
     return type == kTypeRunProgram || type == kTypeTextBlock;
 }
 
@@ -39,7 +39,7 @@ struct KeyEntry {
 };
 
 // Fixed aux code of G-key slots 256..273 (0x0301.. for G1..G9, 0x1301.. for G10..G18); 0 otherwise.
-inline constexpr uint16_t GKeyAuxCode(int slot) {
+inline constexpr uint16_t gKeyAuxCode(int slot) {
     if (slot >= 256 && slot <= 264) {
         return static_cast<uint16_t>(0x0301 + (slot - 256));
     }

@@ -4,7 +4,7 @@
 
 namespace qm::keys {
 
-KeyCode KeyCodeFromImageEntry(KeyMatrixEntry e) {
+KeyCode keyCodeFromImageEntry(KeyMatrixEntry e) {
     switch (e.kind) {
         case entry_kind::Mouse:
             if (e.sub == 0x01) {
@@ -25,13 +25,13 @@ KeyCode KeyCodeFromImageEntry(KeyMatrixEntry e) {
             return kNoKey;
         case entry_kind::Keyboard:
             if (e.sub == 0x02) {
-                return KeyCodeFromDevicePair({kPairKeyboard, e.value});
+                return keyCodeFromDevicePair({kPairKeyboard, e.value});
             }
-            return KeyCodeFromModifierMask(e.value);
+            return keyCodeFromModifierMask(e.value);
         case entry_kind::Consumer:
-            return KeyCodeFromDevicePair({kPairConsumer, e.usage()});
+            return keyCodeFromDevicePair({kPairConsumer, e.usage()});
         case entry_kind::System:
-            return KeyCodeFromDevicePair({kPairSystem, e.usage()});
+            return keyCodeFromDevicePair({kPairSystem, e.usage()});
         case entry_kind::MacroKey:
             // G1 is n = 1; n = 0 would alias catalogue slot 0x7F, so it names no key.
             if (e.sub == 0xA2 && e.value != 0) {

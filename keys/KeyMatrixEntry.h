@@ -28,6 +28,6 @@ inline constexpr uint8_t MacroKey = 0x06;
 
 // The key an entry names (0 when the position has no assignable key). The
 // default image ties a matrix position to a key through this.
-KeyCode KeyCodeFromImageEntry(KeyMatrixEntry entry);
+KeyCode keyCodeFromImageEntry(KeyMatrixEntry entry);
 
 }  // namespace qm::keys

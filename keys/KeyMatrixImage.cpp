@@ -9,11 +9,11 @@ namespace qm::keys {
 
 namespace {
 
-int ClipKeyCount(int keyCount, size_t imageSize) {
+int clipKeyCount(int keyCount, size_t imageSize) {
     return std::clamp(keyCount, 0, static_cast<int>(imageSize / 3));
 }
 
-KeyMatrixEntry EncodeSingleKey(uint32_t code) {
+KeyMatrixEntry encodeSingleKey(uint32_t code) {
     switch (code) {
         case 0x01D:
             return {0x02, 0x01, 0x01};
@@ -48,25 +48,25 @@ KeyMatrixEntry EncodeSingleKey(uint32_t code) {
     if (code > 0xFFFF) {
         return {0x02, 0x02, 0x00};
     }
-    DeviceKeyPair pair = DevicePairFromKeyCode(static_cast<KeyCode>(code));
+    DeviceKeyPair pair = devicePairFromKeyCode(static_cast<KeyCode>(code));
     return {0x02, 0x02, pair.kind == kPairKeyboard ? static_cast<uint8_t>(pair.value) : uint8_t{0}};
 }
 
 }  // namespace
 
-KeyMatrixEntry ImageEntryAt(const uint8_t* image, int position) {
+KeyMatrixEntry imageEntryAt(const uint8_t* image, int position) {
     const uint8_t* p = image + 3 * position;
     return {p[0], p[1], p[2]};
 }
 
-void SetImageEntry(uint8_t* image, int position, KeyMatrixEntry e) {
+void setImageEntry(uint8_t* image, int position, KeyMatrixEntry e) {
     uint8_t* p = image + 3 * position;
     p[0] = e.kind;
     p[1] = e.sub;
     p[2] = e.value;
 }
 
-KeyMatrixEntry EncodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry,
+KeyMatrixEntry encodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry,
                               const MacroPositionOf& macroPosition) {
     switch (entry.type) {
         case kTypeDefault:
@@ -76,7 +76,7 @@ KeyMatrixEntry EncodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry
         case kTypeTextBlock:
             return {0x00, 0x00, 0x00};
         case kTypeSingleKey:
-            return EncodeSingleKey(entry.value);
+            return encodeSingleKey(entry.value);
         case kTypePlayMacro: {
             int position = macroPosition ? macroPosition(static_cast<uint16_t>(entry.value)) : 0;
             return {0x05, 0x01, static_cast<uint8_t>(position)};
@@ -86,7 +86,7 @@ KeyMatrixEntry EncodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry
         case kTypeMultimedia: {
             // A number outside the table has no usage: the key then does nothing.
             uint16_t usage = entry.value < static_cast<uint32_t>(kMultimediaCount)
-                                 ? MultimediaTable()[entry.value]
+                                 ? multimediaTable()[entry.value]
                                  : 0;
             return {0x03, static_cast<uint8_t>(usage), static_cast<uint8_t>(usage >> 8)};
         }
@@ -97,34 +97,34 @@ KeyMatrixEntry EncodeKeyEntry(const KeyEntry& entry, KeyMatrixEntry defaultEntry
     }
 }
 
-void BuildProfileImage(const KeyBlock& block, int profile, const uint8_t* defaultImage,
+void buildProfileImage(const KeyBlock& block, int profile, const uint8_t* defaultImage,
                        int keyCount, int imageSize, const MacroPositionOf& macroPosition,
                        uint8_t* out) {
     const size_t size = std::min(static_cast<size_t>(std::max(imageSize, 0)), kMaxImageSize);
     std::memcpy(out, defaultImage, size);
-    const int count = ClipKeyCount(keyCount, size);
+    const int count = clipKeyCount(keyCount, size);
     for (int i = 0; i < count; ++i) {
-        const KeyMatrixEntry def = ImageEntryAt(defaultImage, i);
-        const KeyCode code = KeyCodeFromImageEntry(def);
+        const KeyMatrixEntry def = imageEntryAt(defaultImage, i);
+        const KeyCode code = keyCodeFromImageEntry(def);
         if (code == kNoKey) {
             continue;
         }
-        const KeyEntry e = block.entry(profile, KeyIndexFromCode(code));
-        SetImageEntry(out, i, EncodeKeyEntry(e, def, macroPosition));
+        const KeyEntry e = block.entry(profile, keyIndexFromCode(code));
+        setImageEntry(out, i, encodeKeyEntry(e, def, macroPosition));
     }
 }
 
-void DecodeKeyMatrixImage(KeyBlock& block, int profile, const uint8_t* image,
+void decodeKeyMatrixImage(KeyBlock& block, int profile, const uint8_t* image,
                           const uint8_t* defaultImage, int keyCount) {
     block.resetTable(profile);
-    const int count = ClipKeyCount(keyCount, kMaxImageSize);
+    const int count = clipKeyCount(keyCount, kMaxImageSize);
     for (int i = 0; i < count; ++i) {
-        const KeyMatrixEntry got = ImageEntryAt(image, i);
-        const KeyMatrixEntry def = ImageEntryAt(defaultImage, i);
+        const KeyMatrixEntry got = imageEntryAt(image, i);
+        const KeyMatrixEntry def = imageEntryAt(defaultImage, i);
         if (got == def) {
             continue;
         }
-        const int slot = KeyIndexFromCode(KeyCodeFromImageEntry(def));
+        const int slot = keyIndexFromCode(keyCodeFromImageEntry(def));
         if (slot == 0) {
             continue;
         }
@@ -144,7 +144,7 @@ void DecodeKeyMatrixImage(KeyBlock& block, int profile, const uint8_t* image,
                 }
                 break;
             case entry_kind::Consumer: {
-                int number = MultimediaNumberOfUsage(got.usage());
+                int number = multimediaNumberOfUsage(got.usage());
                 if (number >= 0) {
                     e.type = kTypeMultimedia;
                     e.value = static_cast<uint32_t>(number);
@@ -154,18 +154,18 @@ void DecodeKeyMatrixImage(KeyBlock& block, int profile, const uint8_t* image,
             case entry_kind::Mouse:
                 // A mouse form that is none of the five stays a single key without a code.
                 e.type = kTypeSingleKey;
-                e.value = KeyCodeFromImageEntry(got);
+                e.value = keyCodeFromImageEntry(got);
                 break;
             case entry_kind::Keyboard:
                 if (got.sub == 0x02) {
-                    KeyCode code = KeyCodeFromDevicePair({kPairKeyboard, got.value});
+                    KeyCode code = keyCodeFromDevicePair({kPairKeyboard, got.value});
                     if (code != kNoKey) {
                         e.type = kTypeSingleKey;
                         e.value = code;
                     }
                 } else if (got.sub == 0x01) {
                     e.type = kTypeSingleKey;
-                    e.value = KeyCodeFromModifierMask(got.value);
+                    e.value = keyCodeFromModifierMask(got.value);
                 }
                 break;
             default:

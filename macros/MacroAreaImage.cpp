@@ -11,7 +11,7 @@
 
 namespace qm::macros {
 
-using wire::GetU16;
+using wire::getU16;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr uint16_t kKindShift = 12;
 constexpr uint16_t kPressBit = 0x8000;
 constexpr uint16_t kDelayMask = 0x0FFF;
 
-size_t BlockSize(const MacroRecord& m, bool names) {
+size_t blockSize(const MacroRecord& m, bool names) {
     size_t size = 4 + 4 * static_cast<size_t>(m.usedEventCount());
     if (names) {
         size += 2 * m.nameLength();
@@ -48,21 +48,21 @@ class BoundedWriter {
 
 }  // namespace
 
-MacroImageSize MacroImageSizes(std::span<const MacroRecord> macros) {
+MacroImageSize macroImageSizes(std::span<const MacroRecord> macros) {
     MacroImageSize s;
     s.withoutNames = kMacroImageHeaderSize + 2 * macros.size();
     s.withNames = s.withoutNames;
     for (const MacroRecord& m : macros) {
-        s.withoutNames += BlockSize(m, false);
-        s.withNames += BlockSize(m, true);
+        s.withoutNames += blockSize(m, false);
+        s.withNames += blockSize(m, true);
     }
     return s;
 }
 
-void EncodeMacroEvent(const MacroEvent& event, uint16_t& word0, uint16_t& word1) {
+void encodeMacroEvent(const MacroEvent& event, uint16_t& word0, uint16_t& word1) {
     uint16_t kind = 0;
     word1 = 0;
-    const keys::DeviceKeyPair pair = keys::DevicePairFromKeyCode(event.code);
+    const keys::DeviceKeyPair pair = keys::devicePairFromKeyCode(event.code);
     switch (pair.kind) {
         case keys::kPairKeyboard:
             kind = 2;
@@ -109,20 +109,20 @@ void EncodeMacroEvent(const MacroEvent& event, uint16_t& word0, uint16_t& word1)
     }
 }
 
-MacroEvent DecodeMacroEvent(uint16_t word0, uint16_t word1) {
+MacroEvent decodeMacroEvent(uint16_t word0, uint16_t word1) {
     MacroEvent e;
     e.delay = static_cast<uint32_t>(word0 & kDelayMask) * 10;
     e.state = (word0 & kPressBit) ? kPress : kRelease;
     keys::KeyMatrixEntry entry{static_cast<uint8_t>((word0 >> kKindShift) & 7),
                                static_cast<uint8_t>(word1 & 0xFF),
                                static_cast<uint8_t>(word1 >> 8)};
-    e.code = keys::KeyCodeFromImageEntry(entry);
+    e.code = keys::keyCodeFromImageEntry(entry);
     return e;
 }
 
-size_t BuildMacroAreaImage(std::span<const MacroRecord> macros, uint8_t* buffer, size_t length,
+size_t buildMacroAreaImage(std::span<const MacroRecord> macros, uint8_t* buffer, size_t length,
                            bool names) {
-    const MacroImageSize sizes = MacroImageSizes(macros);
+    const MacroImageSize sizes = macroImageSizes(macros);
     const size_t size = names ? sizes.withNames : sizes.withoutNames;
     if (buffer == nullptr) {
         return size;
@@ -146,20 +146,20 @@ size_t BuildMacroAreaImage(std::span<const MacroRecord> macros, uint8_t* buffer,
         for (int j = 0; j < count; ++j) {
             uint16_t word0 = 0;
             uint16_t word1 = 0;
-            EncodeMacroEvent(m.event(j), word0, word1);
+            encodeMacroEvent(m.event(j), word0, word1);
             w.u16(b, word0);
             w.u16(b + 2, word1);
             b += 4;
         }
         for (size_t k = 0; k < nameLength; ++k) {
-            w.u16(b, GetU16(&m.bytes[2 * k]));
+            w.u16(b, getU16(&m.bytes[2 * k]));
             b += 2;
         }
     }
     return size;
 }
 
-void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_t> image,
+void decodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_t> image,
                           std::u16string_view namePrefix) {
     const size_t length = image.size();
     const uint8_t* data = image.data();
@@ -170,9 +170,9 @@ void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_
         size_t nameChars = 0;
         const size_t table = kMacroImageHeaderSize + 2 * i;
         if (table + 2 <= length) {
-            const size_t block = GetU16(data + table);
+            const size_t block = getU16(data + table);
             if (block + 4 <= length) {
-                const size_t declared = GetU16(data + block);
+                const size_t declared = getU16(data + block);
                 r.setCycles(data[block + 2]);
                 // Clip: never more events than the record holds or the image carries.
                 const size_t inImage = (length - block - 4) / 4;
@@ -180,7 +180,7 @@ void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_
                     std::min({declared, static_cast<size_t>(MacroRecord::kMaxEvents), inImage});
                 for (size_t j = 0; j < count; ++j) {
                     const uint8_t* p = data + block + 4 + 4 * j;
-                    r.setEvent(static_cast<int>(j), DecodeMacroEvent(GetU16(p), GetU16(p + 2)));
+                    r.setEvent(static_cast<int>(j), decodeMacroEvent(getU16(p), getU16(p + 2)));
                 }
                 r.setEventCount(static_cast<uint16_t>(count));
                 // The name follows the declared events; clip it to the image and the field.
@@ -190,7 +190,7 @@ void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_
                     nameChars = std::min({k, (length - nameAt) / 2, MacroRecord::kMaxNameChars});
                     std::u16string name(nameChars, u'\0');
                     for (size_t c = 0; c < nameChars; ++c) {
-                        name[c] = static_cast<char16_t>(GetU16(data + nameAt + 2 * c));
+                        name[c] = static_cast<char16_t>(getU16(data + nameAt + 2 * c));
                     }
                     r.setName(name);
                     nameChars = r.nameLength();
@@ -199,7 +199,7 @@ void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_
         }
         if (nameChars == 0) {
             std::u16string name(namePrefix);
-            name += platform::Utf8ToUtf16(std::to_string(i + 1));
+            name += platform::utf8ToUtf16(std::to_string(i + 1));
             r.setName(name);
         }
     }

@@ -28,18 +28,18 @@ struct MacroImageSize {
     size_t withNames = 0;
 };
 
-MacroImageSize MacroImageSizes(std::span<const MacroRecord> macros);
+MacroImageSize macroImageSizes(std::span<const MacroRecord> macros);
 
 // Fills buffer[0, length) and writes `length` into the header. The capacity
 // check is the caller's; whatever lies beyond `length` is left out rather than
 // written past the buffer, and bytes past the image are zeroed. Returns the
 // image's own size.
-size_t BuildMacroAreaImage(std::span<const MacroRecord> macros, uint8_t* buffer, size_t length,
+size_t buildMacroAreaImage(std::span<const MacroRecord> macros, uint8_t* buffer, size_t length,
                            bool names);
 
 // The two event words of one action, and back.
-void EncodeMacroEvent(const MacroEvent& event, uint16_t& word0, uint16_t& word1);
-MacroEvent DecodeMacroEvent(uint16_t word0, uint16_t word1);
+void encodeMacroEvent(const MacroEvent& event, uint16_t& word0, uint16_t& word1);
+MacroEvent decodeMacroEvent(uint16_t word0, uint16_t word1);
 
 // Fills the zeroed records (n = records.size(), the header's count) from an image
 // read back from the keyboard. Ids are positions + 1. A block whose name length
@@ -50,7 +50,7 @@ MacroEvent DecodeMacroEvent(uint16_t word0, uint16_t word1);
 // event counts are clipped to the record's 4000 slots and to the events that lie
 // inside the image; a name is clipped to the image and to the record's 249
 // characters (and replaced by the default when nothing of it is left).
-void DecodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_t> image,
+void decodeMacroAreaImage(std::span<MacroRecord> records, std::span<const uint8_t> image,
                           std::u16string_view namePrefix);
 
 }  // namespace qm::macros

@@ -6,14 +6,14 @@
 
 namespace qm::macros {
 
-using wire::GetU16;
-using wire::GetU32;
-using wire::PutU16;
-using wire::PutU32;
+using wire::getU16;
+using wire::getU32;
+using wire::putU16;
+using wire::putU32;
 
 size_t MacroRecord::nameLength() const {
     for (size_t i = 0; i < kNameUnits; ++i) {
-        if (GetU16(&bytes[2 * i]) == 0) {
+        if (getU16(&bytes[2 * i]) == 0) {
             return i;
         }
     }
@@ -23,7 +23,7 @@ size_t MacroRecord::nameLength() const {
 std::u16string MacroRecord::name() const {
     std::u16string out(nameLength(), u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(GetU16(&bytes[2 * i]));
+        out[i] = static_cast<char16_t>(getU16(&bytes[2 * i]));
     }
     return out;
 }
@@ -36,27 +36,27 @@ void MacroRecord::setName(std::u16string_view name) {
         --n;
     }
     for (size_t i = 0; i < n && name[i] != u'\0'; ++i) {
-        PutU16(&bytes[2 * i], name[i]);
+        putU16(&bytes[2 * i], name[i]);
     }
 }
 
 uint16_t MacroRecord::newMark() const {
-    return GetU16(&bytes[kOffNewMark]);
+    return getU16(&bytes[kOffNewMark]);
 }
 void MacroRecord::setNewMark(uint16_t mark) {
-    PutU16(&bytes[kOffNewMark], mark);
+    putU16(&bytes[kOffNewMark], mark);
 }
 uint16_t MacroRecord::id() const {
-    return GetU16(&bytes[kOffId]);
+    return getU16(&bytes[kOffId]);
 }
 void MacroRecord::setId(uint16_t id) {
-    PutU16(&bytes[kOffId], id);
+    putU16(&bytes[kOffId], id);
 }
 uint16_t MacroRecord::eventCount() const {
-    return GetU16(&bytes[kOffEventCount]);
+    return getU16(&bytes[kOffEventCount]);
 }
 void MacroRecord::setEventCount(uint16_t count) {
-    PutU16(&bytes[kOffEventCount], count);
+    putU16(&bytes[kOffEventCount], count);
 }
 int MacroRecord::usedEventCount() const {
     return std::min<int>(eventCount(), kMaxEvents);
@@ -67,7 +67,7 @@ MacroEvent MacroRecord::event(int index) const {
         return {};
     }
     const uint8_t* p = &bytes[kOffEvents + kEventSize * static_cast<size_t>(index)];
-    return {GetU32(p), GetU16(p + 4), GetU16(p + 6)};
+    return {getU32(p), getU16(p + 4), getU16(p + 6)};
 }
 
 void MacroRecord::setEvent(int index, const MacroEvent& event) {
@@ -75,9 +75,9 @@ void MacroRecord::setEvent(int index, const MacroEvent& event) {
         return;
     }
     uint8_t* p = &bytes[kOffEvents + kEventSize * static_cast<size_t>(index)];
-    PutU32(p, event.delay);
-    PutU16(p + 4, event.code);
-    PutU16(p + 6, event.state);
+    putU32(p, event.delay);
+    putU16(p + 4, event.code);
+    putU16(p + 6, event.state);
 }
 
 bool MacroRecord::appendEvent(const MacroEvent& event) {

@@ -284,7 +284,7 @@ int evdevOfKeypadKey(int qtKey) {
 
 }  // namespace
 
-int EvdevCodeFromQtKey(int qtKey, uint32_t qtModifiers) {
+int evdevCodeFromQtKey(int qtKey, uint32_t qtModifiers) {
     if ((qtModifiers & qtkey::KeypadModifier) != 0) {
         if (int code = evdevOfKeypadKey(qtKey); code != 0) {
             return code;
@@ -427,9 +427,9 @@ int EvdevCodeFromQtKey(int qtKey, uint32_t qtModifiers) {
     return evdevOfCharacter(qtKey);
 }
 
-HookKeyEvent TranslateKeyEvent(const KeyEventInput& input) {
+HookKeyEvent translateKeyEvent(const KeyEventInput& input) {
     const int evdev =
-        input.evdevCode > 0 ? input.evdevCode : EvdevCodeFromQtKey(input.qtKey, input.qtModifiers);
+        input.evdevCode > 0 ? input.evdevCode : evdevCodeFromQtKey(input.qtKey, input.qtModifiers);
     const EvdevKey* key = findKey(evdev);
     if (key == nullptr) {
         return {};

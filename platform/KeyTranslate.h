@@ -142,10 +142,10 @@ struct HookKeyEvent {
     bool isRepeat() const { return !isRelease() && (lParam & 0x40000000u) != 0; }
 };
 
-HookKeyEvent TranslateKeyEvent(const KeyEventInput& input);
+HookKeyEvent translateKeyEvent(const KeyEventInput& input);
 
 // The evdev code a key number stands for on a US layout (keypad keys need the
 // keypad modifier bit); 0 when none.
-int EvdevCodeFromQtKey(int qtKey, uint32_t qtModifiers);
+int evdevCodeFromQtKey(int qtKey, uint32_t qtModifiers);
 
 }  // namespace qm::platform

@@ -18,7 +18,7 @@ struct Conversion {
 };
 
 // Parses the conversion that starts at format[pos] == '%'.
-std::optional<Conversion> ParseConversion(std::string_view format, size_t pos) {
+std::optional<Conversion> parseConversion(std::string_view format, size_t pos) {
     Conversion c;
     size_t i = pos + 1;
     while (i < format.size() &&
@@ -56,7 +56,7 @@ std::optional<Conversion> ParseConversion(std::string_view format, size_t pos) {
     return c;
 }
 
-std::string SafeSpec(const Conversion& c, char conv) {
+std::string safeSpec(const Conversion& c, char conv) {
     std::string spec = "%" + c.flags;
     if (c.width > 0) {
         spec += std::to_string(c.width);
@@ -69,7 +69,7 @@ std::string SafeSpec(const Conversion& c, char conv) {
 }
 
 template <typename Fill>
-std::string FormatFirst(std::string_view format, std::string_view accepted, Fill fill) {
+std::string formatFirst(std::string_view format, std::string_view accepted, Fill fill) {
     std::string out;
     bool used = false;
     for (size_t i = 0; i < format.size();) {
@@ -82,7 +82,7 @@ std::string FormatFirst(std::string_view format, std::string_view accepted, Fill
             i += 2;
             continue;
         }
-        auto c = ParseConversion(format, i);
+        auto c = parseConversion(format, i);
         if (!used && c && accepted.find(c->conv) != std::string_view::npos) {
             out += fill(*c);
             used = true;
@@ -99,10 +99,10 @@ std::string FormatFirst(std::string_view format, std::string_view accepted, Fill
 
 }  // namespace
 
-std::string FormatWithNumber(std::string_view format, unsigned long value) {
-    return FormatFirst(format, "diuxXo", [value](const Conversion& c) {
+std::string formatWithNumber(std::string_view format, unsigned long value) {
+    return formatFirst(format, "diuxXo", [value](const Conversion& c) {
         char buf[2 * kMaxWidth + 32];
-        std::string spec = SafeSpec(c, c.conv);
+        std::string spec = safeSpec(c, c.conv);
         if (c.conv == 'd' || c.conv == 'i') {
             spec.insert(spec.size() - 1, "l");
             std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<long>(value));
@@ -114,11 +114,11 @@ std::string FormatWithNumber(std::string_view format, unsigned long value) {
     });
 }
 
-std::string FormatWithText(std::string_view format, std::string_view text) {
-    return FormatFirst(format, "sS", [text](const Conversion& c) {
+std::string formatWithText(std::string_view format, std::string_view text) {
+    return formatFirst(format, "sS", [text](const Conversion& c) {
         std::string body(text);
         if (c.precision && *c.precision < body.size()) {
-            body = CutToChars(body, *c.precision);
+            body = cutToChars(body, *c.precision);
         }
         size_t chars = 0;
         for (unsigned char ch : body) {
@@ -132,7 +132,7 @@ std::string FormatWithText(std::string_view format, std::string_view text) {
     });
 }
 
-std::string CutToChars(std::string_view text, size_t maxChars) {
+std::string cutToChars(std::string_view text, size_t maxChars) {
     size_t chars = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {

@@ -12,11 +12,11 @@
 namespace qm::platform {
 
 // First %d, %i, %u, %x, %X or %o (h/l/ll/hh modifiers allowed) gets the number.
-std::string FormatWithNumber(std::string_view format, unsigned long value);
+std::string formatWithNumber(std::string_view format, unsigned long value);
 // First %s (or %S, %ls, %hs) gets the text.
-std::string FormatWithText(std::string_view format, std::string_view text);
+std::string formatWithText(std::string_view format, std::string_view text);
 
 // Cuts a UTF-8 text to at most maxChars characters (code points), never inside one.
-std::string CutToChars(std::string_view text, size_t maxChars);
+std::string cutToChars(std::string_view text, size_t maxChars);
 
 }  // namespace qm::platform

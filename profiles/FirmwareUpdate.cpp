@@ -61,7 +61,7 @@ int FirmwareUpdate::backup(const std::string& chosen) {
     if (chosen.empty()) {
         return 0;
     }
-    const int written = config::BackupToFile(session_, chosen);
+    const int written = config::backupToFile(session_, chosen);
     session_.prompt.message(written == 1 ? kMsgBackupDone : kMsgBackupFailed);
     return written;
 }

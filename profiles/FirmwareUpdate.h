@@ -54,7 +54,7 @@ class FirmwareUpdate {
     void cancelUpdate() { path_.clear(); }
 
     // Backup to the chosen path (empty: cancelled, nothing happens) under
-    // MasterLock, replacing the file atomically; tells the user how it went.
+    // masterLock, replacing the file atomically; tells the user how it went.
     // The write's result, 0 for a cancelled dialog.
     int backup(const std::string& chosen);
 

@@ -11,7 +11,7 @@
 
 namespace qm::profiles {
 
-std::string ProfileValueName(int number) {
+std::string profileValueName(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%02d", "PROFILE", number);
     return name;
@@ -67,14 +67,14 @@ void ProfileManager::fill() {
     }
     // The profile files of the last Apply follow the onboard rows.
     const int stored =
-        std::min(settings_.getProfileInt(kProfilesSection, ProfileValueName(0), 0), kMaxStoredRows);
+        std::min(settings_.getProfileInt(kProfilesSection, profileValueName(0), 0), kMaxStoredRows);
     for (int n = kOnboardRows + 1; n <= stored; ++n) {
-        std::string path = settings_.getProfileString(kProfilesSection, ProfileValueName(n));
+        std::string path = settings_.getProfileString(kProfilesSection, profileValueName(n));
         if (!path.empty()) {
             rows_.push_back({-1, std::move(path)});
         }
     }
-    const int active = config::CurrentProfile(session_);
+    const int active = config::currentProfile(session_);
     checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
     selected_ = -1;
     changed_ = false;
@@ -97,7 +97,7 @@ int ProfileManager::add(const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    const int written = config::WriteBlankProfileFile(path, 0);
+    const int written = config::writeBlankProfileFile(path, 0);
     rows_.push_back({-1, path});
     changed_ = true;
     notify();
@@ -164,18 +164,18 @@ void ProfileManager::selectProfile(int index) {
 
 int ProfileManager::apply() {
     for (size_t r = 0; r < rows_.size(); ++r) {
-        settings_.writeProfileString(kProfilesSection, ProfileValueName(static_cast<int>(r) + 1),
+        settings_.writeProfileString(kProfilesSection, profileValueName(static_cast<int>(r) + 1),
                                      rows_[r].path);
     }
-    settings_.writeProfileString(kProfilesSection, ProfileValueName(0),
+    settings_.writeProfileString(kProfilesSection, profileValueName(0),
                                  std::to_string(rows_.size()));
 
     int result = 1;
     const bool fileRow = checked_ >= 0 && rows_[checked_].onboardProfile < 0;
     if (fileRow) {
         // The file replaces the document and goes to all three onboard profiles.
-        result = config::RestoreFromFile(session_, rows_[checked_].path);
-        const int active = config::CurrentProfile(session_);
+        result = config::restoreFromFile(session_, rows_[checked_].path);
+        const int active = config::currentProfile(session_);
         checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
     } else {
         // Rebuilding from the keyboard drops edits it has not received yet: ask first.
@@ -196,7 +196,7 @@ int ProfileManager::apply() {
         if (reload_) {
             reload_();
         } else {
-            config::ReloadFromKeyboard(session_, false);
+            config::reloadFromKeyboard(session_, false);
         }
         session_.window.setApplyEnabled(false);
     }

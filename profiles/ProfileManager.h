@@ -29,7 +29,7 @@ inline constexpr int kOnboardRows = 3;
 inline constexpr int kMaxStoredRows = 200;
 
 // "PROFILE%02d" of the number.
-std::string ProfileValueName(int number);
+std::string profileValueName(int number);
 
 struct ProfileRow {
     int onboardProfile = -1;  // 0..2 for the keyboard's profiles, -1 for a profile file
@@ -48,7 +48,7 @@ class ProfileManager {
     // Called after every change of rows, check mark, selection or changed state.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
     // What Apply runs to rebuild the document from the keyboard; by default
-    // ReloadFromKeyboard. The main window passes its profile notification, which
+    // reloadFromKeyboard. The main window passes its profile notification, which
     // also updates its profile buttons and lighting.
     void setReload(std::function<void()> reload) { reload_ = std::move(reload); }
 

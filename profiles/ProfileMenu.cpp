@@ -10,7 +10,7 @@ std::string Lookup(const platform::TextLookup& text, const std::string& key) {
 }
 }  // namespace
 
-std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile,
+std::vector<ProfileMenuEntry> buildProfileMenu(int activeProfile,
                                                const platform::TextLookup& text) {
     std::vector<ProfileMenuEntry> menu;
     menu.push_back({kCmdDefaultProfile, Lookup(text, "DEFAULT_PROFILE_NAME"), false});
@@ -22,7 +22,7 @@ std::vector<ProfileMenuEntry> BuildProfileMenu(int activeProfile,
     return menu;
 }
 
-ProfileButtonLabel ProfileButtonLabelFor(const std::vector<ProfileMenuEntry>& menu,
+ProfileButtonLabel profileButtonLabelFor(const std::vector<ProfileMenuEntry>& menu,
                                          const platform::TextLookup& text) {
     ProfileButtonLabel label;
     for (const ProfileMenuEntry& entry : menu) {

@@ -96,7 +96,7 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
     panel_ = std::make_unique<lighting::LightingPanel>(
         *lightingParams_, *userLighting_, *preview_, *keyView_,
         [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
-        [this] { return config::SwitchProfile(*session_, ctx_.link.currentProfile()) == 1; });
+        [this] { return config::switchProfile(*session_, ctx_.link.currentProfile()) == 1; });
 }
 
 CQuillmapDlg::~CQuillmapDlg() {
@@ -172,7 +172,7 @@ bool CQuillmapDlg::initDialog() {
     link_.setInitComplete(false);
     ctx_.link.setActiveProfileCache(-1);
     // 7. A blank document; nothing to apply.
-    ctx_.document.InstallBlankMaster();
+    ctx_.document.installBlankMaster();
     setApplyEnabled(false);
     // 8. The state pictures of the main panel.
     if (!loadStatePictures({{&surfaces_.normal, "main_normal.jpg"},
@@ -297,7 +297,7 @@ intptr_t CQuillmapDlg::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lP
             return 0;
         case platform::kMsgRedraw:
             if (wParam == platform::kRedrawTag) {
-                std::lock_guard lock(ctx_.document.MasterLock());
+                std::lock_guard lock(ctx_.document.masterLock());
                 keyView_->refreshGKeys(ctx_.document.master(), ctx_.link.currentProfile(),
                                        session_->text);
             }
@@ -439,7 +439,7 @@ void CQuillmapDlg::command(int id) {
             protocol::cmdTest(ctx_.link);
             break;
         case ids::kRestoreDefaults:
-            config::RestoreDefaultsAction(*session_);
+            config::restoreDefaultsAction(*session_);
             break;
         case ids::kOk:
             accept();
@@ -450,7 +450,7 @@ void CQuillmapDlg::command(int id) {
         default:
             if (id >= ids::kCmdDefaultProfile && id <= 9200) {
                 // 9000 stays the default profile 0; the others name profile id - 9001,
-                // and one the keyboard does not have means 0, as SwitchProfile takes it.
+                // and one the keyboard does not have means 0, as switchProfile takes it.
                 // Switched as the profile buttons switch, so they and the lighting follow.
                 const int index = id == ids::kCmdDefaultProfile ? 0 : id - 9001;
                 profileClicked(index < 3 ? index : 0);
@@ -461,7 +461,7 @@ void CQuillmapDlg::command(int id) {
 
 void CQuillmapDlg::reloadActiveProfile() {
     app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-    config::ReloadFromKeyboard(*session_, false);
+    config::reloadFromKeyboard(*session_, false);
     updateProfileButtons();
     panel_->readAndRedraw(true);
     lightingChanged();
@@ -489,7 +489,7 @@ void CQuillmapDlg::profileClicked(int profile) {
     if (protocol::getActiveProfile(ctx_.link) == profile) {
         return;
     }
-    if (config::SwitchProfile(*session_, profile) != 1) {
+    if (config::switchProfile(*session_, profile) != 1) {
         return;
     }
     for (int p = 0; p < 3; ++p) {
@@ -498,13 +498,13 @@ void CQuillmapDlg::profileClicked(int profile) {
     }
     panelMode_ = 0;
     labelSwitchButton();
-    std::lock_guard lock(ctx_.document.MasterLock());
+    std::lock_guard lock(ctx_.document.masterLock());
     keyView_->setColourMode(false, ctx_.document.master(), profile);
     keyView_->refresh(ctx_.document.master(), profile, session_->text);
 }
 
 void CQuillmapDlg::keyButtonClicked(int controlId) {
-    const auto target = editing::KeyViewTargetOf(controlId);
+    const auto target = editing::keyViewTargetOf(controlId);
     // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
     if (panel_->state().panelActive && (!target || target->kind == editing::KeyViewTarget::Key)) {
         panel_->keyClicked(controlId);
@@ -515,12 +515,12 @@ void CQuillmapDlg::keyButtonClicked(int controlId) {
     }
     const int profile = ctx_.link.currentProfile();
     if (panelMode_ == 1) {
-        std::lock_guard lock(ctx_.document.MasterLock());
+        std::lock_guard lock(ctx_.document.masterLock());
         config::MasterCopy& master = ctx_.document.master();
         if (!master.keyBlock) {
             return;
         }
-        const int markSlot = editing::SelectionMarkSlot(*target);
+        const int markSlot = editing::selectionMarkSlot(*target);
         keys::KeyEntry entry = master.keyBlock->entry(profile, markSlot);
         entry.selection = entry.selection != 0 ? 0 : 1;
         master.keyBlock->setEntry(profile, markSlot, entry);
@@ -540,12 +540,12 @@ void CQuillmapDlg::switchPanelMode() {
         surfaces_.color1.load(skinFile(kColour1Picture), size());
     }
     labelSwitchButton();
-    std::lock_guard lock(ctx_.document.MasterLock());
+    std::lock_guard lock(ctx_.document.masterLock());
     keyView_->setColourMode(panelMode_ == 1, ctx_.document.master(), ctx_.link.currentProfile());
 }
 
 void CQuillmapDlg::apply() {
-    config::ApplyAction(*session_);
+    config::applyAction(*session_);
 }
 
 void CQuillmapDlg::deviceRemoved() {
@@ -590,7 +590,7 @@ void CQuillmapDlg::timerFired(int id) {
         case ids::kTimerReset: {
             timers_[id]->stop();
             for (int p = 0; p < 3; ++p) {
-                config::ClearProfileKeys(*session_, p);
+                config::clearProfileKeys(*session_, p);
             }
             protocol::DeviceInfoBlock info{};
             int active = ctx_.link.currentProfile();
@@ -625,8 +625,8 @@ void CQuillmapDlg::exitPath() {
     }
     stopThreads();
     {
-        std::scoped_lock locks(ctx_.document.MasterLock(), ctx_.document.WorkingLock());
-        ctx_.document.ReleaseWorkingCopy();
+        std::scoped_lock locks(ctx_.document.masterLock(), ctx_.document.workingLock());
+        ctx_.document.releaseWorkingCopy();
     }
     emit exitRequested(0);
 }
@@ -659,7 +659,7 @@ void CQuillmapDlg::stopThreads() {
 // --- keys::ConfigWindow
 
 void CQuillmapDlg::refreshKeyView(int profile) {
-    std::lock_guard lock(ctx_.document.MasterLock());
+    std::lock_guard lock(ctx_.document.masterLock());
     keyView_->refresh(ctx_.document.master(), profile, session_->text);
     if (panelMode_ == 1) {
         keyView_->setColourMode(true, ctx_.document.master(), profile);
@@ -726,7 +726,7 @@ void CQuillmapDlg::restoreFromFile() {
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), folder, "(*.qmp) (*.qmp);;(*.*) (*)");
     if (!path.isEmpty()) {
-        config::RestoreFromFile(*session_, path.toStdString());
+        config::restoreFromFile(*session_, path.toStdString());
     }
 }
 
@@ -740,7 +740,7 @@ void CQuillmapDlg::backup() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += ".qmp";
     }
-    config::BackupToFile(*session_, path.toStdString());
+    config::backupToFile(*session_, path.toStdString());
 }
 
 void CQuillmapDlg::resetProfileLighting(int profile) {

@@ -68,7 +68,7 @@ platform::HookKeyEvent KeyCapture::translate(const QKeyEvent& event) {
         input.transition =
             release ? platform::KeyTransition::Release : platform::KeyTransition::Press;
     }
-    return platform::TranslateKeyEvent(input);
+    return platform::translateKeyEvent(input);
 }
 
 bool KeyCapture::eventFilter(QObject* watched, QEvent* event) {

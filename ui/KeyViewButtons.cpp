@@ -16,10 +16,10 @@ KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
         connect(b, &QAbstractButton::clicked, this, [this, id] { emit clicked(id); });
         buttons_[id] = b;
     };
-    for (const keys::KeyButton& k : keys::KeyButtons()) {
+    for (const keys::KeyButton& k : keys::keyButtons()) {
         make(k.controlId);
     }
-    for (int id : keys::GButtonIds()) {
+    for (int id : keys::gButtonIds()) {
         make(id);
     }
     make(keys::kFnButtonId);
@@ -33,8 +33,8 @@ CPngButton* KeyViewButtons::button(int controlId) const {
 void KeyViewButtons::layout(const app::SkinLayout& skin) {
     for (auto& [id, b] : buttons_) {
         std::string key = "KEY_FN";
-        if (auto target = editing::KeyViewTargetOf(id)) {
-            key = editing::KeyButtonSkinKey(*target);
+        if (auto target = editing::keyViewTargetOf(id)) {
+            key = editing::keyButtonSkinKey(*target);
         }
         const app::ControlPlacement p = skin.skinnedButton(key);
         b->setGeometry(p.x, p.y, p.w, p.h);
@@ -45,14 +45,14 @@ void KeyViewButtons::layout(const app::SkinLayout& skin) {
 
 void KeyViewButtons::refreshOne(int controlId, const config::MasterCopy& master, int profile,
                                 const platform::TextLookup& text) {
-    const auto target = editing::KeyViewTargetOf(controlId);
+    const auto target = editing::keyViewTargetOf(controlId);
     CPngButton* b = button(controlId);
     if (!target || b == nullptr || !master.keyBlock) {
         return;
     }
     const keys::KeyEntry entry = master.keyBlock->entry(profile, target->slot);
     const editing::KeyButtonLook look =
-        editing::KeyButtonTooltip(*target, entry.type, entry.value, text, master);
+        editing::keyButtonTooltip(*target, entry.type, entry.value, text, master);
     b->setTooltipText(QString::fromStdString(look.tooltip), true);
     if (!colourMode_) {
         b->setMarked(look.assigned);
@@ -68,7 +68,7 @@ void KeyViewButtons::refresh(const config::MasterCopy& master, int profile,
 
 void KeyViewButtons::refreshGKeys(const config::MasterCopy& master, int profile,
                                   const platform::TextLookup& text) {
-    for (int id : keys::GButtonIds()) {
+    for (int id : keys::gButtonIds()) {
         refreshOne(id, master, profile, text);
     }
 }
@@ -76,14 +76,14 @@ void KeyViewButtons::refreshGKeys(const config::MasterCopy& master, int profile,
 void KeyViewButtons::setColourMode(bool on, const config::MasterCopy& master, int profile) {
     colourMode_ = on;
     for (const auto& [id, b] : buttons_) {
-        const auto target = editing::KeyViewTargetOf(id);
+        const auto target = editing::keyViewTargetOf(id);
         if (!target) {
             continue;
         }
         bool mark = false;
         if (master.keyBlock) {
             mark =
-                master.keyBlock->entry(profile, editing::SelectionMarkSlot(*target)).selection != 0;
+                master.keyBlock->entry(profile, editing::selectionMarkSlot(*target)).selection != 0;
         }
         b->setSelectionPair(&surfaces_.color0, &surfaces_.color1, on, mark);
     }

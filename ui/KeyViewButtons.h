@@ -31,7 +31,7 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
     const std::map<int, CPngButton*>& buttons() const { return buttons_; }
 
     // Function mode: assigned look and tooltips from the master for a profile
-    // (the caller holds MasterLock or passes a copy it owns).
+    // (the caller holds masterLock or passes a copy it owns).
     void refresh(const config::MasterCopy& master, int profile, const platform::TextLookup& text);
     // Only the nine G buttons (the redraw message).
     void refreshGKeys(const config::MasterCopy& master, int profile,

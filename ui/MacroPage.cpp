@@ -91,14 +91,14 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     nameCombo_->setStyleSheet(kFieldStyle);
     connect(nameCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!updating_ && index >= 0) {
-            editor_.SelectMacro(index);
+            editor_.selectMacro(index);
         }
     });
     connect(nameCombo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
         // The name changes with every keystroke; the field keeps what was typed.
         QLineEdit* edit = nameCombo_->lineEdit();
         const int cursor = edit->cursorPosition();
-        editor_.RenameCurrent(typed.toStdString());
+        editor_.renameCurrent(typed.toStdString());
         if (edit->text() != typed) {
             edit->setText(typed);
             edit->setCursorPosition(cursor);
@@ -120,7 +120,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     connect(actions_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!updating_) {
             const auto rows = actions_->selectionModel()->selectedRows();
-            editor_.SelectAction(rows.isEmpty() ? -1 : rows.first().row());
+            editor_.selectAction(rows.isEmpty() ? -1 : rows.first().row());
         }
     });
     widgets_.push_back(actions_);
@@ -130,7 +130,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     cycles_->setStyleSheet(kFieldStyle);
     cycles_->setAlignment(Qt::AlignCenter);
     connect(cycles_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        const QString normal = QString::fromStdString(editor_.EditCycles(typed.toStdString()));
+        const QString normal = QString::fromStdString(editor_.editCycles(typed.toStdString()));
         if (normal != typed) {
             cycles_->setText(normal);
         }
@@ -142,13 +142,13 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     recordDelay_->setStyleSheet(kCheckStyle);
     connect(recordDelay_, &QCheckBox::toggled, this, [this](bool on) {
         if (!updating_) {
-            editor_.SetRecordDelay(on);
+            editor_.setRecordDelay(on);
         }
     });
     widgets_.push_back(recordDelay_);
 
     for (int list = 0; list < keys::kPlainListLength; ++list) {
-        keyNames_ << QString::fromStdString(keys::ListEntryNameOf(uint16_t(list), text_));
+        keyNames_ << QString::fromStdString(keys::listEntryNameOf(uint16_t(list), text_));
     }
     editor_.setListener(this);
 }
@@ -235,19 +235,19 @@ void MacroPage::setVisible(bool on) {
 void MacroPage::command(int id) {
     switch (id) {
         case kAdd:
-            editor_.AddMacro();
+            editor_.addMacro();
             break;
         case kDelete:
-            editor_.DeleteMacro();
+            editor_.deleteMacro();
             break;
         case kRecord:
-            editor_.ToggleRecording();
+            editor_.toggleRecording();
             break;
         case kDeleteAction:
-            editor_.DeleteAction();
+            editor_.deleteAction();
             break;
         case kClearActions:
-            editor_.ClearActions();
+            editor_.clearActions();
             break;
         case kTop:
         case kUp:
@@ -256,7 +256,7 @@ void MacroPage::command(int id) {
             const editing::ActionMove moves[] = {editing::ActionMove::Top, editing::ActionMove::Up,
                                                  editing::ActionMove::Down,
                                                  editing::ActionMove::Bottom};
-            editor_.MoveAction(moves[id - kTop]);
+            editor_.moveAction(moves[id - kTop]);
             actions_->setFocus();
             break;
         }
@@ -311,8 +311,8 @@ void MacroPage::updateButtons() {
 
 void MacroPage::fillRow(int row) {
     const macros::MacroEvent& e = editor_.action(row);
-    actions_->setCellText(row, 0, QString::fromStdString(editor_.ActionKeyName(row)));
-    actions_->setCellText(row, 1, QString::fromUtf8(editing::MacroEditor::ArrowOf(e.state)));
+    actions_->setCellText(row, 0, QString::fromStdString(editor_.actionKeyName(row)));
+    actions_->setCellText(row, 1, QString::fromUtf8(editing::MacroEditor::arrowOf(e.state)));
     actions_->setCellText(row, 2, QString::number(e.delay));
     actions_->setCellTextColour(row, 0, kGreyText);
     actions_->setCellTextColour(row, 1, kGreyText);
@@ -400,7 +400,7 @@ unsigned MacroPage::beginEdit(int row, int column) {
     switch (column) {
         case 0: {
             // The list takes the edit once this returns; the drop-down follows at once.
-            const uint16_t list = keys::ListCodeFromKeyCode(e.code);
+            const uint16_t list = keys::listCodeFromKeyCode(e.code);
             const int current = list < keys::kPlainListLength ? int(list) : -1;
             QTimer::singleShot(0, actions_,
                                [this, current] { actions_->placeDropDown(keyNames_, current); });
@@ -416,10 +416,10 @@ unsigned MacroPage::beginEdit(int row, int column) {
             return 0;
         }
         case 2:
-            editor_.BeginDelayEdit();
+            editor_.beginDelayEdit();
             return CReportCtrl::kDigitsOnly;
         default:
-            editor_.EditOtherColumn();
+            editor_.editOtherColumn();
             return 0;
     }
 }
@@ -430,15 +430,15 @@ bool MacroPage::endEdit(int row, int column, const QString& typed) {
     }
     switch (column) {
         case 0:
-            editor_.SetActionKey(row, static_cast<int>(keyNames_.indexOf(typed)));
+            editor_.setActionKey(row, static_cast<int>(keyNames_.indexOf(typed)));
             break;
         case 1:
-            editor_.SetActionState(row, typed == QString::fromUtf8(editing::kReleaseArrow)
+            editor_.setActionState(row, typed == QString::fromUtf8(editing::kReleaseArrow)
                                             ? macros::kRelease
                                             : macros::kPress);
             break;
         case 2:
-            editor_.SetActionDelayText(row, typed.toStdString());
+            editor_.setActionDelayText(row, typed.toStdString());
             break;
         default:
             break;

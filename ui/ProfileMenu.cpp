@@ -70,9 +70,9 @@ void ProfileMenu::refresh() {
         return;
     }
     config::ConfigSession& session = window_.session();
-    const auto entries = profiles::BuildProfileMenu(config::CurrentProfile(session), session.text);
+    const auto entries = profiles::buildProfileMenu(config::currentProfile(session), session.text);
     const profiles::ProfileButtonLabel label =
-        profiles::ProfileButtonLabelFor(entries, session.text);
+        profiles::profileButtonLabelFor(entries, session.text);
     b->setText(QString::fromStdString(label.caption));
     b->setTextStyle(true, 10, kCaptionFace, kCaptionColours);
     b->setTooltipText(QString::fromStdString(label.tooltip), true);
@@ -93,7 +93,7 @@ void ProfileMenu::popup() {
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     menu_->setStyleSheet(kMenuStyle);
     for (const auto& entry :
-         profiles::BuildProfileMenu(config::CurrentProfile(session), session.text)) {
+         profiles::buildProfileMenu(config::currentProfile(session), session.text)) {
         if (entry.separator()) {
             menu_->addSeparator();
             continue;

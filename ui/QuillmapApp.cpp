@@ -115,7 +115,7 @@ int runQuillmap(int argc, char** argv) {
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
     protocol::KeyboardLink link(*backend);
     // Until the keyboard's own factory matrix is read, key images use ours.
-    keys::InstallBuiltInDefaultKeyMatrix(link);
+    keys::installBuiltInDefaultKeyMatrix(link);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
     config::ConfigDocument document;
     std::atomic<bool> startHidden{outcome.startHidden};

@@ -83,14 +83,14 @@ Quillmap_DlgComposite::Quillmap_DlgComposite(CQuillmapDlg& window, platform::Tic
       // The capture changes the model: show it after each consumed event.
       capture_(
           [this](int code, uint32_t msg, uint32_t vk) {
-              const bool consumed = model_.CaptureLowLevelHook(code, msg, vk);
+              const bool consumed = model_.captureLowLevelHook(code, msg, vk);
               if (consumed) {
                   showState();
               }
               return consumed;
           },
           [this](int code, uint32_t vk, uint32_t lParam) {
-              const bool consumed = model_.CaptureThreadHook(code, vk, lParam);
+              const bool consumed = model_.captureThreadHook(code, vk, lParam);
               if (consumed) {
                   showState();
               }
@@ -160,7 +160,7 @@ void Quillmap_DlgComposite::createControls() {
     mouseList_->setStyleSheet(kFieldStyle);
     connect(mouseList_, &QComboBox::currentIndexChanged, this, [this](int item) {
         if (!updating_) {
-            model_.SelectMouseItem(item);
+            model_.selectMouseItem(item);
             showState();
         }
     });
@@ -174,13 +174,13 @@ void Quillmap_DlgComposite::createControls() {
     }
     connect(mediaList_, &QListWidget::currentRowChanged, this, [this](int item) {
         if (!updating_) {
-            model_.SelectMultimediaItem(item);
+            model_.selectMultimediaItem(item);
             showState();
         }
     });
     connect(functionList_, &QListWidget::currentRowChanged, this, [this](int item) {
         if (!updating_) {
-            model_.SelectFunctionItem(item);
+            model_.selectFunctionItem(item);
             showState();
         }
     });
@@ -273,8 +273,8 @@ void Quillmap_DlgComposite::fillLists() {
         mouseList_->addItem(text(key));
     }
     mediaList_->clear();
-    for (keys::KeyCode code : keys::MultimediaKeyCodes()) {
-        mediaList_->addItem(QString::fromStdString(keys::KeyNameOf(code, window_.session().text)));
+    for (keys::KeyCode code : keys::multimediaKeyCodes()) {
+        mediaList_->addItem(QString::fromStdString(keys::keyNameOf(code, window_.session().text)));
     }
     functionList_->clear();
     for (int i = 1; i <= editing::kKeyboardFunctionCount; ++i) {
@@ -300,7 +300,7 @@ void Quillmap_DlgComposite::openFor(int controlId) {
         layoutControls();
     }
     fillLists();
-    if (!model_.Open(controlId, window_.context().link.currentProfile())) {
+    if (!model_.open(controlId, window_.context().link.currentProfile())) {
         return;
     }
     showState();
@@ -321,12 +321,12 @@ void Quillmap_DlgComposite::placeWindow() {
     const QRect g = screen->geometry();
     editing::ScreenPoint at;
     if (model_.macroEditMode() || button == nullptr) {
-        at = editing::CentreOnScreen(width(), height(), g.width(), g.height());
+        at = editing::centreOnScreen(width(), height(), g.width(), g.height());
     } else {
         const QPoint topLeft = button->mapToGlobal(QPoint(0, 0)) - g.topLeft();
         const editing::ScreenRect r{topLeft.x(), topLeft.y(), topLeft.x() + button->width(),
                                     topLeft.y() + button->height()};
-        at = editing::PlaceBesideButton(r, width(), height(), g.width(), g.height());
+        at = editing::placeBesideButton(r, width(), height(), g.width(), g.height());
     }
     move(g.topLeft() + QPoint(at.x, at.y));
 }
@@ -446,7 +446,7 @@ void Quillmap_DlgComposite::command(int id) {
     }
     switch (id) {
         case dlg::kOk:
-            model_.Ok();
+            model_.ok();
             capture_.remove();
             hide();
             return;
@@ -454,19 +454,19 @@ void Quillmap_DlgComposite::command(int id) {
             cancel();
             return;
         case dlg::kApply:
-            model_.Apply();
+            model_.apply();
             break;
         case dlg::kOnScreenKeyboard: {
             const std::string program =
-                editing::OnScreenKeyboardProgram(&window_.context().settings);
-            if (editing::StartOnScreenKeyboard(program) == editing::OskResult::Failed) {
+                editing::onScreenKeyboardProgram(&window_.context().settings);
+            if (editing::startOnScreenKeyboard(program) == editing::OskResult::Failed) {
                 std::fprintf(stderr, "quillmap: cannot start the on-screen keyboard %s\n",
                              program.c_str());
             }
             return;
         }
         default:
-            model_.Command(id);
+            model_.command(id);
             break;
     }
     showState();
@@ -477,7 +477,7 @@ void Quillmap_DlgComposite::cancel() {
         return;
     }
     capture_.remove();
-    model_.Close();
+    model_.close();
     hide();
 }
 

@@ -31,8 +31,8 @@ class SilentPrompt : public platform::UserPrompt {
 
 // Macros whose area with names is exactly the capacity: 16-byte header, then
 // per macro 2 (offset) + 4 (block head) + 4 per event + 2 per name character.
-void FillToCapacity(config::ConfigDocument& doc, size_t capacity) {
-    std::lock_guard lock(doc.MasterLock());
+void fillToCapacity(config::ConfigDocument& doc, size_t capacity) {
+    std::lock_guard lock(doc.masterLock());
     auto& list = doc.master().macros;
     list.clear();
     size_t left = capacity - 16;
@@ -95,9 +95,9 @@ void BM_FullApply(benchmark::State& state) {
     config::ConfigSession session{
         doc, link, prompt, [](std::string_view k) { return std::string(k); }, window, {}};
     const size_t capacity = static_cast<size_t>(link.macroCapacity());
-    FillToCapacity(doc, capacity);
+    fillToCapacity(doc, capacity);
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         for (int p = 0; p < 3; ++p) {
             for (int s = 1; s < 128; ++s) {
                 doc.master().keyBlock->setEntry(p, s, {keys::kTypeDisabled, 0, 0, 0, 0});
@@ -113,7 +113,7 @@ void BM_FullApply(benchmark::State& state) {
     for (auto _ : state) {
         keyboard->clearLog();
         auto start = std::chrono::steady_clock::now();
-        int ok = config::BuildWorkingCopy(session, true);
+        int ok = config::buildWorkingCopy(session, true);
         auto end = std::chrono::steady_clock::now();
         if (ok != 1) {
             state.SkipWithError(("apply failed: " + prompt.last).c_str());

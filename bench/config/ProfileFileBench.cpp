@@ -36,7 +36,7 @@ class Folder {
 };
 
 void Fill(config::ConfigDocument& doc) {
-    std::lock_guard lock(doc.MasterLock());
+    std::lock_guard lock(doc.masterLock());
     for (int i = 0; i < 100; ++i) {
         macros::MacroRecord m;
         m.setId(static_cast<uint16_t>(i + 1));
@@ -55,7 +55,7 @@ void Fill(config::ConfigDocument& doc) {
 }
 
 // The floor: read the file whole, write it to another with one write, one fsync.
-double CopyOnce(const std::string& from, const std::string& to) {
+double copyOnce(const std::string& from, const std::string& to) {
     auto start = Clock::now();
     int in = ::open(from.c_str(), O_RDONLY);
     std::vector<char> bytes(static_cast<size_t>(::lseek(in, 0, SEEK_END)));
@@ -75,18 +75,18 @@ void BM_ValidateAndLoad(benchmark::State& state) {
     config::ConfigDocument doc;
     Fill(doc);
     const std::string file = folder.file("profile.qmp");
-    config::ExportProfileFile(doc, true, file);
+    config::exportProfileFile(doc, true, file);
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         config::ConfigDocument loaded;
-        if (config::ValidateProfileFile(file, nullptr, {}) != 1 ||
-            config::LoadProfileFile(loaded, file) != 1) {
+        if (config::validateProfileFile(file, nullptr, {}) != 1 ||
+            config::loadProfileFile(loaded, file) != 1) {
             state.SkipWithError("load failed");
             return;
         }
         op += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        floor += CopyOnce(file, folder.file("copy.qmp"));
+        floor += copyOnce(file, folder.file("copy.qmp"));
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     state.counters["op_ms"] = op / 1000.0 / static_cast<double>(state.iterations());
@@ -100,16 +100,16 @@ void BM_Save(benchmark::State& state) {
     config::ConfigDocument doc;
     Fill(doc);
     const std::string file = folder.file("$Profile0");
-    config::ExportProfileFile(doc, true, file);
+    config::exportProfileFile(doc, true, file);
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (config::SaveProfileFile(doc, file, true) != 1) {
+        if (config::saveProfileFile(doc, file, true) != 1) {
             state.SkipWithError("save failed");
             return;
         }
         op += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        floor += CopyOnce(file, folder.file("copy.qmp"));
+        floor += copyOnce(file, folder.file("copy.qmp"));
     }
     state.counters["op_ms"] = op / 1000.0 / static_cast<double>(state.iterations());
     state.counters["copy_ms"] = floor / 1000.0 / static_cast<double>(state.iterations());

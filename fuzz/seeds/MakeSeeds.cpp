@@ -37,7 +37,7 @@ namespace {
 
 fs::path gRoot;
 
-void Write(const std::string& target, const std::string& name, const Bytes& bytes) {
+void write(const std::string& target, const std::string& name, const Bytes& bytes) {
     const fs::path folder = gRoot / target;
     fs::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -49,11 +49,11 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
     }
 }
 
-Bytes FromString(const std::string& s) {
+Bytes fromString(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-Bytes ReadAll(const std::string& path) {
+Bytes readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -65,7 +65,7 @@ keys::KeyEntry Entry(uint16_t type, uint32_t value) {
     return e;
 }
 
-macros::MacroRecord Macro(std::u16string name, uint16_t id,
+macros::MacroRecord macro(std::u16string name, uint16_t id,
                           std::vector<macros::MacroEvent> events) {
     macros::MacroRecord m;
     m.setName(name);
@@ -78,18 +78,18 @@ macros::MacroRecord Macro(std::u16string name, uint16_t id,
 }
 
 // Ctrl+C with a 30 ms pause, and a mouse click.
-std::vector<macros::MacroRecord> SampleMacros() {
-    return {Macro(u"Copy", 1,
+std::vector<macros::MacroRecord> sampleMacros() {
+    return {macro(u"Copy", 1,
                   {{30, 0x01D, macros::kPress},
                    {30, 0x02E, macros::kPress},
                    {20, 0x02E, macros::kRelease},
                    {0, 0x01D, macros::kRelease}}),
-            Macro(u"Click", 2, {{50, 0x171, macros::kPress}, {0, 0x171, macros::kRelease}})};
+            macro(u"Click", 2, {{50, 0x171, macros::kPress}, {0, 0x171, macros::kRelease}})};
 }
 
 // A key block with one of each kind of assignment in profiles 0 and 1.
-void Assign(config::ConfigDocument& doc) {
-    std::lock_guard lock(doc.MasterLock());
+void assign(config::ConfigDocument& doc) {
+    std::lock_guard lock(doc.masterLock());
     keys::KeyBlock& block = *doc.master().keyBlock;
     block.setEntry(0, 0x1E, Entry(keys::kTypeSingleKey, 0x030));     // A -> B
     block.setEntry(0, 0x1F, Entry(keys::kTypeDisabled, 0));          // S off
@@ -99,65 +99,65 @@ void Assign(config::ConfigDocument& doc) {
     block.setEntry(0, 0x23, Entry(keys::kTypeKeyboardFunction, 2));  // H: a function
     block.setEntry(1, 0x10, Entry(keys::kTypeRunProgram, 0));        // Q runs a program
     block.setEntry(1, 0x11, Entry(keys::kTypeTextBlock, 0));         // W types a text
-    doc.SetEntryText(keys::GlobalEntryNumber(1, 0x10), u"/usr/bin/gnome-calculator");
-    doc.SetEntryText(keys::GlobalEntryNumber(1, 0x11), u"Kind regards,\r\nAna");
+    doc.setEntryText(keys::globalEntryNumber(1, 0x10), u"/usr/bin/gnome-calculator");
+    doc.setEntryText(keys::globalEntryNumber(1, 0x11), u"Kind regards,\r\nAna");
 }
 
-void ProfileFileSeeds() {
+void profileFileSeeds() {
     // (A blank file adds nothing these two do not hold; the corpus stays small.)
     config::ConfigDocument texts;
-    Assign(texts);
-    Write("fuzz_profile_file", "assignments-and-texts.qmp",
-          config::SerializeMaster(texts.master()));
+    assign(texts);
+    write("fuzz_profile_file", "assignments-and-texts.qmp",
+          config::serializeMaster(texts.master()));
 
     config::ConfigDocument withMacro;
-    Assign(withMacro);
-    withMacro.master().macros.push_back(SampleMacros()[0]);
-    Write("fuzz_profile_file", "one-macro.qmp", config::SerializeMaster(withMacro.master()));
+    assign(withMacro);
+    withMacro.master().macros.push_back(sampleMacros()[0]);
+    write("fuzz_profile_file", "one-macro.qmp", config::serializeMaster(withMacro.master()));
 }
 
-Bytes MacroImage(const std::vector<macros::MacroRecord>& list, bool names) {
-    const auto sizes = macros::MacroImageSizes(list);
+Bytes macroImage(const std::vector<macros::MacroRecord>& list, bool names) {
+    const auto sizes = macros::macroImageSizes(list);
     Bytes image(names ? sizes.withNames : sizes.withoutNames);
-    macros::BuildMacroAreaImage(list, image.data(), image.size(), names);
+    macros::buildMacroAreaImage(list, image.data(), image.size(), names);
     return image;
 }
 
-void MacroAreaSeeds() {
-    const auto list = SampleMacros();
-    Write("fuzz_macro_area", "two-macros-named", MacroImage(list, true));
-    Write("fuzz_macro_area", "two-macros-unnamed", MacroImage(list, false));
-    Write("fuzz_macro_area", "empty", MacroImage({}, true));
+void macroAreaSeeds() {
+    const auto list = sampleMacros();
+    write("fuzz_macro_area", "two-macros-named", macroImage(list, true));
+    write("fuzz_macro_area", "two-macros-unnamed", macroImage(list, false));
+    write("fuzz_macro_area", "empty", macroImage({}, true));
     // As read back: the image padded to a 128-byte capacity unit.
-    Bytes padded = MacroImage({list[0]}, true);
+    Bytes padded = macroImage({list[0]}, true);
     padded.resize(128, 0);
-    Write("fuzz_macro_area", "one-macro-in-capacity", padded);
+    write("fuzz_macro_area", "one-macro-in-capacity", padded);
 }
 
-void KeyMatrixSeeds() {
+void keyMatrixSeeds() {
     config::ConfigDocument doc;
-    Assign(doc);
+    assign(doc);
     for (auto variant : {sim::Variant::A, sim::Variant::B}) {
         const auto& model = sim::keyboardVariant(variant);
         const Bytes factory = sim::factoryKeyMatrix(variant);
         const char letter = model.letter;
         for (int profile : {0, 1}) {
             keys::KeyMatrixImage image{};
-            keys::BuildProfileImage(
+            keys::buildProfileImage(
                 *doc.master().keyBlock, profile, factory.data(), model.keyCount,
                 static_cast<int>(model.imageSize), [](uint16_t id) { return id > 0 ? id - 1 : 0; },
                 image.data());
             Bytes seed{static_cast<uint8_t>((variant == sim::Variant::B ? 1 : 0) | (profile << 1))};
             seed.insert(seed.end(), image.begin(), image.begin() + model.imageSize);
             seed.insert(seed.end(), factory.begin(), factory.begin() + model.imageSize);
-            Write("fuzz_key_matrix",
+            write("fuzz_key_matrix",
                   std::string("variant-") + letter + "-profile-" + std::to_string(profile), seed);
         }
     }
 }
 
 // Descriptor length, descriptor, then reports as length byte and bytes.
-Bytes HidSeed(const Bytes& descriptor, const std::vector<Bytes>& reports) {
+Bytes hidSeed(const Bytes& descriptor, const std::vector<Bytes>& reports) {
     Bytes seed{static_cast<uint8_t>(descriptor.size()),
                static_cast<uint8_t>(descriptor.size() >> 8)};
     seed.insert(seed.end(), descriptor.begin(), descriptor.end());
@@ -168,49 +168,49 @@ Bytes HidSeed(const Bytes& descriptor, const std::vector<Bytes>& reports) {
     return seed;
 }
 
-void HidSeeds() {
+void hidSeeds() {
     using sim::SimInterface;
     const auto& event = sim::simInterface(SimInterface::Event).descriptor;
     // Lighting changed, factory reset, tray on, nothing pressed.
-    Write("fuzz_hid_report", "event-interface",
-          HidSeed(event, {{0x01, 0x04}, {0x02, 0x04}, {0x11, 0x18}, {0x00, 0x00}}));
+    write("fuzz_hid_report", "event-interface",
+          hidSeed(event, {{0x01, 0x04}, {0x02, 0x04}, {0x11, 0x18}, {0x00, 0x00}}));
     const auto& command = sim::simInterface(SimInterface::Command).descriptor;
     Bytes answer(64, 0);
     answer[0] = 4;
     answer[3] = 0x03;
     answer[4] = 44;
-    Write("fuzz_hid_report", "command-interface", HidSeed(command, {answer}));
+    write("fuzz_hid_report", "command-interface", hidSeed(command, {answer}));
     const auto& boot = sim::simInterface(SimInterface::BootKeyboard).descriptor;
-    Write("fuzz_hid_report", "boot-keyboard",
-          HidSeed(boot, {{0x02, 0x00, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00}}));
+    write("fuzz_hid_report", "boot-keyboard",
+          hidSeed(boot, {{0x02, 0x00, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00}}));
     const auto& vendor = sim::simInterface(SimInterface::Vendor91).descriptor;
     Bytes vendorReport(64, 0x5A);
     vendorReport[0] = 5;
-    Write("fuzz_hid_report", "vendor-0x91", HidSeed(vendor, {vendorReport}));
+    write("fuzz_hid_report", "vendor-0x91", hidSeed(vendor, {vendorReport}));
     // Two top-level collections with report ids 2 (system control) and 3 (consumer).
     const Bytes twoCollections = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x85, 0x02, 0x19, 0x01,
                                   0x2A, 0xB7, 0x00, 0x15, 0x01, 0x26, 0xB7, 0x00, 0x95, 0x01,
                                   0x75, 0x10, 0x81, 0x00, 0xC0, 0x05, 0x0C, 0x09, 0x01, 0xA1,
                                   0x01, 0x85, 0x03, 0x19, 0x01, 0x2A, 0xA0, 0x02, 0x15, 0x01,
                                   0x26, 0xA0, 0x02, 0x95, 0x01, 0x75, 0x10, 0x81, 0x00, 0xC0};
-    Write("fuzz_hid_report", "two-collections",
-          HidSeed(twoCollections, {{0x02, 0x82, 0x00}, {0x03, 0xE9, 0x00}, {0x07, 0x01}}));
+    write("fuzz_hid_report", "two-collections",
+          hidSeed(twoCollections, {{0x02, 0x82, 0x00}, {0x03, 0xE9, 0x00}, {0x07, 0x01}}));
     // A mouse: buttons as a bitmap, relative X/Y/wheel values.
     const Bytes mouse = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05,
                          0x09, 0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x95, 0x05,
                          0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x03, 0x81, 0x01, 0x05,
                          0x01, 0x09, 0x30, 0x09, 0x31, 0x09, 0x38, 0x15, 0x81, 0x25, 0x7F,
                          0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0xC0};
-    Write("fuzz_hid_report", "mouse", HidSeed(mouse, {{0x05, 0x10, 0xF0, 0x01}}));
+    write("fuzz_hid_report", "mouse", hidSeed(mouse, {{0x05, 0x10, 0xF0, 0x01}}));
 }
 
 // Section, key and value in FuzzedDataProvider's string form, then the file.
-Bytes IniSeed(const std::string& section, const std::string& key, const std::string& value,
+Bytes iniSeed(const std::string& section, const std::string& key, const std::string& value,
               const std::string& file) {
-    return FromString(section + "\\;" + key + "\\;" + value + "\\;" + file);
+    return fromString(section + "\\;" + key + "\\;" + value + "\\;" + file);
 }
 
-std::string Utf16Le(const std::string& ascii) {
+std::string utf16Le(const std::string& ascii) {
     std::string out = "\xFF\xFE";
     for (char c : ascii) {
         out += c;
@@ -219,23 +219,23 @@ std::string Utf16Le(const std::string& ascii) {
     return out;
 }
 
-void IniSeeds() {
+void iniSeeds() {
     const std::string skin =
         "; Main window\r\n[MAIN]\r\nCONTROL_OK = 10, 20, 80, 24\r\nTitle=\"Quillmap\"\r\n"
         "[TEXT]\r\nMAIN_NO_DEVICE_PROMPT=No keyboard found\r\nempty=\r\nbare line\r\n";
-    Write("fuzz_ini", "skin-crlf", IniSeed("MAIN", "CONTROL_OK", "1, 2, 3, 4", skin));
-    Write("fuzz_ini", "new-section", IniSeed("KEYCOLOR", "DengCheck", "1", skin));
-    Write("fuzz_ini", "utf8-bom-lf",
-          IniSeed("Settings", "dwLanguageId", "dword:00000416",
+    write("fuzz_ini", "skin-crlf", iniSeed("MAIN", "CONTROL_OK", "1, 2, 3, 4", skin));
+    write("fuzz_ini", "new-section", iniSeed("KEYCOLOR", "DengCheck", "1", skin));
+    write("fuzz_ini", "utf8-bom-lf",
+          iniSeed("Settings", "dwLanguageId", "dword:00000416",
                   "\xEF\xBB\xBF[Settings]\nosk=onboard\n[settings]\ndwLanguageId=dword:00000409"));
-    Write("fuzz_ini", "utf16-bom",
-          IniSeed("PROFILES", "count", "2",
-                  Utf16Le("[PROFILES]\r\nfile0=/home/ana/games.qmp\r\ncount=1\r\n")));
-    Write("fuzz_ini", "duplicates-and-cr",
-          IniSeed("a", "K", "v", "[A]\rk=1\r[a]\rk=2\r  [ b ]  trailing\r k = \"quoted\" \r"));
+    write("fuzz_ini", "utf16-bom",
+          iniSeed("PROFILES", "count", "2",
+                  utf16Le("[PROFILES]\r\nfile0=/home/ana/games.qmp\r\ncount=1\r\n")));
+    write("fuzz_ini", "duplicates-and-cr",
+          iniSeed("a", "K", "v", "[A]\rk=1\r[a]\rk=2\r  [ b ]  trailing\r k = \"quoted\" \r"));
 }
 
-void UserLightingSeeds() {
+void userLightingSeeds() {
     fuzz::TempFolder folder;
     struct NoPort : lighting::LightingPort {
         int readInfo(protocol::DeviceInfoBlock&) override { return 0; }
@@ -267,18 +267,18 @@ void UserLightingSeeds() {
     user.setBaseColour(lighting::rgb(255, 255, 255), nullptr);
     user.renameUserMode("Warm white");
     Bytes seed{1};
-    const Bytes file = ReadAll(user.userFilePath(1));
+    const Bytes file = readAll(user.userFilePath(1));
     seed.insert(seed.end(), file.begin(), file.end());
-    Write("fuzz_user_lighting", "painted-profile-1", seed);
-    Write(
+    write("fuzz_user_lighting", "painted-profile-1", seed);
+    write(
         "fuzz_user_lighting", "small",
-        FromString(std::string("\x00", 1) +
+        fromString(std::string("\x00", 1) +
                    "[PRESENTMODE]\r\nmode=1\r\n[MODENAME]\r\n0=Red\r\n1=Keys\r\n[Mode1]\r\n"
                    "tool=1\r\njcolor=10,20,30\r\ncolor=255,0,0\r\n0=1,2,3,1\r\n14=255,0,0,0\r\n"));
 }
 
 // Info block and the three parameter blocks as the keyboard answers them.
-void LightingAnswerSeeds() {
+void lightingAnswerSeeds() {
     for (auto variant : {sim::Variant::A, sim::Variant::B}) {
         const Bytes info = sim::factoryInfoBlock(variant);
         const Bytes area = sim::factoryParamArea(variant);
@@ -291,7 +291,7 @@ void LightingAnswerSeeds() {
                 std::copy_n(area.begin() + p * 42, 42, block.begin());
                 seed.insert(seed.end(), block.begin(), block.end());
             }
-            Write("fuzz_lighting_answers",
+            write("fuzz_lighting_answers",
                   std::string("factory-") + sim::keyboardVariant(variant).letter + "-profile-" +
                       std::to_string(profile),
                   seed);
@@ -300,7 +300,7 @@ void LightingAnswerSeeds() {
 }
 
 // Every answer the emulated keyboard gives to the target's sequence of reads.
-void DeviceAnswerSeeds() {
+void deviceAnswerSeeds() {
     fuzz::TempFolder folder;
     for (auto variant : {sim::Variant::A, sim::Variant::B}) {
         for (bool configured : {false, true}) {
@@ -310,18 +310,18 @@ void DeviceAnswerSeeds() {
             const auto& model = sim::keyboardVariant(variant);
             if (configured) {
                 config::ConfigDocument doc;
-                Assign(doc);
+                assign(doc);
                 const Bytes factory = sim::factoryKeyMatrix(variant);
                 keys::KeyMatrixImage image{};
-                keys::BuildProfileImage(
+                keys::buildProfileImage(
                     *doc.master().keyBlock, 0, factory.data(), model.keyCount,
                     static_cast<int>(model.imageSize),
                     [](uint16_t id) { return id > 0 ? id - 1 : 0; }, image.data());
-                const Bytes macroImage = MacroImage(SampleMacros(), true);
+                const Bytes macroArea = macroImage(sampleMacros(), true);
                 keyboard->withFirmware([&](sim::KeyboardFirmware& f) {
                     f.poke(sim::Memory::Keymaps, 0,
                            Bytes(image.begin(), image.begin() + model.imageSize));
-                    f.poke(sim::Memory::Macros, 0, macroImage);
+                    f.poke(sim::Memory::Macros, 0, macroArea);
                     f.poke(sim::Memory::Info, 10, {1});  // profile 2 active
                 });
             }
@@ -341,9 +341,9 @@ void DeviceAnswerSeeds() {
                     seed.insert(seed.end(), frame, frame + length);
                 }
             });
-            fuzz::RunAnswerSequence(link, folder.file("$Profile0"));
+            fuzz::runAnswerSequence(link, folder.file("$Profile0"));
             link.commandDevice().close();
-            Write(
+            write(
                 "fuzz_device_answers",
                 std::string("variant-") + model.letter + (configured ? "-configured" : "-factory"),
                 seed);
@@ -352,22 +352,22 @@ void DeviceAnswerSeeds() {
 }
 
 // Byte 0 variant (bit 0), the file's own CRC kept (bit 1); then the file.
-void FirmwareStateSeeds() {
+void firmwareStateSeeds() {
     Bytes factory{1 | 2};
     const Bytes stateB = sim::encodeFirmwareState(sim::KeyboardFirmware(sim::Variant::B));
     factory.insert(factory.end(), stateB.begin(), stateB.end());
-    Write("fuzz_firmware_state", "factory-B", factory);
+    write("fuzz_firmware_state", "factory-B", factory);
     sim::KeyboardFirmware applied(sim::Variant::A);
-    applied.poke(sim::Memory::Macros, 0, MacroImage(SampleMacros(), true));
+    applied.poke(sim::Memory::Macros, 0, macroImage(sampleMacros(), true));
     applied.poke(sim::Memory::Info, 10, {2});
     Bytes seed{2};
     const Bytes state = sim::encodeFirmwareState(applied);
     seed.insert(seed.end(), state.begin(), state.end());
-    Write("fuzz_firmware_state", "applied-A", seed);
+    write("fuzz_firmware_state", "applied-A", seed);
 }
 
 // The number (byte 0), the cut (byte 1), then a language or skin value.
-void SkinTextSeeds() {
+void skinTextSeeds() {
     const std::vector<std::pair<std::string, std::string>> texts = {
         {"profile-format-error", "Bad profile file: %s"},
         {"unknown-key", "Key %X (%d%%)"},
@@ -378,7 +378,7 @@ void SkinTextSeeds() {
     for (const auto& [name, text] : texts) {
         Bytes seed{0x2A, 12};
         seed.insert(seed.end(), text.begin(), text.end());
-        Write("fuzz_skin_texts", name, seed);
+        write("fuzz_skin_texts", name, seed);
     }
 }
 
@@ -390,15 +390,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     gRoot = argv[1];
-    ProfileFileSeeds();
-    MacroAreaSeeds();
-    KeyMatrixSeeds();
-    HidSeeds();
-    IniSeeds();
-    UserLightingSeeds();
-    LightingAnswerSeeds();
-    DeviceAnswerSeeds();
-    FirmwareStateSeeds();
-    SkinTextSeeds();
+    profileFileSeeds();
+    macroAreaSeeds();
+    keyMatrixSeeds();
+    hidSeeds();
+    iniSeeds();
+    userLightingSeeds();
+    lightingAnswerSeeds();
+    deviceAnswerSeeds();
+    firmwareStateSeeds();
+    skinTextSeeds();
     return 0;
 }

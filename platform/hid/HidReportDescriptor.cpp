@@ -15,9 +15,9 @@
 // - A 1- or 2-byte Usage takes the Usage Page in force at the Main item (HID 1.11,
 //   6.2.2.8); a 4-byte Usage carries its own page.
 // - Caps of one Main item are listed last usage first, the order the Windows
-//   parser gives; a Variable item with fewer usages than Report Count gives the
+//   parser gives; a Variable item with fewer usages than Report count gives the
 //   extra fields to its last usage (a value array when Report Size > 1), extra
-//   usages beyond Report Count are dropped.
+//   usages beyond Report count are dropped.
 // - Every depth-0 collection is a top-level collection, whatever its type.
 // - Within a Delimiter set only the first usage counts (aliases are not kept).
 // - Usage Minimum without Usage Maximum (or the reverse) stands for a range of one.

@@ -6,7 +6,7 @@ namespace qm::keys {
 namespace {
 
 TEST(BuiltInKeyMatrix, PartialLayoutOfTheSmallModel) {
-    const KeyMatrixImage image = BuiltInDefaultKeyMatrixImage();
+    const KeyMatrixImage image = builtInDefaultKeyMatrixImage();
     struct Cell {
         int column, row;
         KeyMatrixEntry entry;
@@ -22,12 +22,12 @@ TEST(BuiltInKeyMatrix, PartialLayoutOfTheSmallModel) {
         {0, 7, {0, 0, 0}},    {8, 0, {0, 0, 0}},
     };
     for (const Cell& c : cells) {
-        EXPECT_EQ(ImageEntryAt(image.data(), c.column * 8 + c.row), c.entry)
+        EXPECT_EQ(imageEntryAt(image.data(), c.column * 8 + c.row), c.entry)
             << "column " << c.column << " row " << c.row;
     }
     int named = 0;
     for (int p = 0; p < kBuiltInKeyCount; ++p) {
-        named += KeyCodeFromImageEntry(ImageEntryAt(image.data(), p)) != 0;
+        named += keyCodeFromImageEntry(imageEntryAt(image.data(), p)) != 0;
     }
     EXPECT_EQ(named, 7 * 6 - 1 + 4);  // rows 0..5, columns 1..7, but Fn; row 6 has four
     for (size_t i = 3 * 64; i < image.size(); ++i) {

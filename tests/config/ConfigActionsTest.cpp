@@ -13,8 +13,8 @@
 namespace qm::config {
 namespace {
 
-using config_test::ReadFile;
-using config_test::WriteFile;
+using config_test::readFile;
+using config_test::writeFile;
 
 class ActionsTest : public testing::Test {
   protected:
@@ -22,67 +22,67 @@ class ActionsTest : public testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(kb.connected);
-        ASSERT_EQ(WriteBlankProfileFile(kb.profilePath, 0), 1);
+        ASSERT_EQ(writeBlankProfileFile(kb.profilePath, 0), 1);
     }
-    void SetEntry(int profile, int slot, keys::KeyEntry e) {
-        std::lock_guard lock(kb.doc.MasterLock());
+    void setEntry(int profile, int slot, keys::KeyEntry e) {
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
     keys::KeyEntry Entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
 };
 
 TEST_F(ActionsTest, ApplySavesAndSendsTheActiveProfileThenDisablesApply) {
     protocol::setActiveProfile(kb.link, 1);
-    SetEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
-    EXPECT_EQ(ApplyAction(kb.session), 1);
+    EXPECT_EQ(applyAction(kb.session), 1);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(kb.window.busyShown, 1);
     EXPECT_EQ(kb.window.busyHidden, 1);
-    EXPECT_EQ(keys::ImageEntryAt(kb.keymap(1).data(), kb.positionOf(0x01E)),
+    EXPECT_EQ(keys::imageEntryAt(kb.keymap(1).data(), kb.positionOf(0x01E)),
               (keys::KeyMatrixEntry{0, 0, 0}));
     ConfigDocument saved;
-    ASSERT_EQ(LoadProfileFile(saved, kb.profilePath), 1);
+    ASSERT_EQ(loadProfileFile(saved, kb.profilePath), 1);
     EXPECT_EQ(saved.master().keyBlock->entry(1, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, ApplyWithoutChangesSendsNothing) {
     kb.keyboard->clearLog();
-    EXPECT_EQ(ApplyAction(kb.session), 1);
+    EXPECT_EQ(applyAction(kb.session), 1);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
 }
 
 TEST_F(ActionsTest, ApplyThatCannotReachTheKeyboardStaysPending) {
     kb.window.apply = true;
     kb.keyboard->unplug();
-    EXPECT_EQ(ApplyAction(kb.session), 0);
+    EXPECT_EQ(applyAction(kb.session), 0);
     EXPECT_TRUE(kb.window.apply);
     // The save went through all the same.
-    EXPECT_EQ(ReadFile(kb.profilePath).size(), keys::kKeyBlockSize);
+    EXPECT_EQ(readFile(kb.profilePath).size(), keys::kKeyBlockSize);
 }
 
 TEST_F(ActionsTest, ApplyWithoutThePerUserFileStaysPending) {
     std::filesystem::remove(kb.profilePath);
     kb.window.apply = true;
-    EXPECT_EQ(ApplyAction(kb.session), 0);
+    EXPECT_EQ(applyAction(kb.session), 0);
     EXPECT_TRUE(kb.window.apply);
     EXPECT_FALSE(std::filesystem::exists(kb.profilePath));
 }
 
 TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
-    const int a = keys::KeyIndexFromCode(0x01E), k56 = keys::KeyIndexFromCode(0x073);
+    const int a = keys::keyIndexFromCode(0x01E), k56 = keys::keyIndexFromCode(0x073);
     for (int p = 0; p < 3; ++p) {
-        SetEntry(p, a, {keys::kTypeRunProgram, 0, 0, 1, 0});
-        SetEntry(p, k56, {keys::kTypeDisabled, 0, 0, 0, 0});
-        SetEntry(p, 264, {keys::kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
-        SetEntry(p, 265, {keys::kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
-        SetEntry(p, 0x64, {keys::kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
+        setEntry(p, a, {keys::kTypeRunProgram, 0, 0, 1, 0});
+        setEntry(p, k56, {keys::kTypeDisabled, 0, 0, 0, 0});
+        setEntry(p, 264, {keys::kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
+        setEntry(p, 265, {keys::kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
+        setEntry(p, 0x64, {keys::kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
     }
-    kb.doc.SetEntryText(keys::GlobalEntryNumber(1, a), u"prog");
-    ClearProfileKeys(kb.session, 1);
+    kb.doc.setEntryText(keys::globalEntryNumber(1, a), u"prog");
+    clearProfileKeys(kb.session, 1);
     EXPECT_EQ(Entry(1, a), keys::KeyEntry{});
     EXPECT_EQ(Entry(1, k56), keys::KeyEntry{});
     EXPECT_EQ(Entry(1, 264), keys::KeyEntry{});
@@ -96,9 +96,9 @@ TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
 }
 
 TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
-    SetEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    setEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.keyboard->clearLog();
-    EXPECT_EQ(RestoreDefaultsAction(kb.session), 0);
+    EXPECT_EQ(restoreDefaultsAction(kb.session), 0);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<MAIN_PROMPT_DEFAULT>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
@@ -106,18 +106,18 @@ TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
 
 TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     for (int p = 0; p < 3; ++p) {
-        SetEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+        setEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     }
     kb.session.doc.RebuildAllProfiles = true;
-    ASSERT_EQ(BackupToFile(kb.session, kb.folder.file("before.qmp")), 1);
+    ASSERT_EQ(backupToFile(kb.session, kb.folder.file("before.qmp")), 1);
     kb.prompt.answer = true;
-    EXPECT_EQ(RestoreDefaultsAction(kb.session), 1);
+    EXPECT_EQ(restoreDefaultsAction(kb.session), 1);
     auto factory = kb.memory(sim::Memory::DefaultKeymap);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(Entry(p, 0x1E).type, keys::kTypeDefault);
         // Position 99 takes entry 106 (the apply's own step); everything else is factory.
         auto image = kb.keymap(p);
-        keys::SetImageEntry(factory.data(), 99, keys::ImageEntryAt(factory.data(), 106));
+        keys::setImageEntry(factory.data(), 99, keys::imageEntryAt(factory.data(), 106));
         EXPECT_EQ(image, factory) << p;
     }
     EXPECT_EQ(kb.window.lightingReset, (std::vector<int>{0, 1, 2}));
@@ -129,35 +129,35 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     ConfigDocument other;
     other.master().keyBlock->setEntry(2, 0x30, {keys::kTypeMultimedia, 0, 7, 0, 0});
     const std::string backup = kb.folder.file("backup.qmp");
-    ASSERT_EQ(ExportProfileFile(other, true, backup), 1);
+    ASSERT_EQ(exportProfileFile(other, true, backup), 1);
     kb.window.apply = true;
-    EXPECT_EQ(RestoreFromFile(kb.session, backup), 1);
+    EXPECT_EQ(restoreFromFile(kb.session, backup), 1);
     EXPECT_EQ(Entry(2, 0x30).type, keys::kTypeMultimedia);
-    EXPECT_EQ(ReadFile(kb.profilePath), ReadFile(backup));
-    EXPECT_EQ(keys::ImageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
+    EXPECT_EQ(readFile(kb.profilePath), readFile(backup));
+    EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
               (keys::KeyMatrixEntry{3, 0xE2, 0}));
     EXPECT_FALSE(kb.window.apply);
     EXPECT_TRUE(kb.prompt.messages.empty());
 }
 
 TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {
-    SetEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    setEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     const std::string bad = kb.folder.file("bad.qmp");
-    WriteFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
+    writeFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
     kb.keyboard->clearLog();
-    EXPECT_EQ(RestoreFromFile(kb.session, bad), 0);
+    EXPECT_EQ(restoreFromFile(kb.session, bad), 0);
     EXPECT_EQ(kb.prompt.messages,
               (std::vector<std::string>{"Bad profile file: " + bad, "<MAIN_PROMPT_INPORT>"}));
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     kb.prompt.messages.clear();
-    EXPECT_EQ(RestoreFromFile(kb.session, kb.folder.file("missing.qmp")), 0);
+    EXPECT_EQ(restoreFromFile(kb.session, kb.folder.file("missing.qmp")), 0);
     EXPECT_EQ(kb.prompt.messages, std::vector<std::string>{"<MAIN_PROMPT_INPORT>"});
 }
 
 TEST_F(ActionsTest, SwitchProfileOutOfRangeActsAsProfileZero) {
     protocol::setActiveProfile(kb.link, 2);
-    EXPECT_EQ(SwitchProfile(kb.session, 5), 1);
+    EXPECT_EQ(switchProfile(kb.session, 5), 1);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
     EXPECT_EQ(kb.window.managerSelected, std::vector<int>{0});
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{0});
@@ -166,7 +166,7 @@ TEST_F(ActionsTest, SwitchProfileOutOfRangeActsAsProfileZero) {
 
 TEST_F(ActionsTest, SwitchProfileIsRefusedWhileTheKeyDialogIsOpen) {
     kb.window.dialogOpen = true;
-    EXPECT_EQ(SwitchProfile(kb.session, 1), 0);
+    EXPECT_EQ(switchProfile(kb.session, 1), 0);
     EXPECT_EQ(kb.prompt.messages, std::vector<std::string>{"<PROFILE_SEELCT_PROMPT2>"});
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
 }
@@ -174,16 +174,16 @@ TEST_F(ActionsTest, SwitchProfileIsRefusedWhileTheKeyDialogIsOpen) {
 TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     kb.window.apply = true;
     kb.prompt.answer = true;
-    EXPECT_EQ(SwitchProfile(kb.session, 1), 1);
+    EXPECT_EQ(switchProfile(kb.session, 1), 1);
     EXPECT_EQ(kb.window.applyCommands, 1);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<PROFILE_SELECT_PROMPT>"});
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 1);
 
     // No: the edits go, the master returns to the saved file.
-    SetEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     kb.prompt.answer = false;
-    EXPECT_EQ(SwitchProfile(kb.session, 2), 1);
+    EXPECT_EQ(switchProfile(kb.session, 2), 1);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(Entry(1, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 2);
@@ -192,7 +192,7 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
 
 TEST_F(ActionsTest, SwitchProfileReportsAKeyboardThatDidNotSwitch) {
     kb.keyboard->rejectCommand(wire::cmd::WriteInfo, 255);
-    EXPECT_EQ(SwitchProfile(kb.session, 1), 0);
+    EXPECT_EQ(switchProfile(kb.session, 1), 0);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
 }
 

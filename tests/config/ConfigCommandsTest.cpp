@@ -28,7 +28,7 @@ class CliTest : public testing::Test {
   protected:
     config_test::TempFolder folder;
 
-    CliResult Cli(std::vector<std::string> args) {
+    CliResult cli(std::vector<std::string> args) {
         args.insert(args.begin(), QUILLMAP_CLI_PATH);
         std::vector<std::string> env = {
             "XDG_DATA_HOME=" + folder.file("data"), "XDG_CONFIG_HOME=" + folder.file("config"),
@@ -72,7 +72,7 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
     ConfigDocument doc;
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
         doc.master().keyBlock->setEntry(2, 0x02, {keys::kTypeMultimedia, 0, 7, 0, 0});
         macros::MacroRecord m;
@@ -85,15 +85,15 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
         doc.master().keyBlock->setEntry(1, 0x3B, {keys::kTypePlayMacro, 2, 4, 0, 0});
     }
     const std::string file = folder.file("in.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, file), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, file), 1);
 
-    CliResult apply = Cli({"--demo", "apply", file});
+    CliResult apply = cli({"--demo", "apply", file});
     ASSERT_EQ(apply.status, 0) << apply.err;
     const std::string back = folder.file("back.qmp");
-    CliResult read = Cli({"--demo", "read", back});
+    CliResult read = cli({"--demo", "read", back});
     ASSERT_EQ(read.status, 0) << read.err;
 
-    CliResult show = Cli({"show", back});
+    CliResult show = cli({"show", back});
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.out, back +
                             ": profile file 3.1, 65344 bytes, 1 macros, 0 text bytes, flag 0\n"
@@ -107,7 +107,7 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
                             "  1. id 1 \"Hello\", cycles 2, 2 events\n"
                             "     LCTRL press, 120 ms\n"
                             "     LCTRL release, 0 ms\n");
-    CliResult json = Cli({"show", "--", back, "--json"});
+    CliResult json = cli({"show", "--", back, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("{\"slot\":30,\"key\":\"A\",\"type\":2,\"typeName\":\"single key\","
                             "\"value\":48,\"description\":\"B\"}"),
@@ -120,7 +120,7 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
 TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
     ConfigDocument doc;
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
         macros::MacroRecord m;
         m.setId(1);
@@ -128,35 +128,35 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
         doc.master().macros.push_back(m);
     }
     const std::string file = folder.file("in.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, file), 1);
-    ASSERT_EQ(Cli({"--demo", "apply", file}).status, 0);
-    ASSERT_EQ(Cli({"--demo", "lighting", "set", "--profile", "2", "--mode", "6"}).status, 0);
+    ASSERT_EQ(exportProfileFile(doc, true, file), 1);
+    ASSERT_EQ(cli({"--demo", "apply", file}).status, 0);
+    ASSERT_EQ(cli({"--demo", "lighting", "set", "--profile", "2", "--mode", "6"}).status, 0);
 
-    CliResult refused = Cli({"--demo", "restore-defaults"});
+    CliResult refused = cli({"--demo", "restore-defaults"});
     EXPECT_EQ(refused.status, 1);
-    CliResult done = Cli({"--demo", "--yes", "restore-defaults"});
+    CliResult done = cli({"--demo", "--yes", "restore-defaults"});
     ASSERT_EQ(done.status, 0) << done.err;
     const std::string back = folder.file("back.qmp");
-    ASSERT_EQ(Cli({"--demo", "read", back}).status, 0);
-    CliResult show = Cli({"show", back});
+    ASSERT_EQ(cli({"--demo", "read", back}).status, 0);
+    CliResult show = cli({"show", back});
     EXPECT_NE(show.out.find("profile 2: every key as the factory set it"), std::string::npos)
         << show.out;
     EXPECT_NE(show.out.find("\"kept\""), std::string::npos) << show.out;
     // The lighting went back to the factory mode too.
-    CliResult lighting = Cli({"--demo", "lighting", "--profile", "2"});
+    CliResult lighting = cli({"--demo", "lighting", "--profile", "2"});
     EXPECT_NE(lighting.out.find("mode: 1\n"), std::string::npos) << lighting.out;
 }
 
 TEST_F(CliTest, InvalidFilesAreRefused) {
     const std::string bad = folder.file("bad.qmp");
-    config_test::WriteFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
-    CliResult show = Cli({"show", bad});
+    config_test::writeFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
+    CliResult show = cli({"show", bad});
     EXPECT_EQ(show.status, 1);
     EXPECT_NE(show.err.find("is not a valid profile file"), std::string::npos) << show.err;
-    CliResult apply = Cli({"--demo", "apply", bad});
+    CliResult apply = cli({"--demo", "apply", bad});
     EXPECT_EQ(apply.status, 1);
-    EXPECT_EQ(Cli({"show"}).status, 2);
-    EXPECT_EQ(Cli({"read"}).status, 2);
+    EXPECT_EQ(cli({"show"}).status, 2);
+    EXPECT_EQ(cli({"read"}).status, 2);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class RecordingPrompt : public platform::UserPrompt {
 };
 
 // Every key gives "<KEY>"; a few carry formats as a language file would.
-inline platform::TextLookup FakeLanguage() {
+inline platform::TextLookup fakeLanguage() {
     return [](std::string_view key) -> std::string {
         static const std::map<std::string, std::string, std::less<>> known = {
             {"PROFILE_FORMAT_ERROR", "Bad profile file: %s"},
@@ -64,12 +64,12 @@ inline platform::TextLookup FakeLanguage() {
     };
 }
 
-inline Bytes ReadFile(const std::string& path) {
+inline Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
+inline void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

@@ -15,36 +15,36 @@ namespace {
 // or a mouse click.
 TEST(KeyMatrixFuzzRegression, KeyboardUsageOfAnotherKindNamesNoKey) {
     for (uint16_t value : {0x81, 0x82, 0x83, 0xF1, 0xF5, 0xF8, 0xFF}) {
-        EXPECT_EQ(KeyCodeFromDevicePair({kPairKeyboard, value}), kNoKey) << std::hex << value;
-        EXPECT_EQ(KeyCodeFromImageEntry({0x02, 0x02, static_cast<uint8_t>(value)}), kNoKey)
+        EXPECT_EQ(keyCodeFromDevicePair({kPairKeyboard, value}), kNoKey) << std::hex << value;
+        EXPECT_EQ(keyCodeFromImageEntry({0x02, 0x02, static_cast<uint8_t>(value)}), kNoKey)
             << std::hex << value;
     }
     // The system and mouse pairs themselves still name their keys.
-    EXPECT_EQ(KeyCodeFromDevicePair({kPairSystem, 0x81}), 0x15E);
-    EXPECT_EQ(KeyCodeFromImageEntry({0x01, 0x01, 0x01}), 0x171);
+    EXPECT_EQ(keyCodeFromDevicePair({kPairSystem, 0x81}), 0x15E);
+    EXPECT_EQ(keyCodeFromImageEntry({0x01, 0x01, 0x01}), 0x171);
 }
 
 TEST(KeyMatrixFuzzRegression, ReadBackOfSuchAUsageIsDisabledAndStaysSo) {
     // Position 0 is the A key in the factory image; the keyboard holds usage 0x81 there.
     KeyMatrixImage defaults{};
-    SetImageEntry(defaults.data(), 0, {0x02, 0x02, 0x04});
+    setImageEntry(defaults.data(), 0, {0x02, 0x02, 0x04});
     KeyMatrixImage image = defaults;
-    SetImageEntry(image.data(), 0, {0x02, 0x02, 0x81});
+    setImageEntry(image.data(), 0, {0x02, 0x02, 0x81});
 
     KeyBlock block;
-    DecodeKeyMatrixImage(block, 0, image.data(), defaults.data(), 1);
-    const KeyEntry read = block.entry(0, KeyIndexFromCode(0x01E));
+    decodeKeyMatrixImage(block, 0, image.data(), defaults.data(), 1);
+    const KeyEntry read = block.entry(0, keyIndexFromCode(0x01E));
     EXPECT_EQ(read.type, kTypeDisabled);
     EXPECT_EQ(read.value, 0u);
 
     KeyMatrixImage built{};
-    BuildProfileImage(block, 0, defaults.data(), 1, 3, nullptr, built.data());
-    EXPECT_EQ(ImageEntryAt(built.data(), 0), (KeyMatrixEntry{0, 0, 0}));
+    buildProfileImage(block, 0, defaults.data(), 1, 3, nullptr, built.data());
+    EXPECT_EQ(imageEntryAt(built.data(), 0), (KeyMatrixEntry{0, 0, 0}));
 }
 
 TEST(KeyMatrixFuzzRegression, MacroKeyEventOfSuchAUsageNamesNoKey) {
     // Kind 2 (keyboard key), press, word 1 = sub 0x02, value 0x81.
-    const macros::MacroEvent e = macros::DecodeMacroEvent(0xA000, 0x8102);
+    const macros::MacroEvent e = macros::decodeMacroEvent(0xA000, 0x8102);
     EXPECT_EQ(e.code, kNoKey);
     EXPECT_EQ(e.state, macros::kPress);
 }

@@ -11,7 +11,7 @@ namespace qm::keys {
 namespace {
 
 // A language file stand-in: known keys give "<key>", others the lookup's default.
-platform::TextLookup FakeLanguage(std::map<std::string, std::string> overrides = {}) {
+platform::TextLookup fakeLanguage(std::map<std::string, std::string> overrides = {}) {
     return [overrides](std::string_view key) -> std::string {
         auto it = overrides.find(std::string(key));
         if (it != overrides.end()) {
@@ -91,26 +91,26 @@ TEST(KeyCatalogue, PlainListFollowsListOrderWithNames) {
     ASSERT_EQ(std::size(kListOrder), static_cast<size_t>(kPlainListLength));
     for (const ListRow& r : kListOrder) {
         SCOPED_TRACE(r.nameKey);
-        EXPECT_EQ(ListCodeFromKeyCode(r.code), r.listCode);
-        EXPECT_EQ(KeyCodeFromListCode(r.listCode), r.code);
-        EXPECT_EQ(KeyRecordOf(r.code).nameKey, r.nameKey);
-        EXPECT_EQ(ListEntryNameOf(r.listCode, FakeLanguage()), std::string("<") + r.nameKey + ">");
+        EXPECT_EQ(listCodeFromKeyCode(r.code), r.listCode);
+        EXPECT_EQ(keyCodeFromListCode(r.listCode), r.code);
+        EXPECT_EQ(keyRecordOf(r.code).nameKey, r.nameKey);
+        EXPECT_EQ(listEntryNameOf(r.listCode, fakeLanguage()), std::string("<") + r.nameKey + ">");
     }
 }
 
 TEST(KeyCatalogue, OrdinaryKeysFollowTheColumnRules) {
     for (int i = 0; i < 26; ++i) {  // letters: 'A'.., HID 0x04..
-        const KeyRecord& r = KeyRecordOf(KeyCodeFromListCode(static_cast<uint16_t>(i)));
+        const KeyRecord& r = keyRecordOf(keyCodeFromListCode(static_cast<uint16_t>(i)));
         EXPECT_EQ(r.vk, 0x41 + i);
         EXPECT_EQ(r.deviceKeyCode, 0x04 + i);
     }
     for (int i = 0; i < 10; ++i) {  // digits 1..9, 0: HID 0x1E..0x27
-        const KeyRecord& r = KeyRecordOf(static_cast<KeyCode>(0x002 + i));
+        const KeyRecord& r = keyRecordOf(static_cast<KeyCode>(0x002 + i));
         EXPECT_EQ(r.vk, i == 9 ? 0x30 : 0x31 + i);
         EXPECT_EQ(r.deviceKeyCode, 0x1E + i);
     }
     for (int i = 0; i < 12; ++i) {  // F1..F12: VK 0x70.., HID 0x3A..
-        const KeyRecord& r = KeyRecordOf(KeyCodeFromListCode(static_cast<uint16_t>(0x34 + i)));
+        const KeyRecord& r = keyRecordOf(keyCodeFromListCode(static_cast<uint16_t>(0x34 + i)));
         EXPECT_EQ(r.vk, 0x70 + i);
         EXPECT_EQ(r.deviceKeyCode, 0x3A + i);
     }
@@ -123,14 +123,14 @@ TEST(KeyCatalogue, OrdinaryKeysFollowTheColumnRules) {
                 {0x04F, 0x61, 0x23, 0x59}, {0x050, 0x62, 0x28, 0x5A}, {0x051, 0x63, 0x22, 0x5B},
                 {0x052, 0x60, 0x2D, 0x62}, {0x053, 0x6E, 0x2E, 0x63}};
     for (const Pad& p : pads) {
-        const KeyRecord& r = KeyRecordOf(p.code);
+        const KeyRecord& r = keyRecordOf(p.code);
         EXPECT_EQ(r.vk, p.vk) << std::hex << p.code;
         EXPECT_EQ(r.vkAlternate, p.alt) << std::hex << p.code;
         EXPECT_EQ(r.deviceKeyCode, p.usage) << std::hex << p.code;
     }
     // Every other row has its alternate equal to its Vk.
     int padRows = 0;
-    for (const KeyRecord& r : KeyCatalogue()) {
+    for (const KeyRecord& r : keyCatalogue()) {
         padRows += r.vk != r.vkAlternate;
     }
     EXPECT_EQ(padRows, 11);
@@ -207,7 +207,7 @@ const SpecialRow kSpecialRows[] = {
 TEST(KeyCatalogue, SpecialRowsHoldEveryColumn) {
     for (const SpecialRow& s : kSpecialRows) {
         SCOPED_TRACE(testing::Message() << std::hex << s.code);
-        const KeyRecord& r = KeyRecordOf(s.code);
+        const KeyRecord& r = keyRecordOf(s.code);
         EXPECT_EQ(r.nameKey, s.nameKey);
         EXPECT_EQ(r.listCode, s.listCode);
         EXPECT_EQ(r.vk, s.vk);
@@ -218,7 +218,7 @@ TEST(KeyCatalogue, SpecialRowsHoldEveryColumn) {
 
 TEST(KeyCatalogue, NinetyNineEmptyRowsWithAllColumnsZero) {
     int empty = 0;
-    for (const KeyRecord& r : KeyCatalogue()) {
+    for (const KeyRecord& r : keyCatalogue()) {
         if (r.listCode == kEmptyListCode) {
             ++empty;
             EXPECT_EQ(r.vk, 0);
@@ -231,43 +231,43 @@ TEST(KeyCatalogue, NinetyNineEmptyRowsWithAllColumnsZero) {
 
 TEST(KeyCatalogue, MediaRowsUseTheConsumerSlotOfTheirUsage) {
     for (int n = 0; n < kMultimediaCount; ++n) {
-        KeyCode code = MultimediaKeyCodes()[n];
-        uint8_t d = KeyRecordOf(code).deviceKeyCode;
+        KeyCode code = multimediaKeyCodes()[n];
+        uint8_t d = keyRecordOf(code).deviceKeyCode;
         ASSERT_GE(d, 0xC0);
-        EXPECT_EQ(ConsumerSlotTable()[d - 0xC0], MultimediaTable()[n]) << n;
-        EXPECT_TRUE(IsMediaKeyCode(code));
+        EXPECT_EQ(consumerSlotTable()[d - 0xC0], multimediaTable()[n]) << n;
+        EXPECT_TRUE(isMediaKeyCode(code));
         // The multimedia number is one less than the name key's suffix.
-        std::string name(KeyRecordOf(code).nameKey);
+        std::string name(keyRecordOf(code).nameKey);
         EXPECT_EQ(std::stoi(name.substr(name.rfind('_') + 1)), n + 1);
     }
     for (int slot = 18; slot < 32; ++slot) {
-        EXPECT_EQ(ConsumerSlotTable()[slot], 0);
+        EXPECT_EQ(consumerSlotTable()[slot], 0);
     }
 }
 
 TEST(KeyCode, SlotsAndCodes) {
-    EXPECT_EQ(KeyIndexFromCode(0x145), 0xC5);
-    EXPECT_EQ(KeyCodeFromIndex(0xC5), 0x145);
-    EXPECT_EQ(KeyIndexFromCode(0x200), 256);
-    EXPECT_EQ(KeyIndexFromCode(0x211), 273);
-    EXPECT_EQ(KeyIndexFromCode(0x07F), 0x7F);
-    EXPECT_EQ(KeyIndexFromCode(0x180), 0x00);  // the unused range wraps under the mask
+    EXPECT_EQ(keyIndexFromCode(0x145), 0xC5);
+    EXPECT_EQ(keyCodeFromIndex(0xC5), 0x145);
+    EXPECT_EQ(keyIndexFromCode(0x200), 256);
+    EXPECT_EQ(keyIndexFromCode(0x211), 273);
+    EXPECT_EQ(keyIndexFromCode(0x07F), 0x7F);
+    EXPECT_EQ(keyIndexFromCode(0x180), 0x00);  // the unused range wraps under the mask
     for (KeyIndex s = 0; s < 256; ++s) {
-        EXPECT_EQ(KeyIndexFromCode(KeyCodeFromIndex(s)), s);
+        EXPECT_EQ(keyIndexFromCode(keyCodeFromIndex(s)), s);
     }
 }
 
 TEST(KeyCatalogue, ListLookupsAtTheEdges) {
-    EXPECT_EQ(KeyCodeFromListCode(0x0067), 0x036);
-    EXPECT_EQ(KeyCodeFromListCode(0x006A), 0);
-    EXPECT_EQ(KeyCodeFromListCode(0x7000), 0);
-    EXPECT_EQ(KeyCodeFromListCode(kEmptyListCode), 0);
-    EXPECT_EQ(ListEntryNameOf(0x006A, FakeLanguage()), "");
-    EXPECT_EQ(ListEntryNameOf(0x1234, FakeLanguage()), "");
-    EXPECT_EQ(ListEntryNameOf(0x802D, FakeLanguage()), "");  // F13 has no name key
-    EXPECT_EQ(ListEntryNameOf(0x0067, FakeLanguage()), "<IDS_KEYBOARD_RSHIFT>");
-    EXPECT_EQ(ListCodeFromKeyCode(0x200), kEmptyListCode);  // G keys have no row
-    EXPECT_EQ(ListCodeFromKeyCode(0x000), kEmptyListCode);
+    EXPECT_EQ(keyCodeFromListCode(0x0067), 0x036);
+    EXPECT_EQ(keyCodeFromListCode(0x006A), 0);
+    EXPECT_EQ(keyCodeFromListCode(0x7000), 0);
+    EXPECT_EQ(keyCodeFromListCode(kEmptyListCode), 0);
+    EXPECT_EQ(listEntryNameOf(0x006A, fakeLanguage()), "");
+    EXPECT_EQ(listEntryNameOf(0x1234, fakeLanguage()), "");
+    EXPECT_EQ(listEntryNameOf(0x802D, fakeLanguage()), "");  // F13 has no name key
+    EXPECT_EQ(listEntryNameOf(0x0067, fakeLanguage()), "<IDS_KEYBOARD_RSHIFT>");
+    EXPECT_EQ(listCodeFromKeyCode(0x200), kEmptyListCode);  // G keys have no row
+    EXPECT_EQ(listCodeFromKeyCode(0x000), kEmptyListCode);
 }
 
 struct PairCase {
@@ -282,7 +282,7 @@ TEST(KeyCatalogue, DevicePairFromKeyCode) {
         {0x07D, {7, 0x89}}, {0x200, {0, 0}},    {0x000, {0, 0}},    {0x063, {0, 0}},
     };
     for (const PairCase& c : cases) {
-        EXPECT_EQ(DevicePairFromKeyCode(c.code), c.pair) << std::hex << c.code;
+        EXPECT_EQ(devicePairFromKeyCode(c.code), c.pair) << std::hex << c.code;
     }
 }
 
@@ -294,55 +294,55 @@ TEST(KeyCatalogue, KeyCodeFromDevicePair) {
         {0x01E, {7, 0x04}},   {0x000, {12, 0x000}},
     };
     for (const PairCase& c : cases) {
-        EXPECT_EQ(KeyCodeFromDevicePair(c.pair), c.code)
+        EXPECT_EQ(keyCodeFromDevicePair(c.pair), c.code)
             << c.pair.kind << "/" << std::hex << c.pair.value;
     }
     // Every code with a keyboard usage survives the round trip to its lowest row.
     for (KeyIndex s = 0; s < 256; ++s) {
-        KeyCode code = KeyCodeFromIndex(s);
-        DeviceKeyPair p = DevicePairFromKeyCode(code);
+        KeyCode code = keyCodeFromIndex(s);
+        DeviceKeyPair p = devicePairFromKeyCode(code);
         if (p.kind != kPairKeyboard && p.kind != kPairSystem) {
             continue;  // mouse pairs are not an input kind
         }
-        KeyCode back = KeyCodeFromDevicePair(p);
-        EXPECT_EQ(DevicePairFromKeyCode(back), p) << std::hex << code;
-        EXPECT_LE(KeyIndexFromCode(back), s);
+        KeyCode back = keyCodeFromDevicePair(p);
+        EXPECT_EQ(devicePairFromKeyCode(back), p) << std::hex << code;
+        EXPECT_LE(keyIndexFromCode(back), s);
     }
 }
 
 TEST(KeyCatalogue, ModifierMask) {
-    EXPECT_EQ(KeyCodeFromModifierMask(0x22), 0x02A);
-    EXPECT_EQ(KeyCodeFromModifierMask(0x80), 0x15C);
-    EXPECT_EQ(KeyCodeFromModifierMask(0x01), 0x01D);
-    EXPECT_EQ(KeyCodeFromModifierMask(0x10), 0x11D);
-    EXPECT_EQ(KeyCodeFromModifierMask(0x00), 0);
+    EXPECT_EQ(keyCodeFromModifierMask(0x22), 0x02A);
+    EXPECT_EQ(keyCodeFromModifierMask(0x80), 0x15C);
+    EXPECT_EQ(keyCodeFromModifierMask(0x01), 0x01D);
+    EXPECT_EQ(keyCodeFromModifierMask(0x10), 0x11D);
+    EXPECT_EQ(keyCodeFromModifierMask(0x00), 0);
 }
 
 TEST(KeyCatalogue, VkIndexTableInvertsTheVkColumn) {
-    EXPECT_EQ(KeyCodeFromVk(0x41), 0x01E);
-    EXPECT_EQ(KeyCodeFromVk(0x10), 0x02A);
-    EXPECT_EQ(KeyCodeFromVk(0x11), 0x01D);
-    EXPECT_EQ(KeyCodeFromVk(0x12), 0x038);
-    EXPECT_EQ(KeyCodeFromVk(0x67), 0x047);  // pad digits give the pad slots
-    EXPECT_EQ(KeyCodeFromVk(0x6E), 0x053);
-    EXPECT_EQ(KeyCodeFromVk(0x24), 0x147);  // navigation codes give the extended keys
-    EXPECT_EQ(KeyCodeFromVk(0x2E), 0x153);
-    EXPECT_EQ(KeyCodeFromVk(0x0D), 0x01C);
-    EXPECT_EQ(KeyCodeFromVk(0x2C), 0x137);
-    EXPECT_EQ(KeyCodeFromVk(0x90), 0x145);
-    EXPECT_EQ(KeyCodeFromVk(0xA1), 0x036);
-    EXPECT_EQ(KeyCodeFromVk(0xAD), 0x120);
+    EXPECT_EQ(keyCodeFromVk(0x41), 0x01E);
+    EXPECT_EQ(keyCodeFromVk(0x10), 0x02A);
+    EXPECT_EQ(keyCodeFromVk(0x11), 0x01D);
+    EXPECT_EQ(keyCodeFromVk(0x12), 0x038);
+    EXPECT_EQ(keyCodeFromVk(0x67), 0x047);  // pad digits give the pad slots
+    EXPECT_EQ(keyCodeFromVk(0x6E), 0x053);
+    EXPECT_EQ(keyCodeFromVk(0x24), 0x147);  // navigation codes give the extended keys
+    EXPECT_EQ(keyCodeFromVk(0x2E), 0x153);
+    EXPECT_EQ(keyCodeFromVk(0x0D), 0x01C);
+    EXPECT_EQ(keyCodeFromVk(0x2C), 0x137);
+    EXPECT_EQ(keyCodeFromVk(0x90), 0x145);
+    EXPECT_EQ(keyCodeFromVk(0xA1), 0x036);
+    EXPECT_EQ(keyCodeFromVk(0xAD), 0x120);
     for (uint8_t vk : {0x01, 0x02, 0x04, 0x8A, 0x97, 0x9F, 0xD1, 0xD2, 0xFF, 0x07, 0xE8}) {
-        EXPECT_EQ(VkIndexTable()[vk], 0) << std::hex << int(vk);
+        EXPECT_EQ(vkIndexTable()[vk], 0) << std::hex << int(vk);
     }
     // Where the table names a key, that key reports the code (as Vk or alternate),
     // apart from the generic modifier codes.
     for (int vk = 0; vk < 256; ++vk) {
-        uint8_t slot = VkIndexTable()[vk];
+        uint8_t slot = vkIndexTable()[vk];
         if (slot == 0 || (vk >= 0x10 && vk <= 0x12)) {
             continue;
         }
-        const KeyRecord& r = KeyCatalogue()[slot];
+        const KeyRecord& r = keyCatalogue()[slot];
         EXPECT_TRUE(r.vk == vk || r.vkAlternate == vk) << std::hex << vk;
     }
 }
@@ -378,51 +378,51 @@ TEST(KeyCatalogue, KeyCodeFromKeyEvent) {
     };
     for (const EventCase& c : cases) {
         uint32_t lParam = (c.scan & 0xFF) << 16 | ((c.scan & 0x100) ? 1u << 24 : 0) | 1u;
-        EXPECT_EQ(KeyCodeFromKeyEvent(c.vk, lParam), c.expected) << c.what;
+        EXPECT_EQ(keyCodeFromKeyEvent(c.vk, lParam), c.expected) << c.what;
     }
 }
 
 TEST(KeyCatalogue, KeyNameOfUsesLanguageOrTheUnknownFormat) {
-    platform::TextLookup lang = FakeLanguage();
-    EXPECT_EQ(KeyNameOf(0x01E, lang), "<IDS_KEYBOARD_A>");
-    EXPECT_EQ(KeyNameOf(0x000, lang), "Key 0x000");
-    EXPECT_EQ(KeyNameOf(0x064, lang), "Key 0x064");  // F13: row without a name
-    EXPECT_EQ(KeyNameOf(0x200, lang), "Key 0x200");  // G1
-    EXPECT_EQ(KeyNameOf(0x211, lang), "Key 0x211");
-    EXPECT_EQ(KeyNameOf(0x05A, lang), "Key 0x05A");  // an empty slot
+    platform::TextLookup lang = fakeLanguage();
+    EXPECT_EQ(keyNameOf(0x01E, lang), "<IDS_KEYBOARD_A>");
+    EXPECT_EQ(keyNameOf(0x000, lang), "Key 0x000");
+    EXPECT_EQ(keyNameOf(0x064, lang), "Key 0x064");  // F13: row without a name
+    EXPECT_EQ(keyNameOf(0x200, lang), "Key 0x200");  // G1
+    EXPECT_EQ(keyNameOf(0x211, lang), "Key 0x211");
+    EXPECT_EQ(keyNameOf(0x05A, lang), "Key 0x05A");  // an empty slot
     // An empty language text also falls back to the unknown-key format.
-    platform::TextLookup blank = FakeLanguage({{"IDS_KEYBOARD_A", ""}});
-    EXPECT_EQ(KeyNameOf(0x01E, blank), "Key 0x01E");
+    platform::TextLookup blank = fakeLanguage({{"IDS_KEYBOARD_A", ""}});
+    EXPECT_EQ(keyNameOf(0x01E, blank), "Key 0x01E");
     // The format comes from a file: conversions that do not take a number stay text.
-    platform::TextLookup hostile = FakeLanguage({{"UNKNOWN_KEY", "%s%n(%u)%d"}});
-    EXPECT_EQ(KeyNameOf(0x064, hostile), "%s%n(100)%d");
+    platform::TextLookup hostile = fakeLanguage({{"UNKNOWN_KEY", "%s%n(%u)%d"}});
+    EXPECT_EQ(keyNameOf(0x064, hostile), "%s%n(100)%d");
 }
 
 TEST(KeyCatalogue, KeyNameIsCutToTheCapacity) {
-    platform::TextLookup lang = FakeLanguage({{"IDS_KEYBOARD_A", std::string(300, 'x')},
+    platform::TextLookup lang = fakeLanguage({{"IDS_KEYBOARD_A", std::string(300, 'x')},
                                               {"IDS_KEYBOARD_B", "\xC3\xA7\xC3\xA7\xC3\xA7"}});
-    EXPECT_EQ(KeyNameOf(0x01E, lang).size(), 259u);
-    EXPECT_EQ(KeyNameOf(0x01E, lang, 5), "xxxx");
-    EXPECT_EQ(KeyNameOf(0x01E, lang, 1), "");
-    EXPECT_EQ(KeyNameOf(0x01E, lang, 0), "");
+    EXPECT_EQ(keyNameOf(0x01E, lang).size(), 259u);
+    EXPECT_EQ(keyNameOf(0x01E, lang, 5), "xxxx");
+    EXPECT_EQ(keyNameOf(0x01E, lang, 1), "");
+    EXPECT_EQ(keyNameOf(0x01E, lang, 0), "");
     // Cut by characters, never inside one.
-    EXPECT_EQ(KeyNameOf(0x030, lang, 3), "\xC3\xA7\xC3\xA7");
+    EXPECT_EQ(keyNameOf(0x030, lang, 3), "\xC3\xA7\xC3\xA7");
     platform::TextLookup longUnknown =
-        FakeLanguage({{"UNKNOWN_KEY", std::string(400, 'u') + "%X"}});
-    EXPECT_EQ(KeyNameOf(0x064, longUnknown).size(), 259u);
+        fakeLanguage({{"UNKNOWN_KEY", std::string(400, 'u') + "%X"}});
+    EXPECT_EQ(keyNameOf(0x064, longUnknown).size(), 259u);
 }
 
 TEST(KeyCatalogue, MediaAndReleaseOnlySets) {
     int media = 0;
     for (KeyIndex s = 0; s < 512; ++s) {
-        media += IsMediaKeyCode(KeyCodeFromIndex(s));
+        media += isMediaKeyCode(keyCodeFromIndex(s));
     }
     EXPECT_EQ(media, 18);
     for (KeyCode c : {0x054, 0x071, 0x072, 0x137}) {
-        EXPECT_TRUE(IsReleaseOnlyKey(static_cast<KeyCode>(c)));
+        EXPECT_TRUE(isReleaseOnlyKey(static_cast<KeyCode>(c)));
     }
-    EXPECT_FALSE(IsReleaseOnlyKey(0x037));
-    EXPECT_FALSE(IsMediaKeyCode(0x020));
+    EXPECT_FALSE(isReleaseOnlyKey(0x037));
+    EXPECT_FALSE(isMediaKeyCode(0x020));
 }
 
 }  // namespace

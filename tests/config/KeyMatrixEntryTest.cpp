@@ -24,7 +24,7 @@ TEST(KeyMatrixEntry, KeyCodeFromImageEntry) {
         {{0x05, 0x01, 0x02}, 0},     {{0x00, 0x00, 0x00}, 0},     {{0x07, 0x02, 0x04}, 0},
     };
     for (const EntryCase& c : cases) {
-        EXPECT_EQ(KeyCodeFromImageEntry(c.entry), c.code)
+        EXPECT_EQ(keyCodeFromImageEntry(c.entry), c.code)
             << std::hex << int(c.entry.kind) << " " << int(c.entry.sub) << " "
             << int(c.entry.value);
     }

@@ -51,33 +51,33 @@ TEST(KeyMatrixImage, EncodeKeyEntryByType) {
         {"unknown type", {9, 0, 1, 0, 0}, kDefaultA},
     };
     for (const EncodeCase& c : cases) {
-        EXPECT_EQ(EncodeKeyEntry(c.entry, kDefaultA, position), c.expected) << c.what;
+        EXPECT_EQ(encodeKeyEntry(c.entry, kDefaultA, position), c.expected) << c.what;
     }
 }
 
 // A small default image: position 0 letter A, 1 G3, 2 empty (05 00 00), 3 none,
 // 4 left Shift (mask), 5 Fn (05 02 02), 6 Mute (consumer), 7 mouse left.
-KeyMatrixImage SmallDefault() {
+KeyMatrixImage smallDefault() {
     KeyMatrixImage image{};
     image.fill(0xEE);
     const KeyMatrixEntry entries[] = {{2, 2, 0x04}, {6, 0xA2, 3}, {5, 0, 0},    {0, 0, 0},
                                       {2, 1, 0x02}, {5, 2, 2},    {3, 0xE2, 0}, {1, 1, 1}};
     for (int i = 0; i < 8; ++i) {
-        SetImageEntry(image.data(), i, entries[i]);
+        setImageEntry(image.data(), i, entries[i]);
     }
     return image;
 }
 
 TEST(KeyMatrixImage, BuildUsesTheDefaultEntryToFindTheKey) {
-    KeyMatrixImage defaults = SmallDefault();
+    KeyMatrixImage defaults = smallDefault();
     KeyBlock block;
     block.setEntry(1, 0x1E, {kTypeSingleKey, 0, 0x030, 0, 0});   // A -> B
     block.setEntry(1, 258, {kTypeMultimedia, 0x0303, 7, 0, 0});  // G3 -> Mute
-    block.setEntry(1, KeyIndexFromCode(0x02A), {kTypeDisabled, 0, 0, 0, 0});
-    block.setEntry(1, KeyIndexFromCode(0x120), {kTypeStopMacro, 0, 0, 0, 0});
+    block.setEntry(1, keyIndexFromCode(0x02A), {kTypeDisabled, 0, 0, 0, 0});
+    block.setEntry(1, keyIndexFromCode(0x120), {kTypeStopMacro, 0, 0, 0, 0});
     block.setEntry(0, 0x1E, {kTypeDisabled, 0, 0, 0, 0});  // another profile: not used
     KeyMatrixImage out{};
-    BuildProfileImage(block, 1, defaults.data(), 8, 30, {}, out.data());
+    buildProfileImage(block, 1, defaults.data(), 8, 30, {}, out.data());
     const uint8_t expected[30] = {2, 2, 0x05, 3, 0xE2, 0,    5,    0,    0,    0,
                                   0, 0, 0,    0, 0,    5,    2,    2,    5,    2,
                                   0, 1, 1,    1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
@@ -86,15 +86,15 @@ TEST(KeyMatrixImage, BuildUsesTheDefaultEntryToFindTheKey) {
 }
 
 TEST(KeyMatrixImage, DecodeRefinesOnlyChangedPositions) {
-    KeyMatrixImage defaults = SmallDefault();
+    KeyMatrixImage defaults = smallDefault();
     KeyMatrixImage image = defaults;
     KeyBlock block;
     block.setEntry(2, 0x1E, {kTypeSingleKey, 0, 0x030, 1, 0});  // stale content is reset
-    DecodeKeyMatrixImage(block, 2, image.data(), defaults.data(), 8);
+    decodeKeyMatrixImage(block, 2, image.data(), defaults.data(), 8);
     for (int slot = 0; slot < 512; ++slot) {
         KeyEntry e = block.entry(2, slot);
         EXPECT_EQ(e.type, kTypeDefault) << slot;
-        EXPECT_EQ(e.aux, GKeyAuxCode(slot)) << slot;
+        EXPECT_EQ(e.aux, gKeyAuxCode(slot)) << slot;
     }
 
     struct DecodeCase {
@@ -103,8 +103,8 @@ TEST(KeyMatrixImage, DecodeRefinesOnlyChangedPositions) {
         int slot;
         KeyEntry expected;
     };
-    const int a = 0x1E, g3 = 258, shift = KeyIndexFromCode(0x02A), mute = KeyIndexFromCode(0x120),
-              mouse = KeyIndexFromCode(0x171);
+    const int a = 0x1E, g3 = 258, shift = keyIndexFromCode(0x02A), mute = keyIndexFromCode(0x120),
+              mouse = keyIndexFromCode(0x171);
     const DecodeCase cases[] = {
         {0, {5, 1, 2}, a, {kTypePlayMacro, 0, 3, 0, 0}},
         {0, {5, 2, 9}, a, {kTypeStopMacro, 0, 0, 0, 0}},
@@ -126,8 +126,8 @@ TEST(KeyMatrixImage, DecodeRefinesOnlyChangedPositions) {
     };
     for (const DecodeCase& c : cases) {
         KeyMatrixImage changed = defaults;
-        SetImageEntry(changed.data(), c.position, c.got);
-        DecodeKeyMatrixImage(block, 2, changed.data(), defaults.data(), 8);
+        setImageEntry(changed.data(), c.position, c.got);
+        decodeKeyMatrixImage(block, 2, changed.data(), defaults.data(), 8);
         EXPECT_EQ(block.entry(2, c.slot), c.expected)
             << "position " << c.position << " entry " << int(c.got.kind) << " " << int(c.got.sub)
             << " " << int(c.got.value);
@@ -135,8 +135,8 @@ TEST(KeyMatrixImage, DecodeRefinesOnlyChangedPositions) {
     // Positions without an assignable key are never decoded.
     for (int position : {2, 3, 5}) {
         KeyMatrixImage changed = defaults;
-        SetImageEntry(changed.data(), position, {2, 2, 0x05});
-        DecodeKeyMatrixImage(block, 2, changed.data(), defaults.data(), 8);
+        setImageEntry(changed.data(), position, {2, 2, 0x05});
+        decodeKeyMatrixImage(block, 2, changed.data(), defaults.data(), 8);
         EXPECT_EQ(block.entry(2, 0).type, kTypeDefault);
         EXPECT_EQ(block.entry(2, 0x1E).type, kTypeDefault);
     }

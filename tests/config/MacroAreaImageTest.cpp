@@ -13,44 +13,44 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<MacroRecord> Macros(size_t n) {
+std::vector<MacroRecord> macros(size_t n) {
     return std::vector<MacroRecord>(n);
 }
 
-Bytes Build(const std::vector<MacroRecord>& m, bool names) {
-    MacroImageSize s = MacroImageSizes(m);
+Bytes build(const std::vector<MacroRecord>& m, bool names) {
+    MacroImageSize s = macroImageSizes(m);
     Bytes image(names ? s.withNames : s.withoutNames);
-    EXPECT_EQ(BuildMacroAreaImage(m, image.data(), image.size(), names), image.size());
+    EXPECT_EQ(buildMacroAreaImage(m, image.data(), image.size(), names), image.size());
     return image;
 }
 
 TEST(MacroAreaImage, EmptyMacroWithoutName) {
-    auto m = Macros(1);
+    auto m = macros(1);
     m[0].setCycles(1);
-    MacroImageSize s = MacroImageSizes(m);
+    MacroImageSize s = macroImageSizes(m);
     EXPECT_EQ(s.withoutNames, 22u);
     EXPECT_EQ(s.withNames, 22u);
-    EXPECT_EQ(Build(m, false), (Bytes{0xAA, 0x55, 22, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+    EXPECT_EQ(build(m, false), (Bytes{0xAA, 0x55, 22, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                       18,   0,    0,  0, 1, 0}));
 }
 
 TEST(MacroAreaImage, TwoEventsWithNameByteForByte) {
-    auto m = Macros(1);
+    auto m = macros(1);
     m[0].setName(u"Hi");
     m[0].setCycles(3);
     m[0].appendEvent({123, 0x01E, kPress});
     m[0].appendEvent({0, 0x01E, kRelease});
-    MacroImageSize s = MacroImageSizes(m);
+    MacroImageSize s = macroImageSizes(m);
     EXPECT_EQ(s.withNames, 34u);
     EXPECT_EQ(s.withoutNames, 30u);
-    EXPECT_EQ(Build(m, true), (Bytes{0xAA, 0x55, 34,   0,    1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+    EXPECT_EQ(build(m, true), (Bytes{0xAA, 0x55, 34,   0,    1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                      18,   0,                                                     //
                                      2,    0,    3,    2,                                         //
                                      0x0C, 0xA0, 0x02, 0x04,                                      //
                                      0x00, 0x20, 0x02, 0x04,                                      //
                                      'H',  0,    'i',  0}));
     // Without names the name-length byte is 0 and no characters follow.
-    Bytes plain = Build(m, false);
+    Bytes plain = build(m, false);
     ASSERT_EQ(plain.size(), 30u);
     EXPECT_EQ(plain[6], 0);
     EXPECT_EQ(plain[21], 0);
@@ -77,33 +77,33 @@ TEST(MacroAreaImage, EventWordsByKind) {
     };
     for (const WordCase& c : cases) {
         uint16_t w0 = 0, w1 = 0;
-        EncodeMacroEvent(c.event, w0, w1);
+        encodeMacroEvent(c.event, w0, w1);
         EXPECT_EQ(w0, c.word0) << std::hex << c.event.code;
         EXPECT_EQ(w1, c.word1) << std::hex << c.event.code;
     }
 }
 
 TEST(MacroAreaImage, EventWordsDecodeBack) {
-    EXPECT_EQ(DecodeMacroEvent(0x0FA0 | 0xA000, 0x0402), (MacroEvent{40000, 0x01E, kPress}));
-    EXPECT_EQ(DecodeMacroEvent(0x200C, 0x0402).delay, 120u);  // 125 ms was stored as 12
-    EXPECT_EQ(DecodeMacroEvent(0x2000, 0x2001), (MacroEvent{0, 0x036, kRelease}));
-    EXPECT_EQ(DecodeMacroEvent(0x1000, 0x0401).code, 0x173);
-    EXPECT_EQ(DecodeMacroEvent(0x1000, 0xFF05).code, 0x162);
-    EXPECT_EQ(DecodeMacroEvent(0x4000, 0x0083).code, 0x163);
-    EXPECT_EQ(DecodeMacroEvent(0x3000, 0x00E2).code, 0x120);  // consumer usage
-    EXPECT_EQ(DecodeMacroEvent(0x6000, 0x03A2).code, 0x202);  // G3
-    EXPECT_EQ(DecodeMacroEvent(0x7000, 0x0402).code, 0);
-    EXPECT_EQ(DecodeMacroEvent(0x0000, 0x0000).code, 0);
+    EXPECT_EQ(decodeMacroEvent(0x0FA0 | 0xA000, 0x0402), (MacroEvent{40000, 0x01E, kPress}));
+    EXPECT_EQ(decodeMacroEvent(0x200C, 0x0402).delay, 120u);  // 125 ms was stored as 12
+    EXPECT_EQ(decodeMacroEvent(0x2000, 0x2001), (MacroEvent{0, 0x036, kRelease}));
+    EXPECT_EQ(decodeMacroEvent(0x1000, 0x0401).code, 0x173);
+    EXPECT_EQ(decodeMacroEvent(0x1000, 0xFF05).code, 0x162);
+    EXPECT_EQ(decodeMacroEvent(0x4000, 0x0083).code, 0x163);
+    EXPECT_EQ(decodeMacroEvent(0x3000, 0x00E2).code, 0x120);  // consumer usage
+    EXPECT_EQ(decodeMacroEvent(0x6000, 0x03A2).code, 0x202);  // G3
+    EXPECT_EQ(decodeMacroEvent(0x7000, 0x0402).code, 0);
+    EXPECT_EQ(decodeMacroEvent(0x0000, 0x0000).code, 0);
 }
 
-std::vector<MacroRecord> Decode(const Bytes& image, size_t n) {
-    auto records = Macros(n);
-    DecodeMacroAreaImage(records, image, u"Macro");
+std::vector<MacroRecord> decode(const Bytes& image, size_t n) {
+    auto records = macros(n);
+    decodeMacroAreaImage(records, image, u"Macro");
     return records;
 }
 
 TEST(MacroAreaImage, RoundTripKeepsEventsNamesAndGivesPositionIds) {
-    auto m = Macros(3);
+    auto m = macros(3);
     const keys::KeyCode codes[] = {0x01D, 0x02A, 0x15C, 0x171, 0x162, 0x15F, 0x04F, 0x137};
     for (int i = 0; i < 3; ++i) {
         m[i].setId(static_cast<uint16_t>(10 + i));  // ids do not survive: positions do
@@ -116,7 +116,7 @@ TEST(MacroAreaImage, RoundTripKeepsEventsNamesAndGivesPositionIds) {
                 {static_cast<uint32_t>(j * 10), codes[j % 8], static_cast<uint16_t>(j % 2)});
         }
     }
-    auto back = Decode(Build(m, true), 3);
+    auto back = decode(build(m, true), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(back[i].id(), i + 1);
         EXPECT_EQ(back[i].cycles(), i + 1);
@@ -129,12 +129,12 @@ TEST(MacroAreaImage, RoundTripKeepsEventsNamesAndGivesPositionIds) {
     EXPECT_EQ(back[1].name(), u"Macro2");  // no name: default with position + 1
     EXPECT_EQ(back[2].name(), u"x");
     // Without names every macro gets the default name.
-    auto plain = Decode(Build(m, false), 3);
+    auto plain = decode(build(m, false), 3);
     EXPECT_EQ(plain[0].name(), u"Macro1");
 }
 
 TEST(MacroAreaImage, LongestRecordFitsAndLongNameIsKept) {
-    auto m = Macros(1);
+    auto m = macros(1);
     std::u16string name(300, u'n');
     m[0].setName(name);
     EXPECT_EQ(m[0].nameLength(), MacroRecord::kMaxNameChars);
@@ -142,24 +142,24 @@ TEST(MacroAreaImage, LongestRecordFitsAndLongNameIsKept) {
         ASSERT_TRUE(m[0].appendEvent({10, 0x01E, static_cast<uint16_t>(j % 2)}));
     }
     EXPECT_FALSE(m[0].appendEvent({10, 0x01E, 0}));
-    Bytes image = Build(m, true);
+    Bytes image = build(m, true);
     EXPECT_EQ(image.size(), 16u + 2 + 4 + 16000 + 2 * 249);
-    auto back = Decode(image, 1);
+    auto back = decode(image, 1);
     EXPECT_EQ(back[0].eventCount(), 4000);
     EXPECT_EQ(back[0].name(), std::u16string(249, u'n'));
 }
 
 TEST(MacroAreaImage, BuilderNeverWritesPastTheGivenLength) {
-    auto m = Macros(2);
+    auto m = macros(2);
     m[0].appendEvent({0, 0x01E, 0});
     m[1].setName(u"abc");
-    size_t full = MacroImageSizes(m).withNames;
+    size_t full = macroImageSizes(m).withNames;
     Bytes buffer(full + 8, 0xEE);
-    BuildMacroAreaImage(m, buffer.data(), full - 5, true);
+    buildMacroAreaImage(m, buffer.data(), full - 5, true);
     for (size_t i = full - 5; i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], 0xEE) << i;
     }
-    EXPECT_EQ(wire::GetU16(&buffer[2]), full - 5);
+    EXPECT_EQ(wire::getU16(&buffer[2]), full - 5);
 }
 
 // A macro area that does not keep the format: decoded without reading past
@@ -172,31 +172,31 @@ struct BrokenImage {
     std::u16string expectedName0;
 };
 
-Bytes Header(uint16_t n) {
+Bytes header(uint16_t n) {
     return Bytes{0xAA, 0x55, 0, 0, uint8_t(n), uint8_t(n >> 8), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
+Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 TEST(MacroAreaImage, DecoderClipsWhatLiesOutsideTheImage) {
     const BrokenImage cases[] = {
-        {"offset table cut off", Header(2), 2, 0, u"Macro1"},
-        {"offset past the end", Concat(Header(1), {0xFF, 0x7F}), 1, 0, u"Macro1"},
-        {"block header cut", Concat(Header(1), {18, 0, 1, 0}), 1, 0, u"Macro1"},
+        {"offset table cut off", header(2), 2, 0, u"Macro1"},
+        {"offset past the end", concat(header(1), {0xFF, 0x7F}), 1, 0, u"Macro1"},
+        {"block header cut", concat(header(1), {18, 0, 1, 0}), 1, 0, u"Macro1"},
         {"event count larger than the image",
-         Concat(Header(1), {18, 0, 0xFF, 0xFF, 1, 0, 0x00, 0xA0, 0x02, 0x04}), 1, 1, u"Macro1"},
+         concat(header(1), {18, 0, 0xFF, 0xFF, 1, 0, 0x00, 0xA0, 0x02, 0x04}), 1, 1, u"Macro1"},
         {"name longer than the image",
-         Concat(Header(1), {18, 0, 0, 0, 1, 200, 'a', 0, 'b', 0, 'c'}), 1, 0, u"ab"},
-        {"name starts past the end", Concat(Header(1), {18, 0, 9, 0, 1, 4, 0, 0xA0, 2, 4}), 1, 1,
+         concat(header(1), {18, 0, 0, 0, 1, 200, 'a', 0, 'b', 0, 'c'}), 1, 0, u"ab"},
+        {"name starts past the end", concat(header(1), {18, 0, 9, 0, 1, 4, 0, 0xA0, 2, 4}), 1, 1,
          u"Macro1"},
     };
     for (const BrokenImage& c : cases) {
         SCOPED_TRACE(c.what);
         auto records = std::make_unique<MacroRecord[]>(c.n);
-        DecodeMacroAreaImage({records.get(), c.n}, c.image, u"Macro");
+        decodeMacroAreaImage({records.get(), c.n}, c.image, u"Macro");
         EXPECT_EQ(records[0].eventCount(), c.expectedEvents0);
         EXPECT_EQ(records[0].name(), c.expectedName0);
         EXPECT_EQ(records[0].id(), 1);
@@ -205,11 +205,11 @@ TEST(MacroAreaImage, DecoderClipsWhatLiesOutsideTheImage) {
 
 TEST(MacroAreaImage, DecoderClipsEventCountToTheRecord) {
     // 4001 events declared and present: only 4000 fit the record.
-    Bytes image = Concat(Header(1), {18, 0, 0xA1, 0x0F, 1, 0});
+    Bytes image = concat(header(1), {18, 0, 0xA1, 0x0F, 1, 0});
     for (int j = 0; j < 4001; ++j) {
         image.insert(image.end(), {0x01, 0xA0, 0x02, 0x04});
     }
-    auto back = Decode(image, 1);
+    auto back = decode(image, 1);
     EXPECT_EQ(back[0].eventCount(), 4000);
     EXPECT_EQ(back[0].event(3999), (MacroEvent{10, 0x01E, kPress}));
 }
@@ -242,7 +242,7 @@ TEST(MacroAreaImage, RandomImagesStayWithinTheRecords) {
         }
         const size_t n = 1 + next() % 5;
         std::vector<MacroRecord> records(n);
-        DecodeMacroAreaImage(records, image, u"M");
+        decodeMacroAreaImage(records, image, u"M");
         for (size_t i = 0; i < n; ++i) {
             EXPECT_EQ(records[i].id(), i + 1);
             EXPECT_LE(records[i].eventCount(), 4000);

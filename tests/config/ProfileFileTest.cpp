@@ -15,26 +15,26 @@ namespace qm::config {
 namespace {
 
 using config_test::Bytes;
-using config_test::ReadFile;
-using config_test::WriteFile;
+using config_test::readFile;
+using config_test::writeFile;
 
 class ProfileFileTest : public testing::Test {
   protected:
     config_test::TempFolder folder;
     config_test::RecordingPrompt prompt;
-    platform::TextLookup text = config_test::FakeLanguage();
+    platform::TextLookup text = config_test::fakeLanguage();
     ConfigDocument doc;
 
-    int Validate(const std::string& path) { return ValidateProfileFile(path, &prompt, text); }
-    static void Restamp(Bytes& file) {
-        file[keys::header::Checksum] = keys::HeaderChecksum(file.data());
+    int validate(const std::string& path) { return validateProfileFile(path, &prompt, text); }
+    static void restamp(Bytes& file) {
+        file[keys::header::Checksum] = keys::headerChecksum(file.data());
     }
 };
 
 TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
     const std::string path = folder.file("new.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
-    Bytes file = ReadFile(path);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u);
     const Bytes header = {0x46, 0x44, 0x20, 0, 3, 0, 1, 0, 0x40, 0x80, 0, 0, 0x00, 0x08, 0, 0,
                           0,    0,    0,    0, 0, 0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0x76};
@@ -43,37 +43,37 @@ TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
                             0x45, 0x0C, 0x04, 0x50, 0x4F, 0x1C, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(file.begin() + 32, file.begin() + 64), identity);
     // G-key aux codes in profile 0 only: G1 at slot 256, G10 at 265.
-    EXPECT_EQ(wire::GetU16(&file[64 + 256 * 16 + 2]), 0x0301);
-    EXPECT_EQ(wire::GetU16(&file[64 + 264 * 16 + 2]), 0x0309);
-    EXPECT_EQ(wire::GetU16(&file[64 + 265 * 16 + 2]), 0x1301);
-    EXPECT_EQ(wire::GetU16(&file[64 + 273 * 16 + 2]), 0x1309);
-    EXPECT_EQ(wire::GetU16(&file[64 + 8192 + 256 * 16 + 2]), 0);
-    EXPECT_EQ(Validate(path), 1);
+    EXPECT_EQ(wire::getU16(&file[64 + 256 * 16 + 2]), 0x0301);
+    EXPECT_EQ(wire::getU16(&file[64 + 264 * 16 + 2]), 0x0309);
+    EXPECT_EQ(wire::getU16(&file[64 + 265 * 16 + 2]), 0x1301);
+    EXPECT_EQ(wire::getU16(&file[64 + 273 * 16 + 2]), 0x1309);
+    EXPECT_EQ(wire::getU16(&file[64 + 8192 + 256 * 16 + 2]), 0);
+    EXPECT_EQ(validate(path), 1);
 }
 
 TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntry(2, 10, {keys::kTypeTextBlock, 0, 0, 0, 0});
         doc.master().keyBlock->setEntry(0, 5, {keys::kTypeRunProgram, 0, 0, 0, 0});
     }
-    doc.SetEntryText(keys::GlobalEntryNumber(0, 5), u"/usr/bin/xterm");
-    doc.SetEntryText(1034, u"abc");
+    doc.setEntryText(keys::globalEntryNumber(0, 5), u"/usr/bin/xterm");
+    doc.setEntryText(1034, u"abc");
     const std::string path = folder.file("texts.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
-    Bytes file = ReadFile(path);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u + 30 + 8);
-    EXPECT_EQ(wire::GetU32(&file[keys::header::TextBytes]), 38u);
+    EXPECT_EQ(wire::getU32(&file[keys::header::TextBytes]), 38u);
     // Packed in entry order: the program path first (global 5), then global 1034.
-    EXPECT_EQ(wire::GetU32(&file[64 + 5 * 16 + 4]), 0u);
-    const uint32_t offset = wire::GetU32(&file[64 + 1034 * 16 + 4]);
+    EXPECT_EQ(wire::getU32(&file[64 + 5 * 16 + 4]), 0u);
+    const uint32_t offset = wire::getU32(&file[64 + 1034 * 16 + 4]);
     EXPECT_EQ(offset, 30u);
     EXPECT_EQ(Bytes(file.begin() + 32832 + offset, file.end()),
               (Bytes{'a', 0, 'b', 0, 'c', 0, 0, 0}));
 
     ConfigDocument loaded;
-    ASSERT_EQ(LoadProfileFile(loaded, path), 1);
-    std::lock_guard lock(loaded.MasterLock());
+    ASSERT_EQ(loadProfileFile(loaded, path), 1);
+    std::lock_guard lock(loaded.masterLock());
     EXPECT_EQ(loaded.master().texts.byteLength(1034), 8u);
     EXPECT_EQ(loaded.master().texts.text(1034), u"abc");
     EXPECT_EQ(loaded.master().texts.text(5), u"/usr/bin/xterm");
@@ -82,16 +82,16 @@ TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
 
 TEST_F(ProfileFileTest, SaveWritesOnlyAnExistingPerUserFile) {
     const std::string path = folder.file("$Profile0");
-    EXPECT_EQ(SaveProfileFile(doc, path, true), 0);
+    EXPECT_EQ(saveProfileFile(doc, path, true), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    WriteFile(path, Bytes{1, 2, 3});
-    EXPECT_EQ(SaveProfileFile(doc, path, true), 1);
-    EXPECT_EQ(ReadFile(path).size(), 32832u);
+    writeFile(path, Bytes{1, 2, 3});
+    EXPECT_EQ(saveProfileFile(doc, path, true), 1);
+    EXPECT_EQ(readFile(path).size(), 32832u);
 }
 
 TEST_F(ProfileFileTest, MacrosAndEntriesRoundTrip) {
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         for (int i = 0; i < 3; ++i) {
             macros::MacroRecord m;
             m.setId(static_cast<uint16_t>(i + 4));
@@ -105,19 +105,19 @@ TEST_F(ProfileFileTest, MacrosAndEntriesRoundTrip) {
                                         {keys::kTypeMultimedia, 0, 7, 0, 0});  // fourth table kept
     }
     const std::string path = folder.file("m.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
-    EXPECT_EQ(ReadFile(path).size(), 32832u + 3 * 32512);
-    EXPECT_EQ(Validate(path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    EXPECT_EQ(readFile(path).size(), 32832u + 3 * 32512);
+    EXPECT_EQ(validate(path), 1);
     ConfigDocument loaded;
-    ASSERT_EQ(LoadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), 1);
     EXPECT_EQ(loaded.master().macros.size(), 3u);
     EXPECT_EQ(loaded.master().macros[2].bytes, doc.master().macros[2].bytes);
     EXPECT_EQ(loaded.master().keyBlock->bytes, doc.master().keyBlock->bytes);
-    EXPECT_EQ(loaded.MacroIndexById(6, DocumentCopy::Master, true), 2);
-    EXPECT_EQ(loaded.MacroIndexById(99, DocumentCopy::Master, true), 0);
-    EXPECT_EQ(loaded.MacroIdAt(1), 5);
-    EXPECT_EQ(loaded.MacroIdAt(3), 0);
-    EXPECT_EQ(loaded.MacroIdAt(-1), 0);
+    EXPECT_EQ(loaded.macroIndexById(6, DocumentCopy::Master, true), 2);
+    EXPECT_EQ(loaded.macroIndexById(99, DocumentCopy::Master, true), 0);
+    EXPECT_EQ(loaded.macroIdAt(1), 5);
+    EXPECT_EQ(loaded.macroIdAt(3), 0);
+    EXPECT_EQ(loaded.macroIdAt(-1), 0);
 }
 
 struct HeaderFault {
@@ -129,8 +129,8 @@ struct HeaderFault {
 
 TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
     const std::string good = folder.file("good.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, good), 1);
-    const Bytes base = ReadFile(good);
+    ASSERT_EQ(exportProfileFile(doc, true, good), 1);
+    const Bytes base = readFile(good);
     const HeaderFault faults[] = {
         {"magic", 0, {0x46, 0x45}, true},
         {"header size", 2, {0x21, 0}, true},
@@ -150,56 +150,56 @@ TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
         Bytes file = base;
         std::copy(f.bytes.begin(), f.bytes.end(), file.begin() + static_cast<long>(f.offset));
         if (f.restamp) {
-            Restamp(file);
+            restamp(file);
         }
         if (std::string(f.what) == "longer than the file") {
             // Header consistent with 2 text bytes, but the file stops before them.
-            wire::PutU32(&file[keys::header::TextBytes], 2);
-            Restamp(file);
+            wire::putU32(&file[keys::header::TextBytes], 2);
+            restamp(file);
         }
         const std::string path = folder.file("bad.qmp");
-        WriteFile(path, file);
+        writeFile(path, file);
         prompt.messages.clear();
-        EXPECT_EQ(Validate(path), 0);
+        EXPECT_EQ(validate(path), 0);
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0], "Bad profile file: " + path);
     }
     // Flag 1 is allowed.
     Bytes flagged = base;
     flagged[keys::header::Flag] = 1;
-    Restamp(flagged);
-    WriteFile(folder.file("flag1.qmp"), flagged);
-    EXPECT_EQ(Validate(folder.file("flag1.qmp")), 1);
+    restamp(flagged);
+    writeFile(folder.file("flag1.qmp"), flagged);
+    EXPECT_EQ(validate(folder.file("flag1.qmp")), 1);
     // Too small or missing: refused without a message.
     prompt.messages.clear();
-    WriteFile(folder.file("short.qmp"), Bytes(base.begin(), base.end() - 1));
-    EXPECT_EQ(Validate(folder.file("short.qmp")), 0);
-    EXPECT_EQ(Validate(folder.file("missing.qmp")), 0);
+    writeFile(folder.file("short.qmp"), Bytes(base.begin(), base.end() - 1));
+    EXPECT_EQ(validate(folder.file("short.qmp")), 0);
+    EXPECT_EQ(validate(folder.file("missing.qmp")), 0);
     EXPECT_TRUE(prompt.messages.empty());
     // A longer file than its header says is accepted; the rest is ignored.
     Bytes longer = base;
     longer.push_back(0);
-    WriteFile(folder.file("long.qmp"), longer);
-    EXPECT_EQ(Validate(folder.file("long.qmp")), 1);
+    writeFile(folder.file("long.qmp"), longer);
+    EXPECT_EQ(validate(folder.file("long.qmp")), 1);
 }
 
 class LoaderRobustness : public ProfileFileTest {
   protected:
     // A file with one text-block entry at global 20 whose value is `offset` and
     // a string area of the given bytes.
-    std::string Make(uint32_t offset, const Bytes& area, uint32_t declaredTextBytes,
+    std::string make(uint32_t offset, const Bytes& area, uint32_t declaredTextBytes,
                      uint16_t macroCount = 0) {
-        auto block = keys::CreateBlankKeyBlock(0);
+        auto block = keys::createBlankKeyBlock(0);
         block->setEntryAt(20, {keys::kTypeTextBlock, 0, offset, 0, 0});
         block->stampHeader(macroCount, declaredTextBytes, 0);
         Bytes file(block->bytes.begin(), block->bytes.end());
         file.insert(file.end(), area.begin(), area.end());
         std::string path = folder.file("robust.qmp");
-        WriteFile(path, file);
+        writeFile(path, file);
         return path;
     }
-    void ExpectText(int global, const std::u16string& expected) {
-        std::lock_guard lock(doc.MasterLock());
+    void expectText(int global, const std::u16string& expected) {
+        std::lock_guard lock(doc.masterLock());
         EXPECT_EQ(doc.master().texts.text(global), expected);
         EXPECT_EQ(doc.master().texts.byteLength(global),
                   expected.empty() ? 0u : expected.size() * 2 + 2);
@@ -207,89 +207,89 @@ class LoaderRobustness : public ProfileFileTest {
 };
 
 TEST_F(LoaderRobustness, TextOffsetPastTheAreaGivesNoText) {
-    ASSERT_EQ(LoadProfileFile(doc, Make(8, {'a', 0, 0, 0}, 4)), 1);
-    ExpectText(20, u"");
+    ASSERT_EQ(loadProfileFile(doc, make(8, {'a', 0, 0, 0}, 4)), 1);
+    expectText(20, u"");
     EXPECT_EQ(doc.master().textBytes(), 0u);
 }
 
 TEST_F(LoaderRobustness, UnterminatedTextGivesNoText) {
-    ASSERT_EQ(LoadProfileFile(doc, Make(0, {'a', 0, 'b', 0}, 4)), 1);
-    ExpectText(20, u"");
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'a', 0, 'b', 0}, 4)), 1);
+    expectText(20, u"");
 }
 
 TEST_F(LoaderRobustness, OddOffsetIsRoundedDown) {
-    ASSERT_EQ(LoadProfileFile(doc, Make(3, {'a', 0, 'b', 0, 0, 0}, 6)), 1);
-    ExpectText(20, u"b");
+    ASSERT_EQ(loadProfileFile(doc, make(3, {'a', 0, 'b', 0, 0, 0}, 6)), 1);
+    expectText(20, u"b");
 }
 
 TEST_F(LoaderRobustness, AreaIsClippedToTheFile) {
     // The header claims 1000 text bytes; the file holds 6. The terminated text inside loads.
-    ASSERT_EQ(LoadProfileFile(doc, Make(0, {'x', 0, 'y', 0, 0, 0}, 1000)), 1);
-    ExpectText(20, u"xy");
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0, 0, 0}, 1000)), 1);
+    expectText(20, u"xy");
     // A terminator beyond the file's end is not found: no text.
-    ASSERT_EQ(LoadProfileFile(doc, Make(0, {'x', 0, 'y', 0}, 1000)), 1);
-    ExpectText(20, u"");
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0}, 1000)), 1);
+    expectText(20, u"");
 }
 
 TEST_F(LoaderRobustness, MissingMacroRecordsRefuseTheFileAndKeepTheMaster) {
-    doc.SetEntryText(7, u"kept");
+    doc.setEntryText(7, u"kept");
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntryAt(7, {keys::kTypeRunProgram, 0, 0, 0, 0});
     }
-    EXPECT_EQ(LoadProfileFile(doc, Make(0, Bytes(100, 0), 0, 2)), 0);
-    ExpectText(7, u"kept");
-    EXPECT_EQ(LoadProfileFile(doc, folder.file("none.qmp")), 0);
-    WriteFile(folder.file("tiny.qmp"), Bytes(100, 0));
-    EXPECT_EQ(LoadProfileFile(doc, folder.file("tiny.qmp")), 0);
-    ExpectText(7, u"kept");
+    EXPECT_EQ(loadProfileFile(doc, make(0, Bytes(100, 0), 0, 2)), 0);
+    expectText(7, u"kept");
+    EXPECT_EQ(loadProfileFile(doc, folder.file("none.qmp")), 0);
+    writeFile(folder.file("tiny.qmp"), Bytes(100, 0));
+    EXPECT_EQ(loadProfileFile(doc, folder.file("tiny.qmp")), 0);
+    expectText(7, u"kept");
 }
 
 TEST_F(ProfileFileTest, TextEntryWithoutTextDoesNotBorrowANeighbour) {
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntryAt(3, {keys::kTypeRunProgram, 0, 0, 0, 0});  // no text
         doc.master().keyBlock->setEntryAt(9, {keys::kTypeTextBlock, 0, 0, 0, 0});
     }
-    doc.SetEntryText(9, u"hello");
+    doc.setEntryText(9, u"hello");
     const std::string path = folder.file("borrow.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
     ConfigDocument loaded;
-    ASSERT_EQ(LoadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), 1);
     EXPECT_EQ(loaded.master().texts.text(3), u"");
     EXPECT_EQ(loaded.master().texts.text(9), u"hello");
 }
 
 TEST_F(ProfileFileTest, StaleTextOfAChangedEntryIsNotPacked) {
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntryAt(1, {keys::kTypeSingleKey, 0, 0x1E, 0, 0});
         doc.master().keyBlock->setEntryAt(2, {keys::kTypeTextBlock, 0, 0, 0, 0});
     }
-    doc.SetEntryText(1, u"old");  // slot whose entry is no longer a text type
-    doc.SetEntryText(2, u"new");
+    doc.setEntryText(1, u"old");  // slot whose entry is no longer a text type
+    doc.setEntryText(2, u"new");
     const std::string path = folder.file("stale.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
-    Bytes file = ReadFile(path);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u + 16);
-    EXPECT_EQ(wire::GetU32(&file[64 + 1 * 16 + 4]), 0x1Eu);  // not overwritten by an offset
-    EXPECT_EQ(wire::GetU32(&file[64 + 2 * 16 + 4]), 0u);
+    EXPECT_EQ(wire::getU32(&file[64 + 1 * 16 + 4]), 0x1Eu);  // not overwritten by an offset
+    EXPECT_EQ(wire::getU32(&file[64 + 2 * 16 + 4]), 0u);
     EXPECT_EQ(Bytes(file.begin() + 32832, file.end()),
               (Bytes{'n', 0, 'e', 0, 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ProfileFileTest, FailedExportLeavesTheOldFile) {
-    EXPECT_EQ(ExportProfileFile(doc, true, folder.file("no/such/folder/x.qmp")), 0);
+    EXPECT_EQ(exportProfileFile(doc, true, folder.file("no/such/folder/x.qmp")), 0);
     const std::string path = folder.file("keep.qmp");
-    WriteFile(path, Bytes{9, 9, 9});
+    writeFile(path, Bytes{9, 9, 9});
     for (auto step : {platform::AtomicWriteStep::Write, platform::AtomicWriteStep::Sync,
                       platform::AtomicWriteStep::Rename}) {
         platform::setAtomicWriteFaultHook(
             [step](platform::AtomicWriteStep s) { return s == step ? ENOSPC : 0; });
-        EXPECT_EQ(ExportProfileFile(doc, true, path), 0);
-        EXPECT_EQ(SaveProfileFile(doc, path, true), 0);
+        EXPECT_EQ(exportProfileFile(doc, true, path), 0);
+        EXPECT_EQ(saveProfileFile(doc, path, true), 0);
         platform::setAtomicWriteFaultHook({});
-        EXPECT_EQ(ReadFile(path), (Bytes{9, 9, 9}));
+        EXPECT_EQ(readFile(path), (Bytes{9, 9, 9}));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
@@ -304,7 +304,7 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
     config_test::TempFolder folder;
     ConfigDocument doc;
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         for (int i = 0; i < keys::kMaxMacroCount; ++i) {
             macros::MacroRecord m;
             m.setId(static_cast<uint16_t>(keys::kMaxMacroCount - i));
@@ -324,14 +324,14 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
         }
     }
     const std::string path = folder.file("largest.qmp");
-    ASSERT_EQ(ExportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
     const size_t expected =
         keys::kKeyBlockSize + 100 * keys::kMacroRecordSize + doc.master().textBytes();
     EXPECT_EQ(std::filesystem::file_size(path), expected);
     config_test::RecordingPrompt prompt;
-    EXPECT_EQ(ValidateProfileFile(path, &prompt, config_test::FakeLanguage()), 1);
+    EXPECT_EQ(validateProfileFile(path, &prompt, config_test::fakeLanguage()), 1);
     ConfigDocument loaded;
-    ASSERT_EQ(LoadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), 1);
     ASSERT_EQ(loaded.master().macros.size(), 100u);
     for (int i = 0; i < keys::kMaxMacroCount; ++i) {
         ASSERT_EQ(loaded.master().macros[i].bytes, doc.master().macros[i].bytes) << i;
@@ -340,9 +340,9 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
     for (int g = 0; g < keys::kEntryCount; g += 7) {
         ASSERT_EQ(loaded.master().texts.text(g), doc.master().texts.text(g)) << g;
     }
-    EXPECT_EQ(loaded.MacroIndexById(1, DocumentCopy::Master, true), 99);
+    EXPECT_EQ(loaded.macroIndexById(1, DocumentCopy::Master, true), 99);
     // Its macro area would need far more than any keyboard offers.
-    auto sizes = macros::MacroImageSizes(loaded.master().macros);
+    auto sizes = macros::macroImageSizes(loaded.master().macros);
     EXPECT_EQ(sizes.withoutNames, 16u + 200 + 100 * (4 + 16000));
     EXPECT_EQ(sizes.withNames, sizes.withoutNames + 100 * 2 * 249);
 }

@@ -47,10 +47,10 @@ class SimKeyboardFixture {
     explicit SimKeyboardFixture(sim::Variant variant)
         : keyboard(bus.addKeyboard(variant)),
           link(bus),
-          session{doc, link, prompt, FakeLanguage(), window, [this] { return profilePath; }} {
+          session{doc, link, prompt, fakeLanguage(), window, [this] { return profilePath; }} {
         keyboard->setReportDelay(std::chrono::microseconds(0));
         profilePath = folder.file("$Profile0");
-        connected = device::connectKeyboardOnce(link, prompt, FakeLanguage());
+        connected = device::connectKeyboardOnce(link, prompt, fakeLanguage());
     }
 
     const sim::KeyboardVariant& model() const { return sim::keyboardVariant(keyboard->variant()); }
@@ -67,7 +67,7 @@ class SimKeyboardFixture {
     int positionOf(keys::KeyCode code) const {
         auto defaults = link.defaultKeyMatrixImage();
         for (int i = 0; i < model().keyCount; ++i) {
-            if (keys::KeyCodeFromImageEntry(keys::ImageEntryAt(defaults.data(), i)) == code) {
+            if (keys::keyCodeFromImageEntry(keys::imageEntryAt(defaults.data(), i)) == code) {
                 return i;
             }
         }

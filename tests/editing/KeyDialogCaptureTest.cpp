@@ -19,13 +19,13 @@ using platform::KeyTransition;
 using platform::NumLockState;
 namespace qtkey = platform::qtkey;
 
-keys::KeyCode CodeOf(const HookKeyEvent& e) {
-    return keys::KeyCodeFromKeyEvent(e.vk, e.lParam);
+keys::KeyCode codeOf(const HookKeyEvent& e) {
+    return keys::keyCodeFromKeyEvent(e.vk, e.lParam);
 }
 
 HookKeyEvent Event(int evdev, int qtKey, uint32_t mods = 0, KeyTransition t = KeyTransition::Press,
                    NumLockState numLock = NumLockState::Unknown) {
-    return platform::TranslateKeyEvent({evdev, qtKey, mods, numLock, t});
+    return platform::translateKeyEvent({evdev, qtKey, mods, numLock, t});
 }
 
 // Every key a keyboard can send names its own catalogue row: the KeyCode the
@@ -41,24 +41,24 @@ TEST(KeyCaptureTranslation, EveryKeyboardKeyOfTheCatalogueIsToldApart) {
             }
             SCOPED_TRACE(testing::Message() << "evdev " << evdev);
             // Keys outside the catalogue (F14 and up) give 0 and are passed on.
-            const keys::KeyCode k = CodeOf(e);
+            const keys::KeyCode k = codeOf(e);
             if (k != keys::kNoKey) {
                 EXPECT_EQ(k, (e.lParam >> 16) & 0x1FF);
                 reached.insert(k);
             }
         }
     }
-    reached.insert(CodeOf(Event(99, qtkey::SysReq, qtkey::AltModifier)));
-    reached.insert(CodeOf(Event(119, qtkey::Pause, qtkey::ControlModifier)));
+    reached.insert(codeOf(Event(99, qtkey::SysReq, qtkey::AltModifier)));
+    reached.insert(codeOf(Event(119, qtkey::Pause, qtkey::ControlModifier)));
 
     // Rows no keyboard key sends: mouse buttons and wheel, the mouse extras and
     // the function row, and the second Right Shift row (right Shift is 0x036).
     const std::set<keys::KeyCode> notKeys = {0x171, 0x172, 0x173, 0x161, 0x162, 0x170, 0x16E,
                                              0x16F, 0x174, 0x175, 0x176, 0x177, 0x178, 0x179,
                                              0x17A, 0x17B, 0x17C, 0x17D, 0x17E, 0x136};
-    const auto& catalogue = keys::KeyCatalogue();
+    const auto& catalogue = keys::keyCatalogue();
     for (int slot = 0; slot < keys::kCatalogueSlots; ++slot) {
-        const keys::KeyCode code = keys::KeyCodeFromIndex(slot);
+        const keys::KeyCode code = keys::keyCodeFromIndex(slot);
         if (catalogue[slot].listCode == keys::kEmptyListCode || notKeys.count(code) != 0) {
             continue;
         }
@@ -74,17 +74,17 @@ class CaptureTest : public testing::Test {
     KeyDialogModel dialog{kb.session, editor};
 
     // What the event filter does: the low-level view first, then the thread hook.
-    bool Deliver(const HookKeyEvent& e) {
+    bool deliver(const HookKeyEvent& e) {
         if (!e.known) {
             return false;
         }
-        if (dialog.CaptureLowLevelHook(0, e.llMessage, e.llVk)) {
+        if (dialog.captureLowLevelHook(0, e.llMessage, e.llVk)) {
             return true;
         }
-        return dialog.CaptureThreadHook(0, e.vk, e.lParam);
+        return dialog.captureThreadHook(0, e.vk, e.lParam);
     }
     keys::KeyEntry Entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
 };
@@ -92,83 +92,83 @@ class CaptureTest : public testing::Test {
 constexpr int kButtonA = 1058;  // position 0, KeyCode 0x01E
 
 TEST_F(CaptureTest, PressesAreCapturedReleasesAndRepeatsConsumedWithoutEffect) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
     ASSERT_TRUE(dialog.captureActive());
     EXPECT_FALSE(dialog.applyEnabled());
 
     // Right Shift: the name of 0x036, whatever the generic virtual-key code.
-    EXPECT_TRUE(Deliver(Event(54, qtkey::Shift)));
+    EXPECT_TRUE(deliver(Event(54, qtkey::Shift)));
     EXPECT_EQ(dialog.capturedCode(), 0x036);
-    EXPECT_EQ(dialog.keyEditText(), keys::KeyNameOf(0x036, kb.session.text));
+    EXPECT_EQ(dialog.keyEditText(), keys::keyNameOf(0x036, kb.session.text));
     EXPECT_EQ(dialog.type(), keys::kTypeSingleKey);
     EXPECT_TRUE(dialog.applyEnabled());
 
     // Held B: the first press captures; repeats and releases are swallowed.
-    EXPECT_TRUE(Deliver(Event(48, 'B')));
+    EXPECT_TRUE(deliver(Event(48, 'B')));
     EXPECT_EQ(dialog.capturedCode(), 0x030);
-    EXPECT_TRUE(Deliver(Event(48, 'B', 0, KeyTransition::RepeatRelease)));
-    EXPECT_TRUE(Deliver(Event(48, 'B', 0, KeyTransition::RepeatPress)));
-    EXPECT_TRUE(Deliver(Event(54, qtkey::Shift, 0, KeyTransition::RepeatPress)));
-    EXPECT_TRUE(Deliver(Event(54, qtkey::Shift, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(Event(48, 'B', 0, KeyTransition::RepeatRelease)));
+    EXPECT_TRUE(deliver(Event(48, 'B', 0, KeyTransition::RepeatPress)));
+    EXPECT_TRUE(deliver(Event(54, qtkey::Shift, 0, KeyTransition::RepeatPress)));
+    EXPECT_TRUE(deliver(Event(54, qtkey::Shift, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x030);
 
     // Num 7 with Num Lock off is the numeric-pad key; Home is the navigation key.
-    EXPECT_TRUE(Deliver(Event(71, qtkey::Home, qtkey::KeypadModifier)));
+    EXPECT_TRUE(deliver(Event(71, qtkey::Home, qtkey::KeypadModifier)));
     EXPECT_EQ(dialog.capturedCode(), 0x047);
-    EXPECT_TRUE(Deliver(Event(102, qtkey::Home)));
+    EXPECT_TRUE(deliver(Event(102, qtkey::Home)));
     EXPECT_EQ(dialog.capturedCode(), 0x147);
 
     // Print Screen reports only its release, which is captured.
-    EXPECT_TRUE(Deliver(Event(99, qtkey::Print, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(Event(99, qtkey::Print, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x137);
 
     // A media key is neither captured nor consumed.
-    EXPECT_FALSE(Deliver(Event(115, qtkey::VolumeUp)));
-    EXPECT_FALSE(Deliver(Event(0, qtkey::VolumeMute)));
+    EXPECT_FALSE(deliver(Event(115, qtkey::VolumeUp)));
+    EXPECT_FALSE(deliver(Event(0, qtkey::VolumeMute)));
     EXPECT_EQ(dialog.capturedCode(), 0x137);
 
     // The Windows keys come through the low-level view, press or release.
-    EXPECT_TRUE(Deliver(Event(125, qtkey::Super_L, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(Event(125, qtkey::Super_L, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x15B);
-    EXPECT_TRUE(Deliver(Event(127, qtkey::Menu)));
+    EXPECT_TRUE(deliver(Event(127, qtkey::Menu)));
     EXPECT_EQ(dialog.capturedCode(), 0x15D);
 }
 
 TEST_F(CaptureTest, MouseSourceConsumesKeysWithoutCapturing) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
-    dialog.Command(dlg::kSourceMouse);
-    EXPECT_TRUE(Deliver(Event(30, 'A')));
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    dialog.command(dlg::kSourceMouse);
+    EXPECT_TRUE(deliver(Event(30, 'A')));
     EXPECT_EQ(dialog.capturedCode(), 0);
     EXPECT_EQ(dialog.source(), KeySource::Mouse);
-    dialog.SelectMouseItem(3);
-    dialog.Ok();
+    dialog.selectMouseItem(3);
+    dialog.ok();
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeSingleKey);
     EXPECT_EQ(Entry(0, 0x1E).value, 0x161u);
 }
 
 TEST_F(CaptureTest, CaptureStopsOffTheSingleKeyPageAndOnClose) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
-    dialog.Command(dlg::kTabMultimedia);
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    dialog.command(dlg::kTabMultimedia);
     EXPECT_FALSE(dialog.captureActive());
-    EXPECT_FALSE(Deliver(Event(30, 'A')));
-    dialog.Command(dlg::kTabSingleKey);
+    EXPECT_FALSE(deliver(Event(30, 'A')));
+    dialog.command(dlg::kTabSingleKey);
     EXPECT_TRUE(dialog.captureActive());
-    dialog.Close();
+    dialog.close();
     EXPECT_FALSE(dialog.captureActive());
-    EXPECT_FALSE(Deliver(Event(30, 'A')));
+    EXPECT_FALSE(deliver(Event(30, 'A')));
     EXPECT_EQ(dialog.openCount(), 0);
 }
 
 TEST_F(CaptureTest, CapturingTheEditedKeyItselfStoresTheDefault) {
     {
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 1, 0});
     }
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
-    EXPECT_EQ(dialog.keyEditText(), keys::KeyNameOf(0x030, kb.session.text));
-    EXPECT_TRUE(Deliver(Event(30, 'A')));
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    EXPECT_EQ(dialog.keyEditText(), keys::keyNameOf(0x030, kb.session.text));
+    EXPECT_TRUE(deliver(Event(30, 'A')));
     EXPECT_EQ(dialog.capturedCode(), 0x01E);
-    dialog.Ok();
+    dialog.ok();
     const keys::KeyEntry e = Entry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeDefault);
     EXPECT_EQ(e.selection, 1u);  // the mark is not the dialog's to change

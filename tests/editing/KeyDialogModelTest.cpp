@@ -24,32 +24,32 @@ class KeyDialogModelTest : public testing::Test {
     editing::MacroEditor editor{kb.session, clock, nullptr};
     KeyDialogModel dialog{kb.session, editor};
 
-    void SetEntry(int profile, int slot, keys::KeyEntry e) {
-        std::lock_guard lock(kb.doc.MasterLock());
+    void setEntry(int profile, int slot, keys::KeyEntry e) {
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
     keys::KeyEntry Entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
-    void AddMasterMacro(uint16_t id, const char* name) {
+    void addMasterMacro(uint16_t id, const char* name) {
         macros::MacroRecord r;
-        r.setName(platform::Utf8ToUtf16(name));
+        r.setName(platform::utf8ToUtf16(name));
         r.setId(id);
         r.setCycles(1);
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().macros.push_back(r);
     }
 };
 
 TEST_F(KeyDialogModelTest, OkOnAnUntouchedDefaultKeyStoresTheDefaultAgain) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 1));
+    ASSERT_TRUE(dialog.open(kButtonA, 1));
     EXPECT_EQ(dialog.page(), KeyDialogPage::SingleKey);
     EXPECT_EQ(dialog.source(), KeySource::Keyboard);
     EXPECT_EQ(dialog.keyEditText(), "");
     EXPECT_EQ(dialog.slot(), 0x1E);
     EXPECT_EQ(dialog.openCount(), 1);
-    dialog.Ok();
+    dialog.ok();
     EXPECT_EQ(Entry(1, 0x1E), (keys::KeyEntry{keys::kTypeDefault, 0, 0, 0, 0}));
     EXPECT_EQ(dialog.openCount(), 0);
     // Written: the main window's Apply is on and its key view redrawn.
@@ -103,8 +103,8 @@ TEST_F(KeyDialogModelTest, OpensOnTheStoredAssignment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.type);
-        SetEntry(0, 0x3B, c.entry);
-        ASSERT_TRUE(dialog.Open(kButtonF1, 0));
+        setEntry(0, 0x3B, c.entry);
+        ASSERT_TRUE(dialog.open(kButtonF1, 0));
         EXPECT_EQ(dialog.page(), c.page);
         EXPECT_EQ(dialog.type(), c.entry.type);
         EXPECT_EQ(dialog.source(), c.source);
@@ -113,110 +113,110 @@ TEST_F(KeyDialogModelTest, OpensOnTheStoredAssignment) {
         EXPECT_EQ(dialog.functionItem(), c.functionItem);
         EXPECT_EQ(dialog.keyEditText().empty(), !c.nameShown);
         EXPECT_FALSE(dialog.applyEnabled());
-        dialog.Close();
+        dialog.close();
     }
-    EXPECT_FALSE(dialog.Open(1016, 0));  // a button without a key function
+    EXPECT_FALSE(dialog.open(1016, 0));  // a button without a key function
     EXPECT_EQ(dialog.openCount(), 0);
 }
 
 TEST_F(KeyDialogModelTest, MultimediaItemSevenIsMuteInTheTooltip) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
-    dialog.Command(dlg::kTabMultimedia);
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    dialog.command(dlg::kTabMultimedia);
     EXPECT_TRUE(dialog.applyEnabled());
-    dialog.SelectMultimediaItem(7);
-    dialog.Ok();
+    dialog.selectMultimediaItem(7);
+    dialog.ok();
     const keys::KeyEntry e = Entry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeMultimedia);
     EXPECT_EQ(e.value, 7u);
-    std::lock_guard lock(kb.doc.MasterLock());
-    const KeyButtonLook look = KeyButtonTooltip(*KeyViewTargetOf(kButtonA), e.type, e.value,
+    std::lock_guard lock(kb.doc.masterLock());
+    const KeyButtonLook look = keyButtonTooltip(*keyViewTargetOf(kButtonA), e.type, e.value,
                                                 kb.session.text, kb.doc.master());
     EXPECT_TRUE(look.assigned);
-    const std::string tail = keys::KeyNameOf(0x120, kb.session.text) + ")";
+    const std::string tail = keys::keyNameOf(0x120, kb.session.text) + ")";
     ASSERT_GE(look.tooltip.size(), tail.size());
     EXPECT_EQ(look.tooltip.substr(look.tooltip.size() - tail.size()), tail);
 }
 
 TEST_F(KeyDialogModelTest, KeyboardFunctionAndGKeySecondField) {
-    ASSERT_TRUE(dialog.Open(kG1, 2));
-    dialog.Command(dlg::kTabFunction);
-    dialog.SelectFunctionItem(4);
-    dialog.Apply();
+    ASSERT_TRUE(dialog.open(kG1, 2));
+    dialog.command(dlg::kTabFunction);
+    dialog.selectFunctionItem(4);
+    dialog.apply();
     EXPECT_EQ(Entry(2, 256), (keys::KeyEntry{keys::kTypeKeyboardFunction, 0x0301, 4, 0, 0}));
     EXPECT_FALSE(dialog.applyEnabled());
     EXPECT_EQ(dialog.openCount(), 1);  // Apply keeps the dialog open
-    dialog.Close();
+    dialog.close();
 }
 
 TEST_F(KeyDialogModelTest, TabsAndClear) {
-    SetEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
+    setEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
     // The shown page's tab does nothing.
-    dialog.Command(dlg::kTabSingleKey);
+    dialog.command(dlg::kTabSingleKey);
     EXPECT_FALSE(dialog.applyEnabled());
     // Clear: the edit empties and the key returns to its default.
-    dialog.Command(dlg::kClear);
+    dialog.command(dlg::kClear);
     EXPECT_EQ(dialog.type(), keys::kTypeDefault);
     EXPECT_EQ(dialog.keyEditText(), "");
     EXPECT_TRUE(dialog.applyEnabled());
     // KB again without a new key: nothing captured, so nothing but the default.
-    dialog.Command(dlg::kSourceKeyboard);
+    dialog.command(dlg::kSourceKeyboard);
     EXPECT_EQ(dialog.type(), keys::kTypeSingleKey);
-    dialog.Ok();
+    dialog.ok();
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, ApplyReleasesTheTextOfTheOverwrittenEntry) {
-    const int global = keys::GlobalEntryNumber(0, 0x3B);
-    SetEntry(0, 0x3B, {keys::kTypeTextBlock, 0, 0, 0, 0});
-    kb.doc.SetEntryText(global, u"abc");
+    const int global = keys::globalEntryNumber(0, 0x3B);
+    setEntry(0, 0x3B, {keys::kTypeTextBlock, 0, 0, 0, 0});
+    kb.doc.setEntryText(global, u"abc");
     ASSERT_EQ(kb.doc.master().textBytes(), 8u);
-    ASSERT_TRUE(dialog.Open(kButtonF1, 0));
-    dialog.Command(dlg::kTabMultimedia);
-    dialog.Ok();
+    ASSERT_TRUE(dialog.open(kButtonF1, 0));
+    dialog.command(dlg::kTabMultimedia);
+    dialog.ok();
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
     EXPECT_EQ(Entry(0, 0x3B).type, keys::kTypeMultimedia);
 }
 
 TEST_F(KeyDialogModelTest, MacroEditButtonEditsG9AndAssignsTheSelectedMacro) {
-    AddMasterMacro(4, "first");
-    AddMasterMacro(9, "second");
-    ASSERT_TRUE(dialog.Open(kMacroEditButtonId, 0));
+    addMasterMacro(4, "first");
+    addMasterMacro(9, "second");
+    ASSERT_TRUE(dialog.open(kMacroEditButtonId, 0));
     EXPECT_TRUE(dialog.macroEditMode());
     EXPECT_EQ(dialog.button(), kG9);
     EXPECT_EQ(dialog.slot(), 264);
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
     EXPECT_EQ(editor.currentPosition(), 0);
-    editor.SelectMacro(1);
-    EXPECT_EQ(editor.EditCycles("12"), "12");
-    dialog.Ok();
+    editor.selectMacro(1);
+    EXPECT_EQ(editor.editCycles("12"), "12");
+    dialog.ok();
     // The cycle count replaces G9's fixed second field.
     EXPECT_EQ(Entry(0, 264), (keys::KeyEntry{keys::kTypePlayMacro, 12, 9, 0, 0}));
 }
 
 TEST_F(KeyDialogModelTest, PlayMacroWithoutMacrosStoresTheDefault) {
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
-    dialog.Command(dlg::kTabMacro);
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    dialog.command(dlg::kTabMacro);
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
-    dialog.Ok();
+    dialog.ok();
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, OpeningAKeyOfAMacroShowsThatMacro) {
-    AddMasterMacro(4, "first");
-    AddMasterMacro(9, "second");
-    SetEntry(0, 0x1E, {keys::kTypePlayMacro, 3, 9, 0, 0});
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
+    addMasterMacro(4, "first");
+    addMasterMacro(9, "second");
+    setEntry(0, 0x1E, {keys::kTypePlayMacro, 3, 9, 0, 0});
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
     EXPECT_EQ(editor.currentPosition(), 1);
-    dialog.Close();
+    dialog.close();
     // A tab to the macro page shows the first macro rather than none.
-    SetEntry(0, 0x1E, {});
-    ASSERT_TRUE(dialog.Open(kButtonA, 0));
+    setEntry(0, 0x1E, {});
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
     EXPECT_EQ(editor.currentPosition(), -1);
-    dialog.Command(dlg::kTabMacro);
+    dialog.command(dlg::kTabMacro);
     EXPECT_EQ(editor.currentPosition(), 0);
-    dialog.Ok();
+    dialog.ok();
     EXPECT_EQ(Entry(0, 0x1E), (keys::KeyEntry{keys::kTypePlayMacro, 1, 4, 0, 0}));
 }
 

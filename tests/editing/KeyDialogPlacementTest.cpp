@@ -35,18 +35,18 @@ TEST(KeyDialogPlacement, FirstSideThatFitsElseRightBelow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlaceBesideButton(c.button, 520, 400, 1280, 800), c.expected);
+        EXPECT_EQ(placeBesideButton(c.button, 520, 400, 1280, 800), c.expected);
     }
-    EXPECT_EQ(CentreOnScreen(520, 400, 1280, 800), (ScreenPoint{380, 200}));
+    EXPECT_EQ(centreOnScreen(520, 400, 1280, 800), (ScreenPoint{380, 200}));
 }
 
 TEST(OnScreenKeyboard, TheSettingOverridesOnboard) {
     config_test::TempFolder folder;
     platform::SettingsStore settings(folder.file("config"));
-    EXPECT_EQ(OnScreenKeyboardProgram(nullptr), "onboard");
-    EXPECT_EQ(OnScreenKeyboardProgram(&settings), "onboard");
+    EXPECT_EQ(onScreenKeyboardProgram(nullptr), "onboard");
+    EXPECT_EQ(onScreenKeyboardProgram(&settings), "onboard");
     ASSERT_TRUE(settings.writeProfileString("Settings", "osk", "/opt/kbd/florence"));
-    EXPECT_EQ(OnScreenKeyboardProgram(&settings), "/opt/kbd/florence");
+    EXPECT_EQ(onScreenKeyboardProgram(&settings), "/opt/kbd/florence");
 }
 
 TEST(OnScreenKeyboard, StartsOnceAndNotWhileItRuns) {
@@ -54,8 +54,8 @@ TEST(OnScreenKeyboard, StartsOnceAndNotWhileItRuns) {
     // A program of a name no other process has: a copy of sleep.
     const std::string program = folder.file("qmosk" + std::to_string(::getpid()));
     std::filesystem::copy_file("/bin/sleep", program);
-    EXPECT_EQ(StartOnScreenKeyboard(folder.file("missing-keyboard")), OskResult::Failed);
-    EXPECT_EQ(StartOnScreenKeyboard(""), OskResult::Failed);
+    EXPECT_EQ(startOnScreenKeyboard(folder.file("missing-keyboard")), OskResult::Failed);
+    EXPECT_EQ(startOnScreenKeyboard(""), OskResult::Failed);
 
     pid_t pid = 0;
     ASSERT_TRUE(platform::launchDetached(program, {"10"}, {}, &pid));
@@ -64,7 +64,7 @@ TEST(OnScreenKeyboard, StartsOnceAndNotWhileItRuns) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(StartOnScreenKeyboard(program), OskResult::AlreadyRunning);
+    EXPECT_EQ(startOnScreenKeyboard(program), OskResult::AlreadyRunning);
     ::kill(pid, SIGTERM);
 }
 
@@ -72,7 +72,7 @@ TEST(OnScreenKeyboard, StartsAProgramThatIsNotRunning) {
     config_test::TempFolder folder;
     const std::string program = folder.file("qmosktrue" + std::to_string(::getpid()));
     std::filesystem::copy_file("/bin/true", program);
-    EXPECT_EQ(StartOnScreenKeyboard(program), OskResult::Started);
+    EXPECT_EQ(startOnScreenKeyboard(program), OskResult::Started);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ const platform::TextLookup kText = [](std::string_view key) {
 TEST(KeyView, ButtonsAreDistinctAndFindTheirSlots) {
     std::set<int> ids;
     std::set<int> slots;
-    for (const keys::KeyButton& b : keys::KeyButtons()) {
+    for (const keys::KeyButton& b : keys::keyButtons()) {
         ids.insert(b.controlId);
-        slots.insert(keys::KeyIndexFromCode(b.code));
+        slots.insert(keys::keyIndexFromCode(b.code));
     }
     EXPECT_EQ(ids.size(), 106u);
     EXPECT_EQ(slots.size(), 106u);
@@ -44,36 +44,36 @@ TEST(KeyView, ButtonsAreDistinctAndFindTheirSlots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto target = KeyViewTargetOf(c.id);
+        const auto target = keyViewTargetOf(c.id);
         ASSERT_TRUE(target.has_value());
         EXPECT_EQ(target->kind, c.kind);
         EXPECT_EQ(target->index, c.index);
         EXPECT_EQ(target->slot, c.slot);
-        EXPECT_EQ(KeyButtonSkinKey(*target), c.skinKey);
+        EXPECT_EQ(keyButtonSkinKey(*target), c.skinKey);
     }
     // Ids in the range without a key function, and Fn, are not key buttons.
     for (int id : {1016, 1021, 1057, keys::kFnButtonId}) {
-        EXPECT_FALSE(KeyViewTargetOf(id).has_value()) << id;
+        EXPECT_FALSE(keyViewTargetOf(id).has_value()) << id;
     }
 }
 
 TEST(KeyView, G1AndPositionZeroShareOneSelectionMark) {
-    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1000)), 0);
-    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1058)), 0);
-    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1143)), 8);
-    EXPECT_EQ(SelectionMarkSlot(*KeyViewTargetOf(1200)), 105);
+    EXPECT_EQ(selectionMarkSlot(*keyViewTargetOf(1000)), 0);
+    EXPECT_EQ(selectionMarkSlot(*keyViewTargetOf(1058)), 0);
+    EXPECT_EQ(selectionMarkSlot(*keyViewTargetOf(1143)), 8);
+    EXPECT_EQ(selectionMarkSlot(*keyViewTargetOf(1200)), 105);
 }
 
 TEST(KeyView, TooltipNamesTheAssignment) {
     config::MasterCopy master;
     qm::macros::MacroRecord macro;
     macro.setId(7);
-    macro.setName(platform::Utf8ToUtf16("Combo"));
+    macro.setName(platform::utf8ToUtf16("Combo"));
     master.macros.push_back(macro);
-    const KeyViewTarget a = *KeyViewTargetOf(1058);
-    const KeyViewTarget g2 = *KeyViewTargetOf(1001);
-    const std::string aName = keys::KeyNameOf(0x01E, kText);
-    const std::string muteName = keys::KeyNameOf(keys::MultimediaKeyCodes()[7], kText);
+    const KeyViewTarget a = *keyViewTargetOf(1058);
+    const KeyViewTarget g2 = *keyViewTargetOf(1001);
+    const std::string aName = keys::keyNameOf(0x01E, kText);
+    const std::string muteName = keys::keyNameOf(keys::multimediaKeyCodes()[7], kText);
 
     struct Case {
         KeyViewTarget target;
@@ -86,7 +86,7 @@ TEST(KeyView, TooltipNamesTheAssignment) {
         {a, keys::kTypeDefault, 0, false, aName},
         {g2, keys::kTypeDefault, 0, false, "G2"},
         {a, keys::kTypeSingleKey, 0x030, true,
-         aName + "[KEY_PROMPT_SET][KEY_PROMPT_SINGLE]" + keys::KeyNameOf(0x030, kText) + ")"},
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_SINGLE]" + keys::keyNameOf(0x030, kText) + ")"},
         {g2, keys::kTypePlayMacro, 7, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO]Combo)"},
         {g2, keys::kTypePlayMacro, 8, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO])"},  // macro gone
         {a, keys::kTypeMultimedia, 7, true,
@@ -97,7 +97,7 @@ TEST(KeyView, TooltipNamesTheAssignment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooltip);
-        const KeyButtonLook look = KeyButtonTooltip(c.target, c.type, c.value, kText, master);
+        const KeyButtonLook look = keyButtonTooltip(c.target, c.type, c.value, kText, master);
         EXPECT_EQ(look.assigned, c.assigned);
         EXPECT_EQ(look.tooltip, c.tooltip);
     }

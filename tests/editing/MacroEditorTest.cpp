@@ -12,8 +12,8 @@ namespace qm::editing {
 namespace {
 
 using keys::KeyEntry;
-using platform::Utf16ToUtf8;
-using platform::Utf8ToUtf16;
+using platform::utf16ToUtf8;
+using platform::utf8ToUtf16;
 
 class MacroEditorTest : public testing::Test {
   protected:
@@ -25,31 +25,31 @@ class MacroEditorTest : public testing::Test {
     void SetUp() override {
         editor.setDialogApplyCallback([this](bool on) { applyOn += on ? 1 : 0; });
     }
-    void AddMasterMacro(uint16_t id, const char* name) {
+    void addMasterMacro(uint16_t id, const char* name) {
         macros::MacroRecord r;
-        r.setName(Utf8ToUtf16(name));
+        r.setName(utf8ToUtf16(name));
         r.setId(id);
         r.setCycles(1);
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().macros.push_back(r);
     }
-    void SetEntry(int profile, int slot, KeyEntry e) {
-        std::lock_guard lock(kb.doc.MasterLock());
+    void setEntry(int profile, int slot, KeyEntry e) {
+        std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
     KeyEntry Entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.MasterLock());
+        std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
-    std::string Prefix() { return kb.session.Text("MACRO_NEW_PREFIX"); }
+    std::string prefix() { return kb.session.Text("MACRO_NEW_PREFIX"); }
 };
 
 TEST_F(MacroEditorTest, AddToAnEmptyListMakesTheFirstDefaultMacro) {
-    editor.LoadMacroList();
-    editor.AddMacro();
+    editor.loadMacroList();
+    editor.addMacro();
     ASSERT_EQ(editor.macroCount(), 1);
     const macros::MacroRecord& m = editor.macro(0);
-    EXPECT_EQ(editor.macroName(0), Prefix() + "1");
+    EXPECT_EQ(editor.macroName(0), prefix() + "1");
     EXPECT_EQ(m.id(), 1);
     EXPECT_EQ(m.cycles(), 1);
     EXPECT_EQ(m.eventCount(), 0);
@@ -60,50 +60,50 @@ TEST_F(MacroEditorTest, AddToAnEmptyListMakesTheFirstDefaultMacro) {
 }
 
 TEST_F(MacroEditorTest, DefaultNamesSkipCandidatesThatBeginAnExistingName) {
-    AddMasterMacro(1, "macro10");  // the prefix in other letter case, then 10
-    editor.LoadMacroList();
-    EXPECT_EQ(Utf16ToUtf8(editor.DefaultName()), Prefix() + "2");
+    addMasterMacro(1, "macro10");  // the prefix in other letter case, then 10
+    editor.loadMacroList();
+    EXPECT_EQ(utf16ToUtf8(editor.defaultName()), prefix() + "2");
 }
 
 TEST_F(MacroEditorTest, TheHundredFirstAddIsRefused) {
-    editor.LoadMacroList();
+    editor.loadMacroList();
     for (int i = 0; i < 100; ++i) {
-        editor.AddMacro();
+        editor.addMacro();
     }
     ASSERT_EQ(editor.macroCount(), 100);
     EXPECT_TRUE(kb.prompt.messages.empty());
-    editor.AddMacro();
+    editor.addMacro();
     EXPECT_EQ(editor.macroCount(), 100);
     ASSERT_EQ(kb.prompt.messages.size(), 1u);
     EXPECT_EQ(kb.prompt.messages[0],
-              platform::FormatWithNumber(kb.session.Text("MACRO_ERR_MAX"), 100));
+              platform::formatWithNumber(kb.session.Text("MACRO_ERR_MAX"), 100));
 }
 
 TEST_F(MacroEditorTest, RenameTakesTheTypedTextOrADefaultName) {
-    AddMasterMacro(1, "Alpha");
-    AddMasterMacro(2, "Beta");
-    editor.LoadMacroList();
-    editor.ShowMacroForKey(2);
+    addMasterMacro(1, "Alpha");
+    addMasterMacro(2, "Beta");
+    editor.loadMacroList();
+    editor.showMacroForKey(2);
     ASSERT_EQ(editor.currentPosition(), 1);
-    editor.RenameCurrent("Gamma");
+    editor.renameCurrent("Gamma");
     EXPECT_EQ(editor.macroName(1), "Gamma");
     // The beginning of another macro's name, an empty text or a leading blank:
     // the next default name.
-    editor.RenameCurrent("al");
-    EXPECT_EQ(editor.macroName(1), Prefix() + "1");
-    editor.RenameCurrent("");
-    EXPECT_EQ(editor.macroName(1), Prefix() + "2");
-    editor.RenameCurrent(" x");
-    EXPECT_EQ(editor.macroName(1), Prefix() + "3");
+    editor.renameCurrent("al");
+    EXPECT_EQ(editor.macroName(1), prefix() + "1");
+    editor.renameCurrent("");
+    EXPECT_EQ(editor.macroName(1), prefix() + "2");
+    editor.renameCurrent(" x");
+    EXPECT_EQ(editor.macroName(1), prefix() + "3");
     // A long name is kept to the record's 249 characters.
-    editor.RenameCurrent(std::string(300, 'z'));
+    editor.renameCurrent(std::string(300, 'z'));
     EXPECT_EQ(editor.macroName(1), std::string(249, 'z'));
     EXPECT_EQ(editor.macroName(0), "Alpha");
 }
 
 TEST_F(MacroEditorTest, TypingIntoAnEmptyListCreatesAMacro) {
-    editor.LoadMacroList();
-    editor.RenameCurrent("Boot");
+    editor.loadMacroList();
+    editor.renameCurrent("Boot");
     ASSERT_EQ(editor.macroCount(), 1);
     EXPECT_EQ(editor.macroName(0), "Boot");
     EXPECT_EQ(editor.macro(0).id(), 1);
@@ -111,33 +111,33 @@ TEST_F(MacroEditorTest, TypingIntoAnEmptyListCreatesAMacro) {
 }
 
 TEST_F(MacroEditorTest, DeletedMacroResetsItsKeysInEveryTableAndItsIdIsReused) {
-    AddMasterMacro(1, "one");
-    AddMasterMacro(2, "two");
-    AddMasterMacro(3, "three");
-    SetEntry(0, 0x1E, {keys::kTypePlayMacro, 1, 3, 0, 0});
-    SetEntry(2, 256, {keys::kTypePlayMacro, 1, 3, 0, 0});
-    SetEntry(3, 0x20, {keys::kTypePlayMacro, 1, 3, 0, 0});  // the fourth table too
-    SetEntry(1, 0x1F, {keys::kTypePlayMacro, 1, 2, 0, 0});
-    SetEntry(1, 0x21, {keys::kTypePlayMacro, 1, 0, 0, 0});  // no macro chosen yet
-    editor.LoadMacroList();
-    editor.ShowMacroForKey(3);
+    addMasterMacro(1, "one");
+    addMasterMacro(2, "two");
+    addMasterMacro(3, "three");
+    setEntry(0, 0x1E, {keys::kTypePlayMacro, 1, 3, 0, 0});
+    setEntry(2, 256, {keys::kTypePlayMacro, 1, 3, 0, 0});
+    setEntry(3, 0x20, {keys::kTypePlayMacro, 1, 3, 0, 0});  // the fourth table too
+    setEntry(1, 0x1F, {keys::kTypePlayMacro, 1, 2, 0, 0});
+    setEntry(1, 0x21, {keys::kTypePlayMacro, 1, 0, 0, 0});  // no macro chosen yet
+    editor.loadMacroList();
+    editor.showMacroForKey(3);
 
     // Keys play it: asked, and No keeps it (the next Apply builds every profile anyway).
     kb.prompt.answer = false;
-    editor.DeleteMacro();
+    editor.deleteMacro();
     EXPECT_EQ(editor.macroCount(), 3);
     EXPECT_EQ(kb.prompt.questions.size(), 1u);
     EXPECT_TRUE(kb.doc.RebuildAllProfiles.load());
     kb.prompt.answer = true;
-    editor.DeleteMacro();
+    editor.deleteMacro();
     ASSERT_EQ(editor.macroCount(), 2);
     EXPECT_EQ(editor.currentPosition(), 1);  // the one before it
 
-    editor.AddMacro();
+    editor.addMacro();
     EXPECT_EQ(editor.macro(2).id(), 3);
     EXPECT_EQ(editor.macro(2).newMark(), 1);
     kb.window.apply = false;
-    editor.CommitMacroList();
+    editor.commitMacroList();
 
     EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(Entry(2, 256).type, keys::kTypeDefault);
@@ -145,7 +145,7 @@ TEST_F(MacroEditorTest, DeletedMacroResetsItsKeysInEveryTableAndItsIdIsReused) {
     EXPECT_EQ(Entry(1, 0x1F), (KeyEntry{keys::kTypePlayMacro, 1, 2, 0, 0}));
     EXPECT_EQ(Entry(1, 0x21), (KeyEntry{keys::kTypePlayMacro, 1, 1, 0, 0}));  // the first id
     EXPECT_TRUE(kb.window.apply);
-    std::lock_guard lock(kb.doc.MasterLock());
+    std::lock_guard lock(kb.doc.masterLock());
     const auto& master = kb.doc.master().macros;
     ASSERT_EQ(master.size(), 3u);
     EXPECT_EQ(master[2].id(), 3);
@@ -155,10 +155,10 @@ TEST_F(MacroEditorTest, DeletedMacroResetsItsKeysInEveryTableAndItsIdIsReused) {
 }
 
 TEST_F(MacroEditorTest, DeletingAMacroNoKeyPlaysAsksNothing) {
-    AddMasterMacro(1, "one");
-    editor.LoadMacroList();
-    editor.ShowMacroForKey(1);
-    editor.DeleteMacro();
+    addMasterMacro(1, "one");
+    editor.loadMacroList();
+    editor.showMacroForKey(1);
+    editor.deleteMacro();
     EXPECT_EQ(editor.macroCount(), 0);
     EXPECT_EQ(editor.currentPosition(), -1);
     EXPECT_TRUE(kb.prompt.questions.empty());
@@ -181,89 +181,89 @@ TEST_F(MacroEditorTest, CycleCountIsKeptWithinOneTo255) {
                  {"12x", "12"},
                  {"7a", "7"},
                  {"xy9", "9"}};
-    editor.LoadMacroList();
+    editor.loadMacroList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(editor.EditCycles(c.typed), c.shown);
+        EXPECT_EQ(editor.editCycles(c.typed), c.shown);
         EXPECT_EQ(editor.cyclesText(), c.shown);
     }
 }
 
 TEST_F(MacroEditorTest, DelayEditsRoundDownAndStopAt40000) {
-    editor.LoadMacroList();
-    editor.AddMacro();
-    editor.AddRecordedAction(0, 0x1E, macros::kPress);
-    editor.AddRecordedAction(0, 0x1E, macros::kRelease);
-    EXPECT_EQ(editor.SetActionDelayText(0, "45000"), "40000");
+    editor.loadMacroList();
+    editor.addMacro();
+    editor.addRecordedAction(0, 0x1E, macros::kPress);
+    editor.addRecordedAction(0, 0x1E, macros::kRelease);
+    EXPECT_EQ(editor.setActionDelayText(0, "45000"), "40000");
     EXPECT_EQ(editor.action(0).delay, 40000u);
     ASSERT_EQ(kb.prompt.messages.size(), 1u);
     EXPECT_EQ(kb.prompt.messages[0],
-              platform::FormatWithNumber(kb.session.Text("MACRO_ACTION_ERR_DELAY_MAX"), 40000));
-    EXPECT_EQ(editor.SetActionDelayText(0, "125"), "120");
+              platform::formatWithNumber(kb.session.Text("MACRO_ACTION_ERR_DELAY_MAX"), 40000));
+    EXPECT_EQ(editor.setActionDelayText(0, "125"), "120");
     EXPECT_EQ(editor.action(0).delay, 120u);
-    EXPECT_EQ(editor.SetActionDelayText(1, ""), "0");
-    EXPECT_EQ(editor.SetActionDelayText(1, "99999999999999999999"), "40000");
+    EXPECT_EQ(editor.setActionDelayText(1, ""), "0");
+    EXPECT_EQ(editor.setActionDelayText(1, "99999999999999999999"), "40000");
     EXPECT_EQ(kb.prompt.messages.size(), 2u);
 }
 
 TEST_F(MacroEditorTest, ActionEditsMovesAndDeletes) {
-    editor.LoadMacroList();
-    editor.AddMacro();
+    editor.loadMacroList();
+    editor.addMacro();
     for (keys::KeyCode code : {0x1E, 0x30, 0x2E}) {
-        editor.AddRecordedAction(10, code, macros::kPress);
+        editor.addRecordedAction(10, code, macros::kPress);
     }
     // Rows A(10) B(10) C(0); move C to the top: delays travel with rows.
-    editor.SelectAction(2);
-    editor.MoveAction(ActionMove::Top);
+    editor.selectAction(2);
+    editor.moveAction(ActionMove::Top);
     EXPECT_EQ(editor.selectedAction(), 0);
     EXPECT_EQ(editor.action(0), (macros::MacroEvent{0, 0x2E, macros::kPress}));
-    editor.MoveAction(ActionMove::Up);  // already at the top
+    editor.moveAction(ActionMove::Up);  // already at the top
     EXPECT_EQ(editor.action(0).code, 0x2E);
-    editor.MoveAction(ActionMove::Bottom);
+    editor.moveAction(ActionMove::Bottom);
     EXPECT_EQ(editor.action(2).code, 0x2E);
-    editor.MoveAction(ActionMove::Up);
+    editor.moveAction(ActionMove::Up);
     EXPECT_EQ(editor.action(1).code, 0x2E);
     EXPECT_EQ(editor.selectedAction(), 1);
 
-    editor.SetActionKey(1, 0x19);  // list code 0x19 is Z
+    editor.setActionKey(1, 0x19);  // list code 0x19 is Z
     EXPECT_EQ(editor.action(1).code, 0x02C);
-    editor.SetActionState(1, macros::kRelease);
+    editor.setActionState(1, macros::kRelease);
     EXPECT_EQ(editor.action(1).state, macros::kRelease);
-    EXPECT_STREQ(MacroEditor::ArrowOf(macros::kRelease), "  \xE2\x86\x91");
+    EXPECT_STREQ(MacroEditor::arrowOf(macros::kRelease), "  \xE2\x86\x91");
 
     // Delete selects the row that followed, or the new last one.
-    editor.SelectAction(2);
-    editor.DeleteAction();
+    editor.selectAction(2);
+    editor.deleteAction();
     EXPECT_EQ(editor.actionCount(), 2);
     EXPECT_EQ(editor.selectedAction(), 1);
-    editor.SelectAction(0);
-    editor.DeleteAction();
+    editor.selectAction(0);
+    editor.deleteAction();
     EXPECT_EQ(editor.selectedAction(), 0);
     EXPECT_EQ(editor.action(0).code, 0x02C);
 
     // Clear asks; No keeps the rows.
     kb.prompt.answer = false;
-    editor.ClearActions();
+    editor.clearActions();
     EXPECT_EQ(editor.actionCount(), 1);
     kb.prompt.answer = true;
-    editor.ClearActions();
+    editor.clearActions();
     EXPECT_EQ(editor.actionCount(), 0);
     EXPECT_EQ(kb.prompt.questions.size(), 2u);
 }
 
 TEST_F(MacroEditorTest, SwitchingMacrosKeepsEachOnesActionsAndCycles) {
-    editor.LoadMacroList();
-    editor.AddMacro();
-    editor.AddRecordedAction(0, 0x1E, macros::kPress);
-    editor.EditCycles("9");
-    editor.AddMacro();
+    editor.loadMacroList();
+    editor.addMacro();
+    editor.addRecordedAction(0, 0x1E, macros::kPress);
+    editor.editCycles("9");
+    editor.addMacro();
     EXPECT_EQ(editor.actionCount(), 0);
     EXPECT_EQ(editor.cyclesText(), "1");
-    editor.SelectMacro(0);
+    editor.selectMacro(0);
     EXPECT_EQ(editor.actionCount(), 1);
     EXPECT_EQ(editor.cyclesText(), "9");
-    editor.CommitMacroList();
-    std::lock_guard lock(kb.doc.MasterLock());
+    editor.commitMacroList();
+    std::lock_guard lock(kb.doc.masterLock());
     ASSERT_EQ(kb.doc.master().macros.size(), 2u);
     EXPECT_EQ(kb.doc.master().macros[0].cycles(), 9);
     EXPECT_EQ(kb.doc.master().macros[0].eventCount(), 1);
@@ -271,12 +271,12 @@ TEST_F(MacroEditorTest, SwitchingMacrosKeepsEachOnesActionsAndCycles) {
 }
 
 TEST_F(MacroEditorTest, CloseDropsTheListsWithoutTouchingTheMaster) {
-    AddMasterMacro(1, "one");
-    editor.LoadMacroList();
-    editor.AddMacro();
-    editor.CloseMacroEditor();
+    addMasterMacro(1, "one");
+    editor.loadMacroList();
+    editor.addMacro();
+    editor.closeMacroEditor();
     EXPECT_EQ(editor.macroCount(), 0);
-    std::lock_guard lock(kb.doc.MasterLock());
+    std::lock_guard lock(kb.doc.masterLock());
     EXPECT_EQ(kb.doc.master().macros.size(), 1u);
 }
 

@@ -23,74 +23,74 @@ class MacroRecorderTest : public testing::Test {
     MacroEditor editor{kb.session, clock, &settings};
 
     void SetUp() override {
-        editor.LoadMacroList();
-        editor.AddMacro();
+        editor.loadMacroList();
+        editor.addMacro();
     }
     // The event filter's order: the low-level view, then the thread hook.
-    bool Key(int evdev, int qtKey, KeyTransition t, uint32_t mods = 0) {
+    bool key(int evdev, int qtKey, KeyTransition t, uint32_t mods = 0) {
         const platform::HookKeyEvent e =
-            platform::TranslateKeyEvent({evdev, qtKey, mods, platform::NumLockState::On, t});
+            platform::translateKeyEvent({evdev, qtKey, mods, platform::NumLockState::On, t});
         if (editor.recorder().lowLevelHook(0, e.llMessage, e.llVk)) {
             return true;
         }
         return editor.recorder().threadHook(0, e.vk, e.lParam);
     }
-    std::vector<macros::MacroEvent> Rows() {
+    std::vector<macros::MacroEvent> rows() {
         std::vector<macros::MacroEvent> rows;
         for (int i = 0; i < editor.actionCount(); ++i) {
             rows.push_back(editor.action(i));
         }
         return rows;
     }
-    std::string OptionValue() {
+    std::string optionValue() {
         return settings.getProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"),
                                          "missing");
     }
 };
 
 TEST_F(MacroRecorderTest, MeasuredDelaysWithTheOptionOn) {
-    editor.SetRecordDelay(true);
-    editor.ToggleRecording();
+    editor.setRecordDelay(true);
+    editor.toggleRecording();
     ASSERT_TRUE(editor.recording());
     clock.advance(3000);  // dropped: nothing before the first row
-    EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+    EXPECT_TRUE(key(30, 'A', KeyTransition::Press));
     clock.advance(120);
-    EXPECT_TRUE(Key(30, 'A', KeyTransition::Release));
-    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{120, 0x1E, macros::kPress},
+    EXPECT_TRUE(key(30, 'A', KeyTransition::Release));
+    EXPECT_EQ(rows(), (std::vector<macros::MacroEvent>{{120, 0x1E, macros::kPress},
                                                        {0, 0x1E, macros::kRelease}}));
     EXPECT_EQ(editor.selectedAction(), 1);
 }
 
 TEST_F(MacroRecorderTest, FiftyMillisecondsEachWithTheOptionOffAndRepeatsIgnored) {
-    editor.SetRecordDelay(false);
-    editor.ToggleRecording();
+    editor.setRecordDelay(false);
+    editor.toggleRecording();
     clock.advance(3000);
-    EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+    EXPECT_TRUE(key(30, 'A', KeyTransition::Press));
     for (int i = 0; i < 20; ++i) {  // held for a second
         clock.advance(25);
-        EXPECT_TRUE(Key(30, 'A', KeyTransition::RepeatRelease));
+        EXPECT_TRUE(key(30, 'A', KeyTransition::RepeatRelease));
         clock.advance(25);
-        EXPECT_TRUE(Key(30, 'A', KeyTransition::RepeatPress));
+        EXPECT_TRUE(key(30, 'A', KeyTransition::RepeatPress));
     }
-    EXPECT_TRUE(Key(30, 'A', KeyTransition::Release));
-    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
+    EXPECT_TRUE(key(30, 'A', KeyTransition::Release));
+    EXPECT_EQ(rows(), (std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
                                                        {0, 0x1E, macros::kRelease}}));
 }
 
 TEST_F(MacroRecorderTest, PrintScreenAddsAPressBeforeItsRelease) {
     for (bool option : {true, false}) {
         SCOPED_TRACE(option);
-        editor.ClearActions();
+        editor.clearActions();
         kb.prompt.answer = true;
-        editor.ClearActions();
-        editor.SetRecordDelay(option);
-        editor.ToggleRecording();
-        EXPECT_TRUE(Key(30, 'A', KeyTransition::Press));
+        editor.clearActions();
+        editor.setRecordDelay(option);
+        editor.toggleRecording();
+        EXPECT_TRUE(key(30, 'A', KeyTransition::Press));
         clock.advance(300);
-        EXPECT_TRUE(Key(99, qtkey::Print, KeyTransition::Press));  // not recorded
+        EXPECT_TRUE(key(99, qtkey::Print, KeyTransition::Press));  // not recorded
         clock.advance(80);
-        EXPECT_TRUE(Key(99, qtkey::Print, KeyTransition::Release));
-        editor.ToggleRecording();
+        EXPECT_TRUE(key(99, qtkey::Print, KeyTransition::Release));
+        editor.toggleRecording();
         const std::vector<macros::MacroEvent> expected =
             option ? std::vector<macros::MacroEvent>{{2, 0x1E, macros::kPress},
                                                      {380, 0x137, macros::kPress},
@@ -98,72 +98,72 @@ TEST_F(MacroRecorderTest, PrintScreenAddsAPressBeforeItsRelease) {
                    : std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
                                                      {50, 0x137, macros::kPress},
                                                      {0, 0x137, macros::kRelease}};
-        EXPECT_EQ(Rows(), expected);
+        EXPECT_EQ(rows(), expected);
     }
 }
 
 TEST_F(MacroRecorderTest, MediaKeysPassAndTheWindowsKeyIsRecordedOnce) {
-    editor.SetRecordDelay(true);
-    editor.ToggleRecording();
-    EXPECT_FALSE(Key(115, qtkey::VolumeUp, KeyTransition::Press));
-    EXPECT_FALSE(Key(115, qtkey::VolumeUp, KeyTransition::Release));
-    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::Press));
+    editor.setRecordDelay(true);
+    editor.toggleRecording();
+    EXPECT_FALSE(key(115, qtkey::VolumeUp, KeyTransition::Press));
+    EXPECT_FALSE(key(115, qtkey::VolumeUp, KeyTransition::Release));
+    EXPECT_TRUE(key(125, qtkey::Super_L, KeyTransition::Press));
     clock.advance(40);
-    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::RepeatPress));  // swallowed
+    EXPECT_TRUE(key(125, qtkey::Super_L, KeyTransition::RepeatPress));  // swallowed
     clock.advance(60);
-    EXPECT_TRUE(Key(125, qtkey::Super_L, KeyTransition::Release));
-    EXPECT_EQ(Rows(), (std::vector<macros::MacroEvent>{{100, 0x15B, macros::kPress},
+    EXPECT_TRUE(key(125, qtkey::Super_L, KeyTransition::Release));
+    EXPECT_EQ(rows(), (std::vector<macros::MacroEvent>{{100, 0x15B, macros::kPress},
                                                        {0, 0x15B, macros::kRelease}}));
     // Stopped: nothing is swallowed any more.
-    editor.ToggleRecording();
-    EXPECT_FALSE(Key(30, 'A', KeyTransition::Press));
+    editor.toggleRecording();
+    EXPECT_FALSE(key(30, 'A', KeyTransition::Press));
     EXPECT_EQ(editor.actionCount(), 2);
 }
 
 TEST_F(MacroRecorderTest, LongPausesStopAt40000) {
-    editor.SetRecordDelay(true);
-    editor.ToggleRecording();
-    Key(30, 'A', KeyTransition::Press);
+    editor.setRecordDelay(true);
+    editor.toggleRecording();
+    key(30, 'A', KeyTransition::Press);
     clock.advance(50000);
-    Key(30, 'A', KeyTransition::Release);
+    key(30, 'A', KeyTransition::Release);
     EXPECT_EQ(editor.action(0).delay, 40000u);
 }
 
 TEST_F(MacroRecorderTest, AFullMacroTakesNoMoreActions) {
     for (int i = 0; i < macros::MacroRecord::kMaxEvents; ++i) {
-        editor.AddRecordedAction(10, 0x1E, static_cast<uint16_t>(i % 2));
+        editor.addRecordedAction(10, 0x1E, static_cast<uint16_t>(i % 2));
     }
     ASSERT_EQ(editor.actionCount(), 4000);
-    editor.ToggleRecording();
-    EXPECT_TRUE(Key(48, 'B', KeyTransition::Press));  // still swallowed
+    editor.toggleRecording();
+    EXPECT_TRUE(key(48, 'B', KeyTransition::Press));  // still swallowed
     EXPECT_EQ(editor.actionCount(), 4000);
     EXPECT_EQ(editor.action(3999).code, 0x1E);
 }
 
 TEST_F(MacroRecorderTest, RecordingStopsForDelayEditsCommitAndClose) {
-    editor.ToggleRecording();
-    editor.BeginDelayEdit();
+    editor.toggleRecording();
+    editor.beginDelayEdit();
     EXPECT_FALSE(editor.recording());
-    editor.ToggleRecording();
-    editor.CommitMacroList();
+    editor.toggleRecording();
+    editor.commitMacroList();
     EXPECT_FALSE(editor.recording());
-    editor.ToggleRecording();
-    editor.CloseMacroEditor();
+    editor.toggleRecording();
+    editor.closeMacroEditor();
     EXPECT_FALSE(editor.recording());
 }
 
 TEST_F(MacroRecorderTest, TheOptionIsKeptInTheFrameworkSettings) {
-    EXPECT_EQ(OptionValue(), "0");  // written back when the list loaded
-    editor.SetRecordDelay(true);
-    EXPECT_EQ(OptionValue(), "1");
+    EXPECT_EQ(optionValue(), "0");  // written back when the list loaded
+    editor.setRecordDelay(true);
+    EXPECT_EQ(optionValue(), "1");
     MacroEditor other{kb.session, clock, &settings};
-    other.LoadMacroList();
+    other.loadMacroList();
     EXPECT_TRUE(other.recordDelay());
     // Anything but 1 reads as off and is written back as 0.
     settings.writeProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"), "7");
-    other.LoadMacroList();
+    other.loadMacroList();
     EXPECT_FALSE(other.recordDelay());
-    EXPECT_EQ(OptionValue(), "0");
+    EXPECT_EQ(optionValue(), "0");
 }
 
 }  // namespace

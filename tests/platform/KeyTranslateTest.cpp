@@ -12,12 +12,12 @@ constexpr uint32_t kAltContext = 1u << 29;
 constexpr uint32_t kPrevious = 1u << 30;
 constexpr uint32_t kUp = 1u << 31;
 
-HookKeyEvent Press(int evdev, int qtKey = 0, uint32_t mods = 0,
+HookKeyEvent press(int evdev, int qtKey = 0, uint32_t mods = 0,
                    NumLockState numLock = NumLockState::Unknown) {
-    return TranslateKeyEvent({evdev, qtKey, mods, numLock, KeyTransition::Press});
+    return translateKeyEvent({evdev, qtKey, mods, numLock, KeyTransition::Press});
 }
 
-uint32_t Scan(const HookKeyEvent& e) {
+uint32_t scan(const HookKeyEvent& e) {
     return (e.lParam >> 16) & 0x1FF;  // with the extended flag as 0x100
 }
 
@@ -72,9 +72,9 @@ TEST(KeyTranslate, ScanAndVirtualKeyCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HookKeyEvent e = Press(c.evdev, c.qtKey, c.mods, c.numLock);
+        const HookKeyEvent e = press(c.evdev, c.qtKey, c.mods, c.numLock);
         ASSERT_TRUE(e.known);
-        EXPECT_EQ(Scan(e), c.scan);
+        EXPECT_EQ(scan(e), c.scan);
         EXPECT_EQ(e.vk, c.vk);
         EXPECT_EQ(e.llVk, c.llVk);
         EXPECT_EQ(e.llScanCode, c.scan & 0xFF);
@@ -84,7 +84,7 @@ TEST(KeyTranslate, ScanAndVirtualKeyCodes) {
 
 TEST(KeyTranslate, TransitionBitsAndMessages) {
     const auto at = [](KeyTransition t, uint32_t mods = 0) {
-        return TranslateKeyEvent({30, 'A', mods, NumLockState::Unknown, t});
+        return translateKeyEvent({30, 'A', mods, NumLockState::Unknown, t});
     };
     EXPECT_EQ(at(KeyTransition::Press).lParam, 0x001E0001u);
     EXPECT_EQ(at(KeyTransition::Release).lParam, 0x001E0001u | kPrevious | kUp);
@@ -108,7 +108,7 @@ TEST(KeyTranslate, TransitionBitsAndMessages) {
     EXPECT_EQ(at(KeyTransition::Press, qtkey::AltModifier | qtkey::ControlModifier).llMessage,
               kWmKeyDown);
     // Extended keys carry bit 24.
-    EXPECT_EQ(Press(102, qtkey::Home).lParam, 0x00470001u | kExtended);
+    EXPECT_EQ(press(102, qtkey::Home).lParam, 0x00470001u | kExtended);
 }
 
 TEST(KeyTranslate, KeyNumberStandsInWithoutNativeCode) {
@@ -141,19 +141,19 @@ TEST(KeyTranslate, KeyNumberStandsInWithoutNativeCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.qtKey);
-        EXPECT_EQ(EvdevCodeFromQtKey(c.qtKey, c.mods), c.evdev);
+        EXPECT_EQ(evdevCodeFromQtKey(c.qtKey, c.mods), c.evdev);
     }
     // Offscreen: no native code, the key number decides.
-    const HookKeyEvent home = TranslateKeyEvent(
+    const HookKeyEvent home = translateKeyEvent(
         {0, qtkey::Home, qtkey::KeypadModifier, NumLockState::Unknown, KeyTransition::Press});
-    EXPECT_EQ(Scan(home), 0x047u);
+    EXPECT_EQ(scan(home), 0x047u);
     EXPECT_EQ(home.vk, 0x24u);
 }
 
 TEST(KeyTranslate, KeysWithoutAWindowsKeyAreUnknown) {
-    EXPECT_FALSE(Press(0, 0).known);
-    EXPECT_FALSE(Press(248, 0).known);  // KEY_MICMUTE: no Windows scan code
-    const HookKeyEvent none = Press(0, 0x01FFFFFF);
+    EXPECT_FALSE(press(0, 0).known);
+    EXPECT_FALSE(press(248, 0).known);  // KEY_MICMUTE: no Windows scan code
+    const HookKeyEvent none = press(0, 0x01FFFFFF);
     EXPECT_EQ(none.vk, 0u);
     EXPECT_EQ(none.lParam, 0u);
 }

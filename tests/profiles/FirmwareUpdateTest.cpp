@@ -14,9 +14,9 @@
 
 using namespace qm;
 using qm::profiles::FirmwareUpdate;
-using qm::profiles_test::ReadBytes;
+using qm::profiles_test::readBytes;
 using qm::profiles_test::SessionOnSimKeyboard;
-using qm::profiles_test::WriteText;
+using qm::profiles_test::writeText;
 using Outcome = qm::profiles::FirmwareUpdate::Outcome;
 
 namespace {
@@ -37,7 +37,7 @@ class FirmwareUpdateTest : public SessionOnSimKeyboard {
     // An executable file that is never really run here (the launcher records).
     std::string updater(const std::string& name = "flash.exe") {
         const std::string path = folder.file(name);
-        WriteText(path, "#!/bin/sh\nexit 0\n");
+        writeText(path, "#!/bin/sh\nexit 0\n");
         ::chmod(path.c_str(), 0755);
         return path;
     }
@@ -130,7 +130,7 @@ TEST_F(FirmwareUpdateTest, AFailedStartIsReportedAndEmptiesThePath) {
 
 TEST_F(FirmwareUpdateTest, AFileThatCannotRunNeverSendsTheKeyboardToItsBootLoader) {
     const std::string path = folder.file("readme.txt");
-    WriteText(path, "not a program");
+    writeText(path, "not a program");
     ::chmod(path.c_str(), 0644);
     if (::access(path.c_str(), X_OK) == 0) {
         GTEST_SKIP() << "every file is executable for this user";
@@ -156,22 +156,22 @@ TEST_F(FirmwareUpdateTest, BackupWritesTheDocumentAndSaysSo) {
     EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgBackupDone});
     std::vector<uint8_t> expected;
     {
-        std::lock_guard lock(doc.MasterLock());
-        expected = config::SerializeMaster(doc.master());
+        std::lock_guard lock(doc.masterLock());
+        expected = config::serializeMaster(doc.master());
     }
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(readBytes(path), expected);
     EXPECT_EQ(update.backup(""), 0);  // cancelled: no message
     EXPECT_EQ(prompt.messages.size(), 1u);
 }
 
 TEST_F(FirmwareUpdateTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
-    WriteText(folder.file("plain"), "x");
+    writeText(folder.file("plain"), "x");
     EXPECT_EQ(update.backup(folder.file("plain/backup.qmp")), 0);
     EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgBackupFailed});
 
     // A disk that fills up during the write: the earlier backup stays whole.
     const std::string path = folder.file("old.qmp");
-    WriteText(path, "old backup");
+    writeText(path, "old backup");
     platform::setAtomicWriteFaultHook([](platform::AtomicWriteStep step) {
         return step == platform::AtomicWriteStep::Write ? ENOSPC : 0;
     });
@@ -179,7 +179,7 @@ TEST_F(FirmwareUpdateTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
     platform::setAtomicWriteFaultHook({});
     EXPECT_EQ(result, 0);
     EXPECT_EQ(prompt.messages.back(), profiles::kMsgBackupFailed);
-    EXPECT_EQ(ReadBytes(path).size(), std::string("old backup").size());
+    EXPECT_EQ(readBytes(path).size(), std::string("old backup").size());
 }
 
 // The real hand-over once: a script stands in for the updater and leaves a marker.
@@ -187,7 +187,7 @@ TEST(FirmwareUpdateLaunch, TheChosenProgramIsStartedWithoutAShell) {
     qm::profiles_test::TempFolder folder;
     const std::string marker = folder.file("started marker");
     const std::string script = folder.file("updater; touch injected.sh");
-    WriteText(script, "#!/bin/sh\necho \"$#\" > \"" + marker + "\"\n");
+    writeText(script, "#!/bin/sh\necho \"$#\" > \"" + marker + "\"\n");
     ::chmod(script.c_str(), 0755);
 
     sim::SimBackend bus;
@@ -206,10 +206,10 @@ TEST(FirmwareUpdateLaunch, TheChosenProgramIsStartedWithoutAShell) {
     update.chooseFile(script);
     ASSERT_EQ(update.update(), Outcome::Started);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadBytes(marker).empty() && std::chrono::steady_clock::now() < deadline) {
+    while (readBytes(marker).empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(ReadBytes(marker), (std::vector<uint8_t>{'0', '\n'}));  // no arguments
+    EXPECT_EQ(readBytes(marker), (std::vector<uint8_t>{'0', '\n'}));  // no arguments
     EXPECT_FALSE(std::filesystem::exists(folder.file("injected.sh")));
 }
 
@@ -218,7 +218,7 @@ TEST(FirmwareUpdateFolder, RelativePathsResolveAgainstThePackageFolderAfterOpen)
     qm::profiles_test::TempFolder folder;
     const std::string package = folder.file("Package");
     std::filesystem::create_directories(package);
-    WriteText(package + "/fw.bin", "fw");
+    writeText(package + "/fw.bin", "fw");
     const std::filesystem::path before = std::filesystem::current_path();
 
     sim::SimBackend bus;

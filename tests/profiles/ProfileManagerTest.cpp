@@ -8,10 +8,10 @@
 
 using namespace qm;
 using qm::profiles::ProfileManager;
-using qm::profiles::ProfileValueName;
-using qm::profiles_test::ReadBytes;
+using qm::profiles::profileValueName;
+using qm::profiles_test::readBytes;
 using qm::profiles_test::SessionOnSimKeyboard;
-using qm::profiles_test::WriteText;
+using qm::profiles_test::writeText;
 
 namespace {
 
@@ -22,15 +22,15 @@ constexpr uint8_t kReadKeymap = 0x07;
 class ProfileManagerTest : public SessionOnSimKeyboard {
   protected:
     std::string stored(int number) const {
-        return settings.getProfileString("PROFILES", ProfileValueName(number), "<none>");
+        return settings.getProfileString("PROFILES", profileValueName(number), "<none>");
     }
     ProfileManager manager{session, settings};
 };
 
 TEST(ProfileValueNameTest, TwoDigitsAfterTheWord) {
-    EXPECT_EQ(ProfileValueName(0), "PROFILE00");
-    EXPECT_EQ(ProfileValueName(7), "PROFILE07");
-    EXPECT_EQ(ProfileValueName(123), "PROFILE123");
+    EXPECT_EQ(profileValueName(0), "PROFILE00");
+    EXPECT_EQ(profileValueName(7), "PROFILE07");
+    EXPECT_EQ(profileValueName(123), "PROFILE123");
 }
 
 TEST_F(ProfileManagerTest, OpensWithThreeOnboardRowsAndTheActiveOneChecked) {
@@ -72,7 +72,7 @@ TEST_F(ProfileManagerTest, ApplyStoresTheRowsAndMakesTheCheckedProfileActive) {
     EXPECT_EQ(activeOnKeyboard(), 2);
     // The document was rebuilt from the keyboard: its three key matrices were read.
     EXPECT_EQ(countSent(kReadKeymap), 3 * 7);
-    EXPECT_EQ(ReadBytes(perUserFile()).size(), keys::kKeyBlockSize);
+    EXPECT_EQ(readBytes(perUserFile()).size(), keys::kKeyBlockSize);
     EXPECT_FALSE(manager.changed());
     EXPECT_FALSE(window.apply);
     EXPECT_EQ(window.profileButtonRefreshes, 1);
@@ -122,8 +122,8 @@ TEST_F(ProfileManagerTest, AddWritesABlankFileAndAppendsItsRow) {
     EXPECT_EQ(manager.rows()[3].name(), "Gaming");
     EXPECT_EQ(manager.rows()[3].folder(), folder.path() + "/");
     EXPECT_TRUE(manager.changed());
-    EXPECT_EQ(ReadBytes(path).size(), keys::kKeyBlockSize);
-    EXPECT_EQ(config::ValidateProfileFile(path, &prompt, session.text), 1);
+    EXPECT_EQ(readBytes(path).size(), keys::kKeyBlockSize);
+    EXPECT_EQ(config::validateProfileFile(path, &prompt, session.text), 1);
 
     // Cancelled dialog: nothing.
     EXPECT_EQ(manager.add(""), 0);
@@ -132,7 +132,7 @@ TEST_F(ProfileManagerTest, AddWritesABlankFileAndAppendsItsRow) {
 
 TEST_F(ProfileManagerTest, AddKeepsTheRowWhenTheFileCannotBeWritten) {
     manager.open();
-    WriteText(folder.file("plain"), "x");
+    writeText(folder.file("plain"), "x");
     EXPECT_EQ(manager.add(folder.file("plain/New.qmp")), 0);
     ASSERT_EQ(manager.rows().size(), 4u);
     EXPECT_EQ(manager.rows()[3].name(), "New");
@@ -149,7 +149,7 @@ TEST_F(ProfileManagerTest, LoadAppendsARowWithoutReadingTheFile) {
 }
 
 TEST_F(ProfileManagerTest, DeleteRemovesFileRowsOnlyAndSelectsTheNeighbour) {
-    WriteText(folder.file("b.qmp"), "kept");
+    writeText(folder.file("b.qmp"), "kept");
     manager.open();
     manager.load(folder.file("a.qmp"));
     manager.load(folder.file("b.qmp"));
@@ -171,7 +171,7 @@ TEST_F(ProfileManagerTest, DeleteRemovesFileRowsOnlyAndSelectsTheNeighbour) {
     EXPECT_TRUE(manager.remove());  // the last row: the one before it is selected
     EXPECT_EQ(manager.selectedRow(), 3);
     EXPECT_EQ(manager.checkedRow(), -1);
-    EXPECT_EQ(ReadBytes(folder.file("b.qmp")).size(), 4u);  // the file itself stays
+    EXPECT_EQ(readBytes(folder.file("b.qmp")).size(), 4u);  // the file itself stays
 }
 
 TEST_F(ProfileManagerTest, StoredProfileFilesComeBackOnTheNextOpening) {
@@ -200,15 +200,15 @@ TEST_F(ProfileManagerTest, StoredProfileFilesComeBackOnTheNextOpening) {
 TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingProfiles) {
     // A profile file with a text block on profile 0: only a load from the file
     // keeps the text, the keyboard does not store texts.
-    const int slot = keys::KeyIndexFromCode(0x41);
+    const int slot = keys::keyIndexFromCode(0x41);
     {
         config::ConfigDocument source;
-        std::lock_guard lock(source.MasterLock());
+        std::lock_guard lock(source.masterLock());
         keys::KeyEntry entry;
         entry.type = keys::kTypeTextBlock;
         source.master().keyBlock->setEntry(0, slot, entry);
-        source.SetEntryText(slot, u"abc");
-        ASSERT_EQ(config::ExportProfileFile(source, false, folder.file("Text.qmp")), 1);
+        source.setEntryText(slot, u"abc");
+        ASSERT_EQ(config::exportProfileFile(source, false, folder.file("Text.qmp")), 1);
     }
     setActiveOnKeyboard(1);
     manager.open();
@@ -221,7 +221,7 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
     EXPECT_EQ(activeOnKeyboard(), 1);
     EXPECT_EQ(countSent(kWriteKeymap), 3 * 7);  // all three onboard profiles
     {
-        std::lock_guard lock(doc.MasterLock());
+        std::lock_guard lock(doc.masterLock());
         EXPECT_EQ(doc.master().keyBlock->entry(0, slot).type, keys::kTypeTextBlock);
         EXPECT_EQ(doc.master().texts.byteLength(slot), 8u);
     }
@@ -231,7 +231,7 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
 }
 
 TEST_F(ProfileManagerTest, ACheckedFileThatIsNotAProfileIsRefused) {
-    WriteText(folder.file("bad.qmp"), "not a profile");
+    writeText(folder.file("bad.qmp"), "not a profile");
     manager.open();
     manager.load(folder.file("bad.qmp"));
     keyboard->clearLog();
@@ -269,7 +269,7 @@ TEST_F(ProfileManagerTest, ApplyWithTheKeyboardGoneInstallsABlankDocument) {
     keyboard->unplug();
     link.setActiveProfileCache(-1);
     EXPECT_EQ(manager.apply(), 0);
-    std::lock_guard lock(doc.MasterLock());
+    std::lock_guard lock(doc.masterLock());
     ASSERT_TRUE(doc.master().keyBlock);
     EXPECT_TRUE(doc.master().macros.empty());
     EXPECT_FALSE(manager.changed());

@@ -7,8 +7,8 @@ using namespace qm::profiles;
 namespace {
 
 TEST(ProfileMenuTest, DefaultEntrySeparatorThenOneEntryPerProfileWithTheActiveChecked) {
-    const auto text = qm::profiles_test::FakeLanguage();
-    const auto menu = BuildProfileMenu(1, text);
+    const auto text = qm::profiles_test::fakeLanguage();
+    const auto menu = buildProfileMenu(1, text);
     ASSERT_EQ(menu.size(), 5u);
     EXPECT_EQ(menu[0].command, 9000);
     EXPECT_EQ(menu[0].text, "<DEFAULT_PROFILE_NAME>");
@@ -23,7 +23,7 @@ TEST(ProfileMenuTest, DefaultEntrySeparatorThenOneEntryPerProfileWithTheActiveCh
 }
 
 TEST(ProfileMenuTest, CaptionAndTooltipFollowTheCheckedEntry) {
-    const auto text = qm::profiles_test::FakeLanguage();
+    const auto text = qm::profiles_test::fakeLanguage();
     struct Case {
         int active;
         std::string caption;
@@ -31,7 +31,7 @@ TEST(ProfileMenuTest, CaptionAndTooltipFollowTheCheckedEntry) {
     for (const Case& c :
          {Case{0, "<PROFILE_1>"}, Case{2, "<PROFILE_3>"}, Case{-1, ""}, Case{3, ""}}) {
         const ProfileButtonLabel label =
-            ProfileButtonLabelFor(BuildProfileMenu(c.active, text), text);
+            profileButtonLabelFor(buildProfileMenu(c.active, text), text);
         EXPECT_EQ(label.caption, c.caption) << c.active;
         EXPECT_EQ(label.tooltip, "Profile: " + c.caption) << c.active;
     }

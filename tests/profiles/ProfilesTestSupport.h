@@ -76,7 +76,7 @@ class RecordingWindow : public config::ConfigWindow {
 };
 
 // Every key reads "<KEY>", except the few whose real shape matters.
-inline platform::TextLookup FakeLanguage() {
+inline platform::TextLookup fakeLanguage() {
     return [](std::string_view key) -> std::string {
         static const std::map<std::string, std::string, std::less<>> known = {
             {"PROFILE_NEW", "/New profile.qmp"},
@@ -88,12 +88,12 @@ inline platform::TextLookup FakeLanguage() {
     };
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteText(const std::string& path, const std::string& text) {
+inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -104,7 +104,7 @@ class SessionOnSimKeyboard : public ::testing::Test {
         : keyboard(bus.addKeyboard(sim::Variant::A)),
           link(bus),
           settings(folder.file("config")),
-          session{doc, link, prompt, FakeLanguage(), window, [this] {
+          session{doc, link, prompt, fakeLanguage(), window, [this] {
                       std::filesystem::create_directories(userFolder());
                       return userFolder() + "/$Profile0";
                   }} {
@@ -112,7 +112,7 @@ class SessionOnSimKeyboard : public ::testing::Test {
     }
 
     void SetUp() override {
-        ASSERT_TRUE(device::connectKeyboardOnce(link, prompt, FakeLanguage()));
+        ASSERT_TRUE(device::connectKeyboardOnce(link, prompt, fakeLanguage()));
     }
 
     std::string userFolder() const { return folder.file("data/Vantorex M88-RGB Keyboard"); }

@@ -33,15 +33,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::ScratchFolder;
 
-std::string ReadWhole(const std::string& path) {
+std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // 100 macros of 4000 events each, the largest profile a user can build; `seed`
 // makes two documents that differ in every macro.
-void FillHundredMacros(config::ConfigDocument& doc, int seed) {
-    std::lock_guard lock(doc.MasterLock());
+void fillHundredMacros(config::ConfigDocument& doc, int seed) {
+    std::lock_guard lock(doc.masterLock());
     auto& master = doc.master();
     master.macros.clear();
     for (int i = 0; i < 100; ++i) {
@@ -63,7 +63,7 @@ void FillHundredMacros(config::ConfigDocument& doc, int seed) {
 }
 
 // How long one save takes here, generously: the longest of three.
-Clock::duration LongestOfThree(const std::function<void()>& save) {
+Clock::duration longestOfThree(const std::function<void()>& save) {
     Clock::duration longest{};
     for (int i = 0; i < 3; ++i) {
         auto start = Clock::now();
@@ -76,7 +76,7 @@ Clock::duration LongestOfThree(const std::function<void()>& save) {
 // Runs `saveOnce(i)` in a child for i = 0, 1, 2, ... until killed. The child
 // reports on a pipe how long its first save took, so the kill lands in a later
 // one and the caller can spread its kills over the child's own pace.
-pid_t StartSavingChild(const std::function<bool(int)>& saveOnce, Clock::duration* firstSave) {
+pid_t startSavingChild(const std::function<bool(int)>& saveOnce, Clock::duration* firstSave) {
     int ready[2];
     if (::pipe(ready) != 0) {
         return -1;
@@ -114,7 +114,7 @@ pid_t StartSavingChild(const std::function<bool(int)>& saveOnce, Clock::duration
 // does not bunch the kills into one save) and checks after each that `path`
 // holds `first` or `second`, whole. Returns how many kills found each
 // content, so the caller can see both were hit.
-std::pair<int, int> KillWhileSaving(const std::function<bool(int)>& saveOnce,
+std::pair<int, int> killWhileSaving(const std::function<bool(int)>& saveOnce,
                                     const std::string& path, const std::string& first,
                                     const std::string& second, Clock::duration oneSave,
                                     int rounds) {
@@ -123,7 +123,7 @@ std::pair<int, int> KillWhileSaving(const std::function<bool(int)>& saveOnce,
     int sawFirst = 0, sawSecond = 0;
     for (int round = 0; round < rounds; ++round) {
         Clock::duration childSave{};
-        pid_t child = StartSavingChild(saveOnce, &childSave);
+        pid_t child = startSavingChild(saveOnce, &childSave);
         EXPECT_GT(child, 0) << "the saving child did not start";
         if (child <= 0) {
             break;
@@ -135,7 +135,7 @@ std::pair<int, int> KillWhileSaving(const std::function<bool(int)>& saveOnce,
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped saving on its own";
-        const std::string now = ReadWhole(path);
+        const std::string now = readWhole(path);
         if (now == first) {
             ++sawFirst;
         } else if (now == second) {
@@ -161,17 +161,17 @@ TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
     config::ConfigDocument docs[2];
     std::string contents[2];
     for (int k = 0; k < 2; ++k) {
-        FillHundredMacros(docs[k], k);
-        ASSERT_EQ(config::ExportProfileFile(docs[k], true, path), 1);
-        contents[k] = ReadWhole(path);
+        fillHundredMacros(docs[k], k);
+        ASSERT_EQ(config::exportProfileFile(docs[k], true, path), 1);
+        contents[k] = readWhole(path);
     }
     ASSERT_NE(contents[0], contents[1]);
     ASSERT_GT(contents[0].size(), 1'000'000u);
 
-    const auto oneSave = LongestOfThree([&] { config::SaveProfileFile(docs[0], path, true); });
+    const auto oneSave = longestOfThree([&] { config::saveProfileFile(docs[0], path, true); });
 
-    auto save = [&](int i) { return config::SaveProfileFile(docs[i % 2], path, true) == 1; };
-    auto [first, second] = KillWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
+    auto save = [&](int i) { return config::saveProfileFile(docs[i % 2], path, true) == 1; };
+    auto [first, second] = killWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
     EXPECT_EQ(first + second, 40);
     // Kills spread over two saves land in both halves of the alternation.
     EXPECT_GT(first, 0);
@@ -179,8 +179,8 @@ TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
 
     // What is left loads as one of the two documents.
     config::ConfigDocument loaded;
-    ASSERT_EQ(config::LoadProfileFile(loaded, path), 1);
-    std::lock_guard lock(loaded.MasterLock());
+    ASSERT_EQ(config::loadProfileFile(loaded, path), 1);
+    std::lock_guard lock(loaded.masterLock());
     EXPECT_EQ(loaded.master().macros.size(), 100u);
 }
 
@@ -197,13 +197,13 @@ TEST_F(CrashSafety, IniFileKilledAnywhereInAWriteIsOldOrNew) {
     std::string contents[2];
     for (int k = 0; k < 2; ++k) {
         ASSERT_TRUE(ini.writeString("Settings", "Last", values[k]));
-        contents[k] = ReadWhole(path);
+        contents[k] = readWhole(path);
     }
 
-    const auto oneSave = LongestOfThree([&] { ini.writeString("Settings", "Last", values[1]); });
+    const auto oneSave = longestOfThree([&] { ini.writeString("Settings", "Last", values[1]); });
 
     auto save = [&](int i) { return ini.writeString("Settings", "Last", values[i % 2]); };
-    auto [first, second] = KillWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
+    auto [first, second] = killWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
     EXPECT_EQ(first + second, 40);
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
@@ -215,12 +215,12 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
     ASSERT_FALSE(folder.path().empty());
     const std::string path = folder / "$Profile0";
     config::ConfigDocument oldDoc, newDoc;
-    FillHundredMacros(oldDoc, 0);
-    FillHundredMacros(newDoc, 1);
-    ASSERT_EQ(config::ExportProfileFile(newDoc, true, path), 1);
-    const std::string newContent = ReadWhole(path);
-    ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
-    const std::string oldContent = ReadWhole(path);
+    fillHundredMacros(oldDoc, 0);
+    fillHundredMacros(newDoc, 1);
+    ASSERT_EQ(config::exportProfileFile(newDoc, true, path), 1);
+    const std::string newContent = readWhole(path);
+    ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
+    const std::string oldContent = readWhole(path);
 
     using platform::AtomicWriteStep;
     const AtomicWriteStep steps[] = {AtomicWriteStep::CreateTemp, AtomicWriteStep::Write,
@@ -234,10 +234,10 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         // the rename the new content is in place and the save succeeds.
         platform::setAtomicWriteFaultHook(
             [step](AtomicWriteStep now) { return now == step ? EIO : 0; });
-        EXPECT_EQ(config::SaveProfileFile(newDoc, path, true), renamed ? 1 : 0);
+        EXPECT_EQ(config::saveProfileFile(newDoc, path, true), renamed ? 1 : 0);
         platform::setAtomicWriteFaultHook({});
-        EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
+        EXPECT_EQ(readWhole(path), renamed ? newContent : oldContent);
+        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
 
         // Dying just before the step.
         pid_t child = ::fork();
@@ -248,15 +248,15 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
                 }
                 return 0;
             });
-            config::SaveProfileFile(newDoc, path, true);
+            config::saveProfileFile(newDoc, path, true);
             ::_exit(0);
         }
         ASSERT_GT(child, 0);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(ReadWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(config::ExportProfileFile(oldDoc, true, path), 1);
+        EXPECT_EQ(readWhole(path), renamed ? newContent : oldContent);
+        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
     }
 }
 

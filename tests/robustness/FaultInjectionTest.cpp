@@ -23,7 +23,7 @@
 namespace qm::robustness_test {
 namespace {
 
-using config_test::ReadFile;
+using config_test::readFile;
 using namespace std::chrono_literals;
 
 enum class Op { Exchange, Apply, ReadBack, LightingWrite };
@@ -196,21 +196,21 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
         const Scenario& s = GetParam();
         // The document: a disabled key in profile 0 and a program path in profile 1.
         {
-            std::lock_guard lock(rig.kb.doc.MasterLock());
-            rig.kb.doc.master().keyBlock->setEntry(0, keys::KeyIndexFromCode(kKeyA),
+            std::lock_guard lock(rig.kb.doc.masterLock());
+            rig.kb.doc.master().keyBlock->setEntry(0, keys::keyIndexFromCode(kKeyA),
                                                    {keys::kTypeDisabled, 0, 0, 0, 0});
             rig.kb.doc.master().keyBlock->setEntry(1, 0x10, {keys::kTypeRunProgram, 0, 0, 0, 0});
-            rig.kb.doc.SetEntryText(keys::GlobalEntryNumber(1, 0x10), u"/usr/bin/true");
+            rig.kb.doc.setEntryText(keys::globalEntryNumber(1, 0x10), u"/usr/bin/true");
         }
-        ASSERT_TRUE(rig.kb.doc.TakeWorkingCopy());
+        ASSERT_TRUE(rig.kb.doc.takeWorkingCopy());
         // The per-user file as the last apply or read-back left it: blank before an
         // apply, this document before a read-back.
         if (s.op == Op::ReadBack) {
-            ASSERT_EQ(config::ExportProfileFile(rig.kb.doc, true, rig.kb.profilePath), 1);
+            ASSERT_EQ(config::exportProfileFile(rig.kb.doc, true, rig.kb.profilePath), 1);
         } else {
-            ASSERT_EQ(config::WriteBlankProfileFile(rig.kb.profilePath, 0), 1);
+            ASSERT_EQ(config::writeBlankProfileFile(rig.kb.profilePath, 0), 1);
         }
-        oldFile = ReadFile(rig.kb.profilePath);
+        oldFile = readFile(rig.kb.profilePath);
         masterBefore = master();
         workingBefore = working();
 
@@ -235,15 +235,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
             case Op::Apply: {
                 std::vector<sim::Frame> f{lighting::testing::beginFrame()};
                 const std::vector<macros::MacroRecord> none;
-                const size_t macroSize = macros::MacroImageSizes(none).withNames;
+                const size_t macroSize = macros::macroImageSizes(none).withNames;
                 Bytes area(macroSize);
-                macros::BuildMacroAreaImage(none, area.data(), macroSize, true);
+                macros::buildMacroAreaImage(none, area.data(), macroSize, true);
                 auto m =
                     chunked(wire::cmd::WriteMacros, static_cast<int>(macroSize), 0, area.data());
                 f.insert(f.end(), m.begin(), m.end());
                 Bytes image = rig.kb.memory(sim::Memory::DefaultKeymap);
-                keys::SetImageEntry(image.data(), 99, keys::ImageEntryAt(image.data(), 106));
-                keys::SetImageEntry(image.data(), rig.kb.positionOf(kKeyA), {0, 0, 0});
+                keys::setImageEntry(image.data(), 99, keys::imageEntryAt(image.data(), 106));
+                keys::setImageEntry(image.data(), rig.kb.positionOf(kKeyA), {0, 0, 0});
                 expectedImage = image;
                 auto k = chunked(wire::cmd::WriteKeymap, imageSize, 0, image.data());
                 f.insert(f.end(), k.begin(), k.end());
@@ -279,9 +279,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
                 return r;
             }
             case Op::Apply:
-                return config::ApplyAction(rig.kb.session);
+                return config::applyAction(rig.kb.session);
             case Op::ReadBack:
-                return config::ReloadFromKeyboard(rig.kb.session, false);
+                return config::reloadFromKeyboard(rig.kb.session, false);
             case Op::LightingWrite:
                 EXPECT_TRUE(rig.params.setBrightnessPosition(newBrightness()));
                 return rig.params.lastWriteResult();
@@ -291,15 +291,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
 
     // The master as the profile file would hold it.
     Bytes master() {
-        std::lock_guard lock(rig.kb.doc.MasterLock());
+        std::lock_guard lock(rig.kb.doc.masterLock());
         if (!rig.kb.doc.master().keyBlock) {
             return {};
         }
-        return config::SerializeMaster(rig.kb.doc.master());
+        return config::serializeMaster(rig.kb.doc.master());
     }
     // The working copy laid out as a profile file.
     Bytes working() {
-        std::lock_guard lock(rig.kb.doc.WorkingLock());
+        std::lock_guard lock(rig.kb.doc.workingLock());
         const config::WorkingCopy& w = rig.kb.doc.working();
         if (!w.keyBlock) {
             return {};
@@ -314,13 +314,13 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
     Bytes factoryReadBackFile() {
         FaultRig clean;
         EXPECT_TRUE(clean.kb.connected);
-        EXPECT_EQ(config::ReadKeyboardIntoFile(clean.kb.session, clean.kb.profilePath), 1);
-        return ReadFile(clean.kb.profilePath);
+        EXPECT_EQ(config::readKeyboardIntoFile(clean.kb.session, clean.kb.profilePath), 1);
+        return readFile(clean.kb.profilePath);
     }
     Bytes blankFile() {
         const std::string path = rig.kb.folder.file("blank.qmp");
-        EXPECT_EQ(config::WriteBlankProfileFile(path, 0), 1);
-        return ReadFile(path);
+        EXPECT_EQ(config::writeBlankProfileFile(path, 0), 1);
+        return readFile(path);
     }
 
     FaultRig rig;
@@ -360,7 +360,7 @@ TEST_P(FaultInjectionTest, ResultWireAndInvariants) {
     EXPECT_TRUE(rig.kb.prompt.topmost.empty());
 
     // The document and the per-user file.
-    const Bytes file = ReadFile(rig.kb.profilePath);
+    const Bytes file = readFile(rig.kb.profilePath);
     const Bytes masterAfter = master();
     ASSERT_FALSE(masterAfter.empty());
     switch (s.op) {

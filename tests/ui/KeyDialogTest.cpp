@@ -64,13 +64,13 @@ class KeyDialogTest : public MainWindowFixture {
         sendKey(QEvent::KeyRelease, key, Qt::NoModifier, evdev);
     }
     keys::KeyEntry entry(int profile, int slot) {
-        std::lock_guard lock(document_.MasterLock());
+        std::lock_guard lock(document_.masterLock());
         return document_.master().keyBlock->entry(profile, slot);
     }
-    std::string name(keys::KeyCode code) { return keys::KeyNameOf(code, window_->session().text); }
+    std::string name(keys::KeyCode code) { return keys::keyNameOf(code, window_->session().text); }
     // The master's key block and macro records, to compare before and after.
     std::vector<uint8_t> master() {
-        std::lock_guard lock(document_.MasterLock());
+        std::lock_guard lock(document_.masterLock());
         const config::MasterCopy& m = document_.master();
         std::vector<uint8_t> b(m.keyBlock->bytes.begin(), m.keyBlock->bytes.end());
         const auto* r = reinterpret_cast<const uint8_t*>(m.macros.data());
@@ -239,8 +239,8 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
 TEST_F(KeyDialogTest, DelayCellsAreEditedInPlace) {
     window_->command(ids::kMacroEdit);
     click(MacroPage::kAdd);
-    dialog_->editor().AddRecordedAction(0, 0x1E, 0);
-    dialog_->editor().AddRecordedAction(0, 0x1E, 1);
+    dialog_->editor().addRecordedAction(0, 0x1E, 0);
+    dialog_->editor().addRecordedAction(0, 0x1E, 1);
     MacroPage& page = dialog_->macroPage();
     page.actions()->selectRow(0);
     page.actions()->editCell(0, 2);
@@ -306,8 +306,8 @@ TEST_F(KeyDialogTest, EachPageShowsItsOwnPictures) {
     click(dlg::kCancel);
     window_->command(ids::kMacroEdit);
     click(MacroPage::kAdd);
-    dialog_->editor().AddRecordedAction(0, 0x1E, 0);
-    dialog_->editor().AddRecordedAction(120, 0x1E, 1);
+    dialog_->editor().addRecordedAction(0, 0x1E, 0);
+    dialog_->editor().addRecordedAction(120, 0x1E, 1);
     click(MacroPage::kRecord);
     if (!shots.isEmpty()) {
         dialog_->grab().save(shots + "/macro-edit-recording.png");

@@ -29,15 +29,15 @@ class MacroPageTest : public MainWindowFixture {
         r.setName(name);
         r.setId(id);
         r.setCycles(1);
-        std::lock_guard lock(document_.MasterLock());
+        std::lock_guard lock(document_.masterLock());
         document_.master().macros.push_back(r);
     }
     keys::KeyEntry entry(int profile, int slot) {
-        std::lock_guard lock(document_.MasterLock());
+        std::lock_guard lock(document_.masterLock());
         return document_.master().keyBlock->entry(profile, slot);
     }
     void setEntry(int profile, int slot, keys::KeyEntry e) {
-        std::lock_guard lock(document_.MasterLock());
+        std::lock_guard lock(document_.masterLock());
         document_.master().keyBlock->setEntry(profile, slot, e);
     }
     void click(int id) {
@@ -46,7 +46,7 @@ class MacroPageTest : public MainWindowFixture {
         ASSERT_TRUE(b->isEnabled()) << id;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    std::string name(keys::KeyCode code) { return keys::KeyNameOf(code, window_->session().text); }
+    std::string name(keys::KeyCode code) { return keys::keyNameOf(code, window_->session().text); }
 
     Quillmap_DlgComposite* dialog_ = nullptr;
 };
@@ -77,7 +77,7 @@ TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypePlayMacro);
     click(editing::dlg::kOk);
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
-    std::lock_guard lock(document_.MasterLock());
+    std::lock_guard lock(document_.masterLock());
     ASSERT_EQ(document_.master().macros.size(), 2u);
     EXPECT_EQ(document_.master().macros[1].name(), u"three");
 }
@@ -85,7 +85,7 @@ TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
 TEST_F(MacroPageTest, KeyAndDirectionCellsOfferDropDowns) {
     window_->command(ids::kMacroEdit);
     click(MacroPage::kAdd);
-    dialog_->editor().AddRecordedAction(0, 0x1E, macros::kPress);
+    dialog_->editor().addRecordedAction(0, 0x1E, macros::kPress);
     MacroPage& page = dialog_->macroPage();
     CReportCtrl* list = page.actions();
     ASSERT_EQ(list->rowCount(), 1);

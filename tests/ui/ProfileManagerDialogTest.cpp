@@ -33,7 +33,7 @@ class ProfileManagerDialogTest : public MainWindowFixture {
     }
     int activeOnKeyboard() const { return keyboard_->firmware().memory(sim::Memory::Info)[10]; }
     std::string stored(int number) const {
-        return settings_->getProfileString("PROFILES", profiles::ProfileValueName(number),
+        return settings_->getProfileString("PROFILES", profiles::profileValueName(number),
                                            "<none>");
     }
     int sent(uint8_t command) const {
