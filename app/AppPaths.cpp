@@ -41,8 +41,8 @@ bool readWhole(const std::string& path, std::string* bytes) {
 
 }  // namespace
 
-std::string AppPaths::colorTemplateFile() const {
-    return colorTemplatePrefix + "3" + kColorFileExtension;
+std::string AppPaths::colourTemplateFile() const {
+    return colourTemplatePrefix + "3" + kColourFileExtension;
 }
 
 std::string AppPaths::helpPage() const {
@@ -60,14 +60,14 @@ AppPaths computeAppPaths(const std::string& programPath) {
     paths.profileSkinFile = paths.skinFolder + "Profile.ini";
     paths.updateSkinFile = paths.skinFolder + "UpdateDlg.ini";
     paths.compositeSkinFile = paths.skinFolder + "Composite.ini";
-    paths.colorTemplatePrefix = paths.skinFolder + kColorFilePrefix;
+    paths.colourTemplatePrefix = paths.skinFolder + kColourFilePrefix;
     paths.packageFolder = paths.dataFolder + "Package";
     paths.companionProgram = paths.programFolder + kCompanionFileName;
     return paths;
 }
 
-std::string UserPaths::colorFile(int profile) const {
-    return colorPrefix + std::to_string(profile) + kColorFileExtension;
+std::string UserPaths::colourFile(int profile) const {
+    return colourPrefix + std::to_string(profile) + kColourFileExtension;
 }
 
 UserPaths computeUserPaths(const std::string& dataHome) {
@@ -78,7 +78,7 @@ UserPaths computeUserPaths(const std::string& dataHome) {
     }
     paths.userFolder = home + kProductFolderName;
     paths.settingsFile = paths.userFolder + "/" + kUserSettingsFileName;
-    paths.colorPrefix = paths.userFolder + "/" + kColorFilePrefix;
+    paths.colourPrefix = paths.userFolder + "/" + kColourFilePrefix;
     paths.profileFile = paths.userFolder + "/" + kUserProfileFileName;
     return paths;
 }
@@ -96,12 +96,12 @@ UserFolderSetup prepareUserFolder(const AppPaths& app, const UserPaths& user) {
     }
     setup.created = true;
     std::string bytes;
-    if (!readWhole(app.colorTemplateFile(), &bytes)) {
+    if (!readWhole(app.colourTemplateFile(), &bytes)) {
         return setup;
     }
     for (int profile = 0; profile < 3; ++profile) {
-        if (platform::writeFileAtomically(user.colorFile(profile), bytes)) {
-            ++setup.colorFilesCopied;
+        if (platform::writeFileAtomically(user.colourFile(profile), bytes)) {
+            ++setup.colourFilesCopied;
         }
     }
     return setup;

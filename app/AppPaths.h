@@ -14,29 +14,29 @@ namespace qm::app {
 inline constexpr const char* kProductFolderName = "Vantorex M88-RGB Keyboard";
 inline constexpr const char* kCompanionFileName = "KbDaemon";
 inline constexpr const char* kUserSettingsFileName = "wskb.ini";
-inline constexpr const char* kColorFilePrefix = "UserDengColor_";
-inline constexpr const char* kColorFileExtension = ".userd";
+inline constexpr const char* kColourFilePrefix = "UserDengColor_";
+inline constexpr const char* kColourFileExtension = ".userd";
 // The per-user profile file is "$Profile%d" of 0, with no extension; backups
 // the user makes carry kProfileExtension.
 inline constexpr const char* kUserProfileFileName = "$Profile0";
 inline constexpr const char* kProfileExtension = "qmp";
 
 struct AppPaths {
-    std::string programFolder;        // folder of the executable, with '/'
-    std::string programFileName;      // name of the executable, for the running-copy search
-    std::string dataFolder;           // Skins/, Help/ and the language file, with '/'
-    std::string helpFolder;           // data folder + "Help/"
-    std::string skinFolder;           // data folder + "Skins/"
-    std::string mainSkinFile;         // Skins/Main.ini
-    std::string profileSkinFile;      // Skins/Profile.ini
-    std::string updateSkinFile;       // Skins/UpdateDlg.ini
-    std::string compositeSkinFile;    // Skins/Composite.ini
-    std::string colorTemplatePrefix;  // Skins/UserDengColor_
-    std::string packageFolder;        // data folder + "Package", no '/'
-    std::string companionProgram;     // program folder + "KbDaemon"
+    std::string programFolder;         // folder of the executable, with '/'
+    std::string programFileName;       // name of the executable, for the running-copy search
+    std::string dataFolder;            // Skins/, Help/ and the language file, with '/'
+    std::string helpFolder;            // data folder + "Help/"
+    std::string skinFolder;            // data folder + "Skins/"
+    std::string mainSkinFile;          // Skins/Main.ini
+    std::string profileSkinFile;       // Skins/Profile.ini
+    std::string updateSkinFile;        // Skins/UpdateDlg.ini
+    std::string compositeSkinFile;     // Skins/Composite.ini
+    std::string colourTemplatePrefix;  // Skins/UserDengColor_
+    std::string packageFolder;         // data folder + "Package", no '/'
+    std::string companionProgram;      // program folder + "KbDaemon"
 
     // The template of the per-user colour files: prefix + "3" + ".userd".
-    std::string colorTemplateFile() const;
+    std::string colourTemplateFile() const;
     // Help/index.html.
     std::string helpPage() const;
 };
@@ -47,20 +47,20 @@ AppPaths computeAppPaths(const std::string& programPath);
 struct UserPaths {
     std::string userFolder;    // <data home>/Vantorex M88-RGB Keyboard, no '/'
     std::string settingsFile;  // user folder + "/wskb.ini"
-    std::string colorPrefix;   // user folder + "/UserDengColor_"
+    std::string colourPrefix;  // user folder + "/UserDengColor_"
     std::string profileFile;   // user folder + "/$Profile0"
 
     // colorPrefix + profile + ".userd".
-    std::string colorFile(int profile) const;
+    std::string colourFile(int profile) const;
 };
 
 // dataHome is the XDG data folder (platform::xdgDataHome()).
 UserPaths computeUserPaths(const std::string& dataHome);
 
 struct UserFolderSetup {
-    bool existed = false;      // the folder was there: nothing was done
-    bool created = false;      // the folder was made now
-    int colorFilesCopied = 0;  // 0..3 per-user colour files seeded from the template
+    bool existed = false;       // the folder was there: nothing was done
+    bool created = false;       // the folder was made now
+    int colourFilesCopied = 0;  // 0..3 per-user colour files seeded from the template
 };
 
 // Makes sure the per-user folder exists. Only when it has to be created (with

@@ -37,7 +37,7 @@ struct Session {
           port(ctx.link),
           params(state, port, userPaths.settingsFile),
           user(params, port, userPaths.userFolder,
-               app::computeAppPaths(platform::executablePath()).colorTemplateFile()) {}
+               app::computeAppPaths(platform::executablePath()).colourTemplateFile()) {}
 
     app::UserPaths userPaths;
     LightingState state;

@@ -53,7 +53,7 @@ inline void runAnswerSequence(protocol::KeyboardLink& link, const std::string& p
     auto params = std::make_unique<uint8_t[]>(wire::kPayloadSize);
     QM_FUZZ_CHECK(definedResult(protocol::cmdReadParams(link, params.get(), 42, 42)));
     auto colours = std::make_unique<uint8_t[]>(wire::kPayloadSize);
-    QM_FUZZ_CHECK(definedResult(protocol::cmdReadKeyColors(link, colours.get(), 54, 18, 1)));
+    QM_FUZZ_CHECK(definedResult(protocol::cmdReadKeyColours(link, colours.get(), 54, 18, 1)));
     uint16_t word = 0;
     QM_FUZZ_CHECK(definedResult(protocol::cmdReadParamWord(link, &word)));
     QM_FUZZ_CHECK(definedResult(protocol::setActiveProfile(link, 2)));

@@ -19,7 +19,7 @@ namespace {
 
 constexpr sim::Memory kMemories[] = {sim::Memory::Info,    sim::Memory::Params,
                                      sim::Memory::Keymaps, sim::Memory::DefaultKeymap,
-                                     sim::Memory::Macros,  sim::Memory::KeyColors};
+                                     sim::Memory::Macros,  sim::Memory::KeyColours};
 
 bool sameMemories(const sim::KeyboardFirmware& a, const sim::KeyboardFirmware& b) {
     for (sim::Memory m : kMemories) {

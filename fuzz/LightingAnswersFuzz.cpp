@@ -51,7 +51,7 @@ class FuzzedPort : public lighting::LightingPort {
         QM_FUZZ_CHECK(n >= 0 && n <= 56);
         return 1;
     }
-    int writeKeyColors(const uint8_t*, int n, int keyIndex) override {
+    int writeKeyColours(const uint8_t*, int n, int keyIndex) override {
         QM_FUZZ_CHECK(n >= 0 && n <= 56 && keyIndex >= 0 && keyIndex * 3 + n <= 512);
         return 1;
     }

@@ -38,7 +38,7 @@ class CheckingPort : public lighting::LightingPort {
     }
     int readParams(uint8_t*, int, int) override { return 0; }
     int writeParams(const uint8_t*, int, int) override { return 1; }
-    int writeKeyColors(const uint8_t* source, int n, int keyIndex) override {
+    int writeKeyColours(const uint8_t* source, int n, int keyIndex) override {
         QM_FUZZ_CHECK(open_);
         QM_FUZZ_CHECK(n > 0 && n <= 56 && n % 3 == 0);
         QM_FUZZ_CHECK(keyIndex >= 0 && keyIndex * 3 + n <= 512);

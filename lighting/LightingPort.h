@@ -20,7 +20,7 @@ class LightingPort {
     virtual int readParams(uint8_t* destination, int n, int offset) = 0;
     virtual int writeParams(const uint8_t* source, int n, int offset) = 0;
     // Colours of the current profile, three bytes per key from keyIndex on.
-    virtual int writeKeyColors(const uint8_t* source, int n, int keyIndex) = 0;
+    virtual int writeKeyColours(const uint8_t* source, int n, int keyIndex) = 0;
 
     virtual int keyCount() const = 0;
     // The profile that key-colour writes address.

@@ -19,8 +19,8 @@ int LinkLightingPort::readParams(uint8_t* destination, int n, int offset) {
 int LinkLightingPort::writeParams(const uint8_t* source, int n, int offset) {
     return protocol::cmdWriteParams(link_, source, n, offset);
 }
-int LinkLightingPort::writeKeyColors(const uint8_t* source, int n, int keyIndex) {
-    return protocol::cmdWriteKeyColors(link_, source, n, keyIndex);
+int LinkLightingPort::writeKeyColours(const uint8_t* source, int n, int keyIndex) {
+    return protocol::cmdWriteKeyColours(link_, source, n, keyIndex);
 }
 
 }  // namespace qm::lighting

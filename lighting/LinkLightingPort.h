@@ -15,7 +15,7 @@ class LinkLightingPort : public LightingPort {
     int end() override;
     int readParams(uint8_t* destination, int n, int offset) override;
     int writeParams(const uint8_t* source, int n, int offset) override;
-    int writeKeyColors(const uint8_t* source, int n, int keyIndex) override;
+    int writeKeyColours(const uint8_t* source, int n, int keyIndex) override;
     int keyCount() const override { return link_.keyCount(); }
     void setCurrentProfile(int profile) override { link_.setCurrentProfile(profile); }
 

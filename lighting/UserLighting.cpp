@@ -150,7 +150,7 @@ void UserLighting::sendTable() {
     const uint8_t* bytes = table_.profileBytes(profile());
     port_.begin();
     for (int k = 0; k < frames; ++k) {
-        port_.writeKeyColors(bytes + k * kKeysPerFrame * 3, kKeysPerFrame * 3, k * kKeysPerFrame);
+        port_.writeKeyColours(bytes + k * kKeysPerFrame * 3, kKeysPerFrame * 3, k * kKeysPerFrame);
     }
     port_.end();
 }
@@ -180,7 +180,7 @@ bool UserLighting::paintKey(int controlId, int chosenMode, KeyOverlaySink* sink)
     const uint8_t bytes[3] = {static_cast<uint8_t>(red(c)), static_cast<uint8_t>(green(c)),
                               static_cast<uint8_t>(blue(c))};
     port_.begin();
-    port_.writeKeyColors(bytes, 3, slot);
+    port_.writeKeyColours(bytes, 3, slot);
     port_.end();
     table_.setColour(profile(), slot, c);
     follow_[profile()][*i] = follow;

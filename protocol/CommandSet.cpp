@@ -188,31 +188,31 @@ int cmdWriteMacros(KeyboardLink& link, const uint8_t* source, int totalBytes) {
     return chunkedWrite(link, wire::cmd::WriteMacros, source, totalBytes, 0);
 }
 
-int cmdReadKeyColors(KeyboardLink& link, uint8_t* destination, int n, int keyIndex, int profile) {
+int cmdReadKeyColours(KeyboardLink& link, uint8_t* destination, int n, int keyIndex, int profile) {
     if (!validLength(n)) {
         return kResultBadArgument;
     }
     uint8_t answer[wire::kFrameSize] = {};
-    uint32_t offset = static_cast<uint32_t>(profile) * wire::kKeyColorProfileStride +
+    uint32_t offset = static_cast<uint32_t>(profile) * wire::kKeyColourProfileStride +
                       static_cast<uint32_t>(keyIndex) * 3;
-    int r = transact(link,
-                     CommandFrame::build(wire::cmd::ReadKeyColors, static_cast<uint8_t>(n), offset),
-                     answer);
+    int r = transact(
+        link, CommandFrame::build(wire::cmd::ReadKeyColours, static_cast<uint8_t>(n), offset),
+        answer);
     if (r == kResultOk) {
         std::memcpy(destination, answer + wire::kOffPayload, wire::kPayloadSize);
     }
     return r;
 }
 
-int cmdWriteKeyColors(KeyboardLink& link, const uint8_t* source, int n, int keyIndex) {
+int cmdWriteKeyColours(KeyboardLink& link, const uint8_t* source, int n, int keyIndex) {
     if (!validLength(n)) {
         return kResultBadArgument;
     }
     uint8_t answer[wire::kFrameSize] = {};
-    uint32_t offset = static_cast<uint32_t>(link.currentProfile()) * wire::kKeyColorProfileStride +
+    uint32_t offset = static_cast<uint32_t>(link.currentProfile()) * wire::kKeyColourProfileStride +
                       static_cast<uint32_t>(keyIndex) * 3;
     return transact(link,
-                    CommandFrame::build(wire::cmd::WriteKeyColors, static_cast<uint8_t>(n), offset,
+                    CommandFrame::build(wire::cmd::WriteKeyColours, static_cast<uint8_t>(n), offset,
                                         source, static_cast<size_t>(n)),
                     answer);
 }

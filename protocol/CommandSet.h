@@ -43,9 +43,9 @@ int cmdWriteMacros(KeyboardLink& link, const uint8_t* source, int totalBytes);
 
 // Per-key colours: three bytes per key at profile x 512 + key index x 3.
 // The read always delivers 56 bytes into destination.
-int cmdReadKeyColors(KeyboardLink& link, uint8_t* destination, int n, int keyIndex, int profile);
+int cmdReadKeyColours(KeyboardLink& link, uint8_t* destination, int n, int keyIndex, int profile);
 // Writes into the current profile's colours.
-int cmdWriteKeyColors(KeyboardLink& link, const uint8_t* source, int n, int keyIndex);
+int cmdWriteKeyColours(KeyboardLink& link, const uint8_t* source, int n, int keyIndex);
 
 int cmdTest(KeyboardLink& link);
 int cmd0B(KeyboardLink& link);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kMagic[4] = {'Q', 'M', 'K', 'S'};
 constexpr uint16_t kVersion = 1;
-constexpr Memory kStored[] = {Memory::Params, Memory::Keymaps, Memory::Macros, Memory::KeyColors};
+constexpr Memory kStored[] = {Memory::Params, Memory::Keymaps, Memory::Macros, Memory::KeyColours};
 
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {

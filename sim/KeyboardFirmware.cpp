@@ -47,7 +47,7 @@ FirmwareReply rejectWith(const Frame& request, uint8_t status) {
 bool isWriteCommand(uint8_t command) {
     return command == wire::cmd::WriteInfo || command == wire::cmd::WriteParams ||
            command == wire::cmd::WriteKeymap || command == wire::cmd::WriteMacros ||
-           command == wire::cmd::WriteKeyColors;
+           command == wire::cmd::WriteKeyColours;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void KeyboardFirmware::factoryReset() {
         keymaps_.insert(keymaps_.end(), defaultKeymap_.begin(), defaultKeymap_.end());
     }
     macros_ = factoryMacroArea(variant_);
-    keyColors_ = factoryKeyColors(variant_);
+    keyColours_ = factoryKeyColours(variant_);
     inBracket_ = false;
 }
 
@@ -99,10 +99,10 @@ const std::vector<uint8_t>& KeyboardFirmware::memory(Memory which) const {
             return defaultKeymap_;
         case Memory::Macros:
             return macros_;
-        case Memory::KeyColors:
+        case Memory::KeyColours:
             break;
     }
-    return keyColors_;
+    return keyColours_;
 }
 
 std::vector<uint8_t>& KeyboardFirmware::mutableMemory(Memory which) {
@@ -254,10 +254,10 @@ FirmwareReply KeyboardFirmware::dispatch(const Frame& request) {
             return write(request, Memory::Macros);
         case wire::cmd::ReadDefaultKeymap:
             return read(request, defaultKeymap_, false);
-        case wire::cmd::ReadKeyColors:
-            return read(request, keyColors_, false);
-        case wire::cmd::WriteKeyColors:
-            return write(request, Memory::KeyColors);
+        case wire::cmd::ReadKeyColours:
+            return read(request, keyColours_, false);
+        case wire::cmd::WriteKeyColours:
+            return write(request, Memory::KeyColours);
         default:
             return rejectWith(request, wire::kStatusRejected);
     }

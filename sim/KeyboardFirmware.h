@@ -42,7 +42,7 @@ namespace qm::sim {
 
 using Frame = std::array<uint8_t, wire::kFrameSize>;
 
-enum class Memory { Info, Params, Keymaps, DefaultKeymap, Macros, KeyColors };
+enum class Memory { Info, Params, Keymaps, DefaultKeymap, Macros, KeyColours };
 
 struct FirmwareReply {
     bool answered = false;       // false for the send-only boot command
@@ -100,7 +100,7 @@ class KeyboardFirmware {
     std::vector<uint8_t> keymaps_;
     std::vector<uint8_t> defaultKeymap_;
     std::vector<uint8_t> macros_;
-    std::vector<uint8_t> keyColors_;
+    std::vector<uint8_t> keyColours_;
     bool inBracket_ = false;
     unsigned unbracketedWrites_ = 0;
 };

@@ -77,14 +77,14 @@ std::vector<uint8_t> factoryParamArea(Variant) {
     return area;
 }
 
-std::vector<uint8_t> factoryKeyColors(Variant) {
-    std::vector<uint8_t> colors(wire::kProfileCount * wire::kKeyColorProfileStride, 0);
+std::vector<uint8_t> factoryKeyColours(Variant) {
+    std::vector<uint8_t> colours(wire::kProfileCount * wire::kKeyColourProfileStride, 0);
     for (size_t p = 0; p < wire::kProfileCount; ++p) {
         for (size_t slot = 0; slot < kLightingGridSlots; ++slot) {
-            colors[p * wire::kKeyColorProfileStride + slot * 3] = 0xFF;
+            colours[p * wire::kKeyColourProfileStride + slot * 3] = 0xFF;
         }
     }
-    return colors;
+    return colours;
 }
 
 std::vector<uint8_t> factoryMacroArea(Variant variant) {

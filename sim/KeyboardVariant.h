@@ -29,9 +29,9 @@ struct KeyboardVariant {
 const KeyboardVariant& keyboardVariant(Variant variant);
 
 // Factory contents of the memories that the host can change.
-std::vector<uint8_t> factoryInfoBlock(Variant variant);  // 44 bytes, active profile 0
-std::vector<uint8_t> factoryParamArea(Variant variant);  // 3 x 42 bytes
-std::vector<uint8_t> factoryKeyColors(Variant variant);  // 3 x 512 bytes
-std::vector<uint8_t> factoryMacroArea(Variant variant);  // capacity bytes, erased
+std::vector<uint8_t> factoryInfoBlock(Variant variant);   // 44 bytes, active profile 0
+std::vector<uint8_t> factoryParamArea(Variant variant);   // 3 x 42 bytes
+std::vector<uint8_t> factoryKeyColours(Variant variant);  // 3 x 512 bytes
+std::vector<uint8_t> factoryMacroArea(Variant variant);   // capacity bytes, erased
 
 }  // namespace qm::sim

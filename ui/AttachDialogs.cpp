@@ -1,13 +1,13 @@
 #include "ui/AttachDialogs.h"
 
-#include "ui/CQuillmapDlg.h"
-#include "ui/CQuillmap_DlgProfile.h"
+#include "ui/KeyAssignmentDialog.h"
 #include "ui/LightingPanelView.h"
-#include "ui/Quillmap_DlgComposite.h"
+#include "ui/MainWindow.h"
+#include "ui/ProfileManagerDialog.h"
 
 namespace qm::ui {
 
-void attachDialogs(CQuillmapDlg& window) {
+void attachDialogs(MainWindow& window) {
     // One line per secondary window, in the order they were added.
     (void)window;
     attachLightingPanel(window);

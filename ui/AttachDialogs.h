@@ -6,8 +6,8 @@
 
 namespace qm::ui {
 
-class CQuillmapDlg;
+class MainWindow;
 
-void attachDialogs(CQuillmapDlg& window);
+void attachDialogs(MainWindow& window);
 
 }  // namespace qm::ui

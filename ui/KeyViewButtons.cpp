@@ -2,14 +2,14 @@
 
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
-#include "ui/WinColor.h"
+#include "ui/WinColour.h"
 
 namespace qm::ui {
 
 KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
     : QObject(parent), surfaces_(surfaces) {
     auto make = [&](int id) {
-        auto* b = new CPngButton(parent);
+        auto* b = new SkinButton(parent);
         b->setObjectName(QString("key%1").arg(id));
         b->setSurfaces({&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled,
                         &surfaces_.down});
@@ -25,7 +25,7 @@ KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
     make(keys::kFnButtonId);
 }
 
-CPngButton* KeyViewButtons::button(int controlId) const {
+SkinButton* KeyViewButtons::button(int controlId) const {
     auto it = buttons_.find(controlId);
     return it == buttons_.end() ? nullptr : it->second;
 }
@@ -46,7 +46,7 @@ void KeyViewButtons::layout(const app::SkinLayout& skin) {
 void KeyViewButtons::refreshOne(int controlId, const config::MasterCopy& master, int profile,
                                 const platform::TextLookup& text) {
     const auto target = editing::keyViewTargetOf(controlId);
-    CPngButton* b = button(controlId);
+    SkinButton* b = button(controlId);
     if (!target || b == nullptr || !master.keyBlock) {
         return;
     }
@@ -85,12 +85,12 @@ void KeyViewButtons::setColourMode(bool on, const config::MasterCopy& master, in
             mark =
                 master.keyBlock->entry(profile, editing::selectionMarkSlot(*target)).selection != 0;
         }
-        b->setSelectionPair(&surfaces_.color0, &surfaces_.color1, on, mark);
+        b->setSelectionPair(&surfaces_.colour0, &surfaces_.colour1, on, mark);
     }
 }
 
 void KeyViewButtons::showMark(int controlId, bool marked) {
-    if (CPngButton* b = button(controlId)) {
+    if (SkinButton* b = button(controlId)) {
         b->setSelected(marked);
     }
 }
@@ -102,8 +102,8 @@ void KeyViewButtons::clearOverlays() {
 }
 
 void KeyViewButtons::setOverlay(int controlId, lighting::Colour colour) {
-    if (CPngButton* b = button(controlId)) {
-        b->setOverlay(fromColorRef(colour));
+    if (SkinButton* b = button(controlId)) {
+        b->setOverlay(fromColourRef(colour));
     }
 }
 

@@ -11,12 +11,12 @@
 #include "config/ConfigDocument.h"
 #include "lighting/KeyOverlaySink.h"
 #include "platform/TextLookup.h"
-#include "ui/CPngButton.h"
+#include "ui/SkinButton.h"
 
 namespace qm::ui {
 
 struct MainSurfaces {
-    SkinSurface normal, over, down, disabled, color0, color1;
+    SkinSurface normal, over, down, disabled, colour0, colour1;
 };
 
 class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
@@ -27,8 +27,8 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
     // Places every button from the skin's layout entries.
     void layout(const app::SkinLayout& skin);
 
-    CPngButton* button(int controlId) const;
-    const std::map<int, CPngButton*>& buttons() const { return buttons_; }
+    SkinButton* button(int controlId) const;
+    const std::map<int, SkinButton*>& buttons() const { return buttons_; }
 
     // Function mode: assigned look and tooltips from the master for a profile
     // (the caller holds masterLock or passes a copy it owns).
@@ -55,7 +55,7 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
                     const platform::TextLookup& text);
 
     const MainSurfaces& surfaces_;
-    std::map<int, CPngButton*> buttons_;
+    std::map<int, SkinButton*> buttons_;
     bool colourMode_ = false;
 };
 

@@ -9,12 +9,12 @@
 #include "app/SkinLayout.h"
 #include "lighting/PanelControls.h"
 #include "ui/BitmapSlider.h"
-#include "ui/CPngButton.h"
-#include "ui/CQuillmapDlg.h"
-#include "ui/ColorPickerButton.h"
-#include "ui/ColorStatic.h"
+#include "ui/ColourLabel.h"
+#include "ui/ColourPickerButton.h"
+#include "ui/MainWindow.h"
 #include "ui/PanelPicture.h"
-#include "ui/WinColor.h"
+#include "ui/SkinButton.h"
+#include "ui/WinColour.h"
 
 namespace qm::ui {
 
@@ -132,7 +132,7 @@ void ModeListCombo::wheelEvent(QWheelEvent* event) {
     QComboBox::wheelEvent(event);
 }
 
-LightingPanelView::LightingPanelView(CQuillmapDlg& window)
+LightingPanelView::LightingPanelView(MainWindow& window)
     : QObject(&window),
       window_(window),
       panel_(window.lightingPanel()),
@@ -180,7 +180,7 @@ void LightingPanelView::loadPictures() {
 void LightingPanelView::createControls() {
     QWidget* parent = &window_;
     auto caption = [&](int id) {
-        auto* label = new ColorStatic(parent);
+        auto* label = new ColourLabel(parent);
         label->setTextColour(kCaptionColour);
         label->setFontSize(9);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -238,14 +238,14 @@ void LightingPanelView::createControls() {
     }
 
     for (const Placed& b : kColourButtons) {
-        auto* button = new ColorPickerButton(b.id, parent);
+        auto* button = new ColourPickerButton(b.id, parent);
         button->setCursor(Qt::PointingHandCursor);
         widgets_[b.id] = button;
     }
 
     const MainSurfaces& s = window_.surfaces();
     for (const Placed& b : kReportButtons) {
-        auto* button = new CPngButton(parent);
+        auto* button = new SkinButton(parent);
         button->setObjectName(QString("control%1").arg(b.id));
         button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled, nullptr});
         widgets_[b.id] = button;
@@ -301,7 +301,7 @@ void LightingPanelView::layoutControls() {
     }
     for (const Placed& b : kReportButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        auto* button = static_cast<CPngButton*>(widgets_[b.id]);
+        auto* button = static_cast<SkinButton*>(widgets_[b.id]);
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setEnabled(p.enabled);
@@ -353,9 +353,9 @@ void LightingPanelView::connectControls() {
                 after([this](int controlId) { panel_.directionClicked(controlId); }));
     }
     for (int id : {ctl::MainColourButton, ctl::SecondColourButton}) {
-        connect(control<ColorPickerButton>(id), &ColorPickerButton::colourPicked, this,
+        connect(control<ColourPickerButton>(id), &ColourPickerButton::colourPicked, this,
                 after([this](int controlId, const QColor& c) {
-                    panel_.colourPicked(controlId, toColorRef(c));
+                    panel_.colourPicked(controlId, toColourRef(c));
                 }));
     }
     for (int id : {ctl::MainMulticolour, ctl::SecondMulticolour}) {
@@ -367,7 +367,7 @@ void LightingPanelView::connectControls() {
                 after([this](int controlId) { panel_.mode17Clicked(controlId); }));
     }
     for (int i = 0; i < 4; ++i) {
-        connect(control<CPngButton>(ctl::ReportButtons[i]), &QAbstractButton::clicked, this,
+        connect(control<SkinButton>(ctl::ReportButtons[i]), &QAbstractButton::clicked, this,
                 after([this, i](bool) { panel_.reportClicked(i); }));
     }
     for (const Placed& e : kEdits) {
@@ -385,10 +385,11 @@ void LightingPanelView::connectControls() {
         connect(control<PanelPicture>(id), &PanelPicture::clicked, this,
                 after([this](int controlId) { panel_.toolClicked(controlId); }));
     }
-    connect(control<ColorPickerButton>(ctl::UserPaintButton), &ColorPickerButton::colourPicked,
-            this, after([this](int, const QColor& c) { panel_.paintColourPicked(toColorRef(c)); }));
-    connect(control<ColorPickerButton>(ctl::UserBaseButton), &ColorPickerButton::colourPicked, this,
-            after([this](int, const QColor& c) { panel_.baseColourPicked(toColorRef(c)); }));
+    connect(control<ColourPickerButton>(ctl::UserPaintButton), &ColourPickerButton::colourPicked,
+            this,
+            after([this](int, const QColor& c) { panel_.paintColourPicked(toColourRef(c)); }));
+    connect(control<ColourPickerButton>(ctl::UserBaseButton), &ColourPickerButton::colourPicked,
+            this, after([this](int, const QColor& c) { panel_.baseColourPicked(toColourRef(c)); }));
 }
 
 void LightingPanelView::colourNumberEdited(QLineEdit* box, const QString& text) {
@@ -421,12 +422,12 @@ void LightingPanelView::userModeTextEdited(const QString& text) {
 void LightingPanelView::refreshTexts() {
     const app::Language& language = window_.context().language;
     for (const Caption& c : kCaptions) {
-        static_cast<ColorStatic*>(widgets_[c.id])
+        static_cast<ColourLabel*>(widgets_[c.id])
             ->setText(QString::fromStdString(language.light(c.textKey)));
     }
-    static_cast<ColorStatic*>(widgets_[ctl::DirectionStatic])
+    static_cast<ColourLabel*>(widgets_[ctl::DirectionStatic])
         ->setText(QString::fromStdString(language.light("FX")));
-    static_cast<ColorStatic*>(widgets_[kRgbStatic])->setText("RGB");
+    static_cast<ColourLabel*>(widgets_[kRgbStatic])->setText("RGB");
     // The mode names are texts of the language file as well.
     panel_.redraw();
     refresh();
@@ -473,15 +474,15 @@ void LightingPanelView::refresh() {
     fillCombo(control<QComboBox>(ctl::ModeList), v.modeNames, v.selectedEntry);
     for (int i = 0; i < 4; ++i) {
         const MainSurfaces& s = window_.surfaces();
-        control<CPngButton>(ctl::ReportButtons[i])
+        control<SkinButton>(ctl::ReportButtons[i])
             ->setSelectionPair(&s.normal, &s.down, true, i == v.reportPressed);
     }
     control<BitmapSlider>(ctl::LightSlider)->setPosition(v.brightnessPosition);
     control<BitmapSlider>(ctl::SpeedSlider)->setPosition(v.speedPosition);
 
-    const QColor colour = fromColorRef(v.colour);
-    control<ColorPickerButton>(ctl::MainColourButton)->setColour(colour);
-    control<ColorPickerButton>(ctl::SecondColourButton)->setColour(colour);
+    const QColor colour = fromColourRef(v.colour);
+    control<ColourPickerButton>(ctl::MainColourButton)->setColour(colour);
+    control<ColourPickerButton>(ctl::SecondColourButton)->setColour(colour);
     showPicture(ctl::MainMulticolour, v.multicolourPicture);
     showPicture(ctl::SecondMulticolour, v.multicolourPicture);
     for (int i = 0; i < 4; ++i) {
@@ -495,8 +496,8 @@ void LightingPanelView::refresh() {
     if (!userModes->lineEdit()->hasFocus() || userModes->count() != int(v.userModeNames.size())) {
         fillCombo(userModes, v.userModeNames, v.userModeIndex);
     }
-    control<ColorPickerButton>(ctl::UserPaintButton)->setColour(fromColorRef(v.paintColour));
-    control<ColorPickerButton>(ctl::UserBaseButton)->setColour(fromColorRef(v.baseColour));
+    control<ColourPickerButton>(ctl::UserPaintButton)->setColour(fromColourRef(v.paintColour));
+    control<ColourPickerButton>(ctl::UserBaseButton)->setColour(fromColourRef(v.baseColour));
     showPicture(ctl::UserToolPaint, v.toolPaintPicture);
     showPicture(ctl::UserToolBase, v.toolBasePicture);
 
@@ -516,7 +517,7 @@ void LightingPanelView::refresh() {
     refreshing_ = false;
 }
 
-void attachLightingPanel(CQuillmapDlg& window) {
+void attachLightingPanel(MainWindow& window) {
     auto* view = new LightingPanelView(window);
     DialogHooks& hooks = window.hooks();
     auto before = hooks.lightingChanged;

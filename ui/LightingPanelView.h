@@ -20,10 +20,10 @@ class QWidget;
 namespace qm::ui {
 
 class BitmapSlider;
-class CPngButton;
-class CQuillmapDlg;
-class ColorPickerButton;
-class ColorStatic;
+class SkinButton;
+class MainWindow;
+class ColourPickerButton;
+class ColourLabel;
 class PanelPicture;
 
 // The mode list: like a Windows drop-down list, Left and Right step through
@@ -43,7 +43,7 @@ class ModeListCombo : public QComboBox {
 class LightingPanelView : public QObject {
     Q_OBJECT
   public:
-    explicit LightingPanelView(CQuillmapDlg& window);
+    explicit LightingPanelView(MainWindow& window);
 
     // The widget of a panel control id (1146, 1178, 1208, ...), or null.
     QWidget* widget(int controlId) const;
@@ -71,7 +71,7 @@ class LightingPanelView : public QObject {
     void colourNumberEdited(QLineEdit* box, const QString& text);
     void userModeTextEdited(const QString& text);
 
-    CQuillmapDlg& window_;
+    MainWindow& window_;
     lighting::LightingPanel& panel_;
     std::map<int, QWidget*> widgets_;
     QMap<QString, QPixmap> pictures_;
@@ -81,6 +81,6 @@ class LightingPanelView : public QObject {
 
 // Creates the panel on the main window and installs its hooks: the redraw
 // after reads, profile switches and resets, and the language refresh.
-void attachLightingPanel(CQuillmapDlg& window);
+void attachLightingPanel(MainWindow& window);
 
 }  // namespace qm::ui

@@ -10,7 +10,7 @@ namespace qm::ui {
 
 namespace {
 
-const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kFace = "Arial Unicode MS";
 constexpr uint32_t kGreyText = 0x808080;
 constexpr uint32_t kLabelColour = 0xE4E4E4;
@@ -67,16 +67,16 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
                    return editor_.recorder().threadHook(code, vk, lParam);
                }) {
     for (const PageButton& b : kButtons) {
-        auto* button = new CPngButton(dialog);
+        auto* button = new SkinButton(dialog);
         button->setObjectName(QString("control%1").arg(b.id));
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         buttons_[b.id] = button;
         widgets_.push_back(button);
     }
-    nameLabel_ = new ColorStatic(dialog);
-    cyclesLabel_ = new ColorStatic(dialog);
-    recordDelayLabel_ = new ColorStatic(dialog);
-    for (ColorStatic* label : {nameLabel_, cyclesLabel_, recordDelayLabel_}) {
+    nameLabel_ = new ColourLabel(dialog);
+    cyclesLabel_ = new ColourLabel(dialog);
+    recordDelayLabel_ = new ColourLabel(dialog);
+    for (ColourLabel* label : {nameLabel_, cyclesLabel_, recordDelayLabel_}) {
         label->setTextColour(kLabelColour);
         widgets_.push_back(label);
     }
@@ -106,7 +106,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     });
     widgets_.push_back(nameCombo_);
 
-    actions_ = new CReportCtrl(dialog);
+    actions_ = new ReportTable(dialog);
     actions_->setObjectName("control1019");
     actions_->setStyleSheet(kListStyle);
     actions_->setEditingEnabled(true);
@@ -162,7 +162,7 @@ QString MacroPage::text(const char* key) const {
     return QString::fromStdString(text_ ? text_(key) : std::string(key));
 }
 
-CPngButton* MacroPage::button(int id) const {
+SkinButton* MacroPage::button(int id) const {
     auto it = buttons_.find(id);
     return it == buttons_.end() ? nullptr : it->second;
 }
@@ -170,7 +170,7 @@ CPngButton* MacroPage::button(int id) const {
 void MacroPage::layout(const app::SkinLayout& skin) {
     for (const PageButton& b : kButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = buttons_[b.id];
+        SkinButton* button = buttons_[b.id];
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
     }
@@ -205,12 +205,12 @@ void MacroPage::refreshTexts() {
                     {kDeleteAction, "A_DELETE", "A_DELETE"},
                     {kClearActions, "A_CLEAR", "A_CLEAR"}};
     for (const auto& c : captions) {
-        CPngButton* b = buttons_[c.id];
+        SkinButton* b = buttons_[c.id];
         b->setText(text(c.caption));
         b->setTextStyle(true, 9, kFace, kCaptionColours);
         b->setTooltipText(text(c.tooltip), true);
     }
-    CPngButton* record = buttons_[kRecord];
+    SkinButton* record = buttons_[kRecord];
     record->setText(text(editor_.recording() ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
     record->setTextStyle(true, 10, kFace, kCaptionColours);
     record->setTooltipText(text("A_RECORD"), true);
@@ -381,7 +381,7 @@ void MacroPage::actionSelected(int row) {
 }
 
 void MacroPage::recordingChanged(bool on) {
-    CPngButton* record = buttons_[kRecord];
+    SkinButton* record = buttons_[kRecord];
     record->setText(text(on ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
     record->setMarked(on);
     if (on) {
@@ -417,7 +417,7 @@ unsigned MacroPage::beginEdit(int row, int column) {
         }
         case 2:
             editor_.beginDelayEdit();
-            return CReportCtrl::kDigitsOnly;
+            return ReportTable::kDigitsOnly;
         default:
             editor_.editOtherColumn();
             return 0;

@@ -15,10 +15,10 @@
 
 #include "app/SkinLayout.h"
 #include "editing/MacroEditor.h"
-#include "ui/CPngButton.h"
-#include "ui/CReportCtrl.h"
-#include "ui/ColorStatic.h"
+#include "ui/ColourLabel.h"
 #include "ui/KeyCapture.h"
+#include "ui/ReportTable.h"
+#include "ui/SkinButton.h"
 
 namespace qm::ui {
 
@@ -50,13 +50,13 @@ class MacroPage : public QObject, public editing::MacroEditorListener {
     void refreshTexts();
     void setVisible(bool on);
     // The buttons whose state pictures the dialog sets with its page.
-    const std::map<int, CPngButton*>& buttons() const { return buttons_; }
+    const std::map<int, SkinButton*>& buttons() const { return buttons_; }
 
     QComboBox* nameCombo() const { return nameCombo_; }
-    CReportCtrl* actions() const { return actions_; }
+    ReportTable* actions() const { return actions_; }
     QLineEdit* cyclesEdit() const { return cycles_; }
     QCheckBox* recordDelayBox() const { return recordDelay_; }
-    CPngButton* button(int id) const;
+    SkinButton* button(int id) const;
     KeyCapture& recordingCapture() { return capture_; }
 
     // macros::MacroEditorListener
@@ -81,15 +81,15 @@ class MacroPage : public QObject, public editing::MacroEditorListener {
     QWidget* dialog_;
     editing::MacroEditor& editor_;
     platform::TextLookup text_;
-    std::map<int, CPngButton*> buttons_;
+    std::map<int, SkinButton*> buttons_;
     std::vector<QWidget*> widgets_;
     QComboBox* nameCombo_;
-    CReportCtrl* actions_;
+    ReportTable* actions_;
     QLineEdit* cycles_;
     QCheckBox* recordDelay_;
-    ColorStatic* nameLabel_;
-    ColorStatic* cyclesLabel_;
-    ColorStatic* recordDelayLabel_;
+    ColourLabel* nameLabel_;
+    ColourLabel* cyclesLabel_;
+    ColourLabel* recordDelayLabel_;
     QStringList keyNames_;
     KeyCapture capture_;
     bool updating_ = false;

@@ -7,15 +7,15 @@
 
 #include "config/KeyboardReadBack.h"
 #include "profiles/ProfileMenu.h"
-#include "ui/CPngButton.h"
-#include "ui/CQuillmapDlg.h"
+#include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
+#include "ui/SkinButton.h"
 
 namespace qm::ui {
 
 namespace {
 
-const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kCaptionFace = "Arial Unicode MS";
 
 const char* const kMenuStyle = R"(
@@ -28,7 +28,7 @@ QMenu::indicator:checked { background: #ff8a00; border-radius: 6px; }
 )";
 
 // A folder before the caption, the drop-down arrow and a thin divider before it.
-void paintDecorations(CPngButton* button, bool) {
+void paintDecorations(SkinButton* button, bool) {
     QPainter p(button);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor folder = button->isEnabled() ? QColor(0xc8, 0xcc, 0xd2) : QColor(0x7f, 0x7f, 0x7f);
@@ -49,9 +49,9 @@ void paintDecorations(CPngButton* button, bool) {
 
 }  // namespace
 
-ProfileMenu::ProfileMenu(CQuillmapDlg& window)
+ProfileMenu::ProfileMenu(MainWindow& window)
     : QObject(&window), window_(window), button_(window.control(ids::kProfileMenuButton)) {
-    if (CPngButton* b = button()) {
+    if (SkinButton* b = button()) {
         b->installEventFilter(this);
         b->setAfterPaint(paintDecorations);
         // The caption sits between the folder and the arrow (the right padding is
@@ -60,12 +60,12 @@ ProfileMenu::ProfileMenu(CQuillmapDlg& window)
     }
 }
 
-CPngButton* ProfileMenu::button() const {
-    return static_cast<CPngButton*>(button_.data());
+SkinButton* ProfileMenu::button() const {
+    return static_cast<SkinButton*>(button_.data());
 }
 
 void ProfileMenu::refresh() {
-    CPngButton* b = button();
+    SkinButton* b = button();
     if (b == nullptr) {
         return;
     }
@@ -79,7 +79,7 @@ void ProfileMenu::refresh() {
 }
 
 void ProfileMenu::popup() {
-    CPngButton* b = button();
+    SkinButton* b = button();
     if (b == nullptr) {
         return;
     }
@@ -111,13 +111,13 @@ void ProfileMenu::popup() {
 
 bool ProfileMenu::eventFilter(QObject* watched, QEvent* event) {
     // Only input events are looked at: the button also sends events while it
-    // is destroyed, when it is no longer a CPngButton.
+    // is destroyed, when it is no longer a SkinButton.
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::ContextMenu) {
         return QObject::eventFilter(watched, event);
     }
-    CPngButton* b = button();
+    SkinButton* b = button();
     if (b == nullptr || watched != b || !b->isEnabled()) {
         return QObject::eventFilter(watched, event);
     }
@@ -141,7 +141,7 @@ bool ProfileMenu::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void attachProfileMenu(CQuillmapDlg& window) {
+void attachProfileMenu(MainWindow& window) {
     QPointer<ProfileMenu> menu = new ProfileMenu(window);
     window.hooks().refreshProfileButton = [menu] {
         if (menu) {

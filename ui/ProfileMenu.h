@@ -13,8 +13,8 @@
 
 namespace qm::ui {
 
-class CQuillmapDlg;
-class CPngButton;
+class MainWindow;
+class SkinButton;
 
 class ProfileMenu : public QObject {
     Q_OBJECT
@@ -24,7 +24,7 @@ class ProfileMenu : public QObject {
     // Width of the folder sign at its left end.
     static constexpr int kFolderZone = 26;
 
-    explicit ProfileMenu(CQuillmapDlg& window);
+    explicit ProfileMenu(MainWindow& window);
 
     // Caption and tooltip from the keyboard's active profile.
     void refresh();
@@ -37,9 +37,9 @@ class ProfileMenu : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    CPngButton* button() const;
+    SkinButton* button() const;
 
-    CQuillmapDlg& window_;
+    MainWindow& window_;
     // Held rather than looked up in the window: the button still sends events
     // to the filter while it is destroyed, after the window's own part is gone.
     QPointer<QWidget> button_;
@@ -47,6 +47,6 @@ class ProfileMenu : public QObject {
 };
 
 // Installs the menu on button 1005 and the hook that refreshes its caption.
-void attachProfileMenu(CQuillmapDlg& window);
+void attachProfileMenu(MainWindow& window);
 
 }  // namespace qm::ui

@@ -23,9 +23,9 @@
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 #include "ui/AttachDialogs.h"
-#include "ui/CQuillmapDlg.h"
-#include "ui/CTrayIcon.h"
+#include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
+#include "ui/TrayIcon.h"
 
 namespace qm::ui {
 
@@ -122,13 +122,13 @@ int runQuillmap(int argc, char** argv) {
     MainContext context{outcome.paths, outcome.userPaths, *outcome.settings, language, *backend,
                         link,          document,          startHidden};
 
-    CQuillmapDlg window(context);
+    MainWindow window(context);
     attachDialogs(window);
     if (!window.initDialog()) {
         exitForMissingSkin(window.skinError());
     }
     int exitCode = 0;
-    QObject::connect(&window, &CQuillmapDlg::exitRequested, &application, [&](int code) {
+    QObject::connect(&window, &MainWindow::exitRequested, &application, [&](int code) {
         exitCode = code;
         application.exit(code);
     });
@@ -149,7 +149,7 @@ int runQuillmap(int argc, char** argv) {
     // keyboard is there): an Open before that would call a keyboard that is
     // plugged in missing. Only when the monitor found none does Open run, to
     // show the no-device (or no-access) prompt.
-    const bool noTray = !CTrayIcon::available();
+    const bool noTray = !TrayIcon::available();
     if (options.open || noTray) {
         startHidden.store(false);
         auto* firstLook = new QTimer(&window);

@@ -45,8 +45,8 @@ inline constexpr uint8_t Cmd0C = 0x0C;
 inline constexpr uint8_t Test = 0x0D;
 inline constexpr uint8_t Cmd0E = 0x0E;
 inline constexpr uint8_t ReadDefaultKeymap = 0x0F;
-inline constexpr uint8_t ReadKeyColors = 0x10;
-inline constexpr uint8_t WriteKeyColors = 0x11;
+inline constexpr uint8_t ReadKeyColours = 0x10;
+inline constexpr uint8_t WriteKeyColours = 0x11;
 inline constexpr uint8_t EnterBoot = 0xEE;
 }  // namespace cmd
 
@@ -62,7 +62,7 @@ inline constexpr size_t kMacroUnitBytes = 128;
 inline constexpr size_t kProfileCount = 3;
 inline constexpr size_t kParamBlockSize = 42;
 // Per-key colour memory: 512 bytes per profile, three bytes (R, G, B) per key.
-inline constexpr size_t kKeyColorProfileStride = 512;
+inline constexpr size_t kKeyColourProfileStride = 512;
 
 // Supported keyboards.
 inline constexpr uint16_t kVendorA = 0x0C45;

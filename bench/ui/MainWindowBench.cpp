@@ -24,7 +24,7 @@
 #include "sim/SimBackend.h"
 #include "sim/SimKeyboard.h"
 #include "ui/AttachDialogs.h"
-#include "ui/CQuillmapDlg.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Rig {
     std::unique_ptr<platform::SettingsStore> settings;
     std::unique_ptr<app::Language> language;
     std::unique_ptr<ui::MainContext> context;
-    std::unique_ptr<ui::CQuillmapDlg> window;
+    std::unique_ptr<ui::MainWindow> window;
 
     Rig() {
         backend.addKeyboard(sim::Variant::A);
@@ -60,7 +60,7 @@ struct Rig {
     }
     // Constructs and initialises the window; true once initialisation is complete.
     bool start() {
-        window = std::make_unique<ui::CQuillmapDlg>(*context);
+        window = std::make_unique<ui::MainWindow>(*context);
         ui::attachDialogs(*window);
         if (!window->initDialog()) {
             return false;

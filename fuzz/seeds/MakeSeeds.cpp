@@ -243,7 +243,7 @@ void userLightingSeeds() {
         int end() override { return 1; }
         int readParams(uint8_t*, int, int) override { return 0; }
         int writeParams(const uint8_t*, int, int) override { return 1; }
-        int writeKeyColors(const uint8_t*, int, int) override { return 1; }
+        int writeKeyColours(const uint8_t*, int, int) override { return 1; }
         int keyCount() const override { return 128; }
         void setCurrentProfile(int) override {}
     } port;

@@ -54,8 +54,8 @@ TEST(AppPaths, EveryPathOfTheProgramBesideItsData) {
     EXPECT_EQ(app + "Skins/Profile.ini", paths.profileSkinFile);
     EXPECT_EQ(app + "Skins/UpdateDlg.ini", paths.updateSkinFile);
     EXPECT_EQ(app + "Skins/Composite.ini", paths.compositeSkinFile);
-    EXPECT_EQ(app + "Skins/UserDengColor_", paths.colorTemplatePrefix);
-    EXPECT_EQ(app + "Skins/UserDengColor_3.userd", paths.colorTemplateFile());
+    EXPECT_EQ(app + "Skins/UserDengColor_", paths.colourTemplatePrefix);
+    EXPECT_EQ(app + "Skins/UserDengColor_3.userd", paths.colourTemplateFile());
     EXPECT_EQ(app + "Package", paths.packageFolder);
     EXPECT_EQ(app + "KbDaemon", paths.companionProgram);
 }
@@ -77,9 +77,9 @@ TEST(AppPaths, PerUserPaths) {
         const std::string folder = "/home/u/.local/share/Vantorex M88-RGB Keyboard";
         EXPECT_EQ(folder, paths.userFolder);
         EXPECT_EQ(folder + "/wskb.ini", paths.settingsFile);
-        EXPECT_EQ(folder + "/UserDengColor_", paths.colorPrefix);
-        EXPECT_EQ(folder + "/UserDengColor_0.userd", paths.colorFile(0));
-        EXPECT_EQ(folder + "/UserDengColor_2.userd", paths.colorFile(2));
+        EXPECT_EQ(folder + "/UserDengColor_", paths.colourPrefix);
+        EXPECT_EQ(folder + "/UserDengColor_0.userd", paths.colourFile(0));
+        EXPECT_EQ(folder + "/UserDengColor_2.userd", paths.colourFile(2));
         EXPECT_EQ(folder + "/$Profile0", paths.profileFile);
     }
 }
@@ -99,16 +99,16 @@ class UserFolderTest : public testing::Test {
 };
 
 TEST_F(UserFolderTest, NewFolderGetsThreeExactCopiesOfTheTemplate) {
-    writeFile(app_.colorTemplateFile(), kTemplate);
+    writeFile(app_.colourTemplateFile(), kTemplate);
     UserFolderSetup setup = prepareUserFolder(app_, user_);
     EXPECT_TRUE(setup.created);
     EXPECT_FALSE(setup.existed);
-    EXPECT_EQ(3, setup.colorFilesCopied);
+    EXPECT_EQ(3, setup.colourFilesCopied);
     EXPECT_EQ((std::vector<std::string>{"UserDengColor_0.userd", "UserDengColor_1.userd",
                                         "UserDengColor_2.userd"}),
               filesIn(user_.userFolder));
     for (int profile = 0; profile < 3; ++profile) {
-        EXPECT_EQ(kTemplate, readFile(user_.colorFile(profile))) << profile;
+        EXPECT_EQ(kTemplate, readFile(user_.colourFile(profile))) << profile;
     }
     // Missing parents were made too, private to the user.
     struct stat st {};
@@ -119,40 +119,40 @@ TEST_F(UserFolderTest, NewFolderGetsThreeExactCopiesOfTheTemplate) {
 }
 
 TEST_F(UserFolderTest, ExistingFolderIsLeftAsItIs) {
-    writeFile(app_.colorTemplateFile(), kTemplate);
-    writeFile(user_.colorFile(1), "mine");
+    writeFile(app_.colourTemplateFile(), kTemplate);
+    writeFile(user_.colourFile(1), "mine");
     UserFolderSetup setup = prepareUserFolder(app_, user_);
     EXPECT_TRUE(setup.existed);
     EXPECT_FALSE(setup.created);
-    EXPECT_EQ(0, setup.colorFilesCopied);
+    EXPECT_EQ(0, setup.colourFilesCopied);
     EXPECT_EQ((std::vector<std::string>{"UserDengColor_1.userd"}), filesIn(user_.userFolder));
-    EXPECT_EQ("mine", readFile(user_.colorFile(1)));
+    EXPECT_EQ("mine", readFile(user_.colourFile(1)));
 }
 
 TEST_F(UserFolderTest, MissingTemplateLeavesAnEmptyFolder) {
     UserFolderSetup setup = prepareUserFolder(app_, user_);
     EXPECT_TRUE(setup.created);
-    EXPECT_EQ(0, setup.colorFilesCopied);
+    EXPECT_EQ(0, setup.colourFilesCopied);
     EXPECT_TRUE(filesIn(user_.userFolder).empty());
 }
 
 TEST_F(UserFolderTest, FailedCopyLeavesNoPartOfAFile) {
-    writeFile(app_.colorTemplateFile(), kTemplate);
+    writeFile(app_.colourTemplateFile(), kTemplate);
     platform::setAtomicWriteFaultHook([](platform::AtomicWriteStep step) {
         return step == platform::AtomicWriteStep::Write ? ENOSPC : 0;
     });
     UserFolderSetup setup = prepareUserFolder(app_, user_);
     EXPECT_TRUE(setup.created);
-    EXPECT_EQ(0, setup.colorFilesCopied);
+    EXPECT_EQ(0, setup.colourFilesCopied);
     EXPECT_TRUE(filesIn(user_.userFolder).empty());
 }
 
 TEST_F(UserFolderTest, FileInTheWayIsNotReplaced) {
-    writeFile(app_.colorTemplateFile(), kTemplate);
+    writeFile(app_.colourTemplateFile(), kTemplate);
     writeFile(user_.userFolder, "not a folder");
     UserFolderSetup setup = prepareUserFolder(app_, user_);
     EXPECT_FALSE(setup.created);
-    EXPECT_EQ(0, setup.colorFilesCopied);
+    EXPECT_EQ(0, setup.colourFilesCopied);
     EXPECT_EQ("not a folder", readFile(user_.userFolder));
 }
 

@@ -65,7 +65,7 @@ void expectSeededUserFolder(const UserPaths& user) {
                                         "UserDengColor_2.userd"}),
               names);
     for (int profile = 0; profile < 3; ++profile) {
-        EXPECT_EQ(kTemplate, readFile(user.colorFile(profile))) << profile;
+        EXPECT_EQ(kTemplate, readFile(user.colourFile(profile))) << profile;
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(StartupTest, DeletedUserFolderIsRecreatedAtTheNextStart) {
     {
         StartupOutcome first = runStartup(parseCommandLine({}), environment(kFirst));
         ASSERT_TRUE(first.userFolder.created);
-        writeFile(first.userPaths.colorFile(0), "changed by the user");
+        writeFile(first.userPaths.colourFile(0), "changed by the user");
     }
     std::filesystem::remove_all(root_ / "data/Vantorex M88-RGB Keyboard");
     StartupOutcome again = runStartup(parseCommandLine({}), environment(kFirst));

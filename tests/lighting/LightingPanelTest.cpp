@@ -321,7 +321,7 @@ TEST_F(LightingPanelTest, UserModePaintsKeysAndShowsTheirColours) {
     EXPECT_FALSE(panel.keyClicked(1000));  // G1 opens key assignment
     EXPECT_TRUE(frames().empty());
     EXPECT_TRUE(panel.keyClicked(1058));
-    EXPECT_EQ(frames(), bracket({testing::writeKeyColors(64 * 3, {1, 2, 3})}));
+    EXPECT_EQ(frames(), bracket({testing::writeKeyColours(64 * 3, {1, 2, 3})}));
     EXPECT_EQ(keys.overlays.at(1058), rgb(1, 2, 3));
     panel.toolClicked(ctl::UserToolBase);
     EXPECT_EQ(panel.view().toolPaintPicture, "user1up.bmp");

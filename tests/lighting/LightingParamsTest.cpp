@@ -280,7 +280,7 @@ TEST_F(ParamReads, ConnectVariantRunsTheUserModeInsideItsBracket) {
     auto onUserMode = [&] {
         ++calls;
         port.begin();
-        port.writeKeyColors(std::vector<uint8_t>{9, 9, 9}.data(), 3, 0);
+        port.writeKeyColours(std::vector<uint8_t>{9, 9, 9}.data(), 3, 0);
         port.end();
     };
     supportModes({1, 20});
@@ -289,7 +289,7 @@ TEST_F(ParamReads, ConnectVariantRunsTheUserModeInsideItsBracket) {
     EXPECT_EQ(frames(),
               (std::vector<sim::Frame>{
                   request(0x03, 44, 0), testing::beginFrame(), testing::beginFrame(),
-                  testing::writeKeyColors(0, {9, 9, 9}), testing::endFrame(), request(0x05, 56, 0),
+                  testing::writeKeyColours(0, {9, 9, 9}), testing::endFrame(), request(0x05, 56, 0),
                   request(0x05, 56, 42), request(0x05, 56, 84), testing::endFrame()}));
 
     supportModes({1, 2});

@@ -73,7 +73,7 @@ inline sim::Frame endFrame() {
 inline sim::Frame writeParams(int offset, const std::vector<uint8_t>& bytes) {
     return request(0x06, static_cast<int>(bytes.size()), offset, bytes);
 }
-inline sim::Frame writeKeyColors(int offset, const std::vector<uint8_t>& bytes) {
+inline sim::Frame writeKeyColours(int offset, const std::vector<uint8_t>& bytes) {
     return request(0x11, static_cast<int>(bytes.size()), offset, bytes);
 }
 // CMD_BEGIN, the writes, CMD_END.

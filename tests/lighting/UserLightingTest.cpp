@@ -14,7 +14,7 @@ namespace qm::lighting {
 namespace {
 
 using testing::bracket;
-using testing::writeKeyColors;
+using testing::writeKeyColours;
 
 constexpr int kA = 1058;  // slot 64
 constexpr int kEsc = 1022;
@@ -84,10 +84,10 @@ TEST_F(UserLightingTest, LoadingSendsEightFramesOfEighteenKeys) {
     std::vector<sim::Frame> expected;
     for (int k = 0; k < 8; ++k) {
         std::vector<uint8_t> chunk(table.begin() + k * 54, table.begin() + k * 54 + 54);
-        expected.push_back(writeKeyColors(512 + k * 54, chunk));
+        expected.push_back(writeKeyColours(512 + k * 54, chunk));
     }
     EXPECT_EQ(frames(), bracket(expected));
-    auto memory = keyboard->firmware().memory(sim::Memory::KeyColors);
+    auto memory = keyboard->firmware().memory(sim::Memory::KeyColours);
     EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 512, memory.begin() + 512 + 432),
               std::vector<uint8_t>(table.begin(), table.begin() + 432));
 }
@@ -110,7 +110,7 @@ TEST_F(UserLightingTest, PaintingWithThePaintColourClearsTheFollowFlag) {
     user.loadUserMode(false);
     keyboard->clearLog();
     ASSERT_TRUE(user.paintKey(kA, 20, &overlays));
-    EXPECT_EQ(frames(), bracket({writeKeyColors(512 + 64 * 3, {1, 2, 3})}));
+    EXPECT_EQ(frames(), bracket({writeKeyColours(512 + 64 * 3, {1, 2, 3})}));
     EXPECT_EQ(overlays.overlays.at(kA), rgb(1, 2, 3));
     EXPECT_EQ(platform::IniFile(userFile(1)).getString("Mode2", "64", ""), "1,2,3,0");
     EXPECT_FALSE(user.follows(1, kA));
@@ -122,7 +122,7 @@ TEST_F(UserLightingTest, PaintingWithTheBaseColourSetsTheFollowFlag) {
     user.loadUserMode(false);
     keyboard->clearLog();
     ASSERT_TRUE(user.paintKey(kFnButton, 20, nullptr));
-    EXPECT_EQ(frames(), bracket({writeKeyColors(330, {7, 8, 9})}));
+    EXPECT_EQ(frames(), bracket({writeKeyColours(330, {7, 8, 9})}));
     EXPECT_EQ(platform::IniFile(userFile(0)).getString("Mode0", "110", ""), "7,8,9,1");
     EXPECT_TRUE(user.follows(0, kFnButton));
 }
@@ -156,7 +156,7 @@ TEST_F(UserLightingTest, BaseColourChangeRecoloursTheFollowersAndSendsTheTable) 
     EXPECT_EQ(overlays.overlays.at(kEsc), rgb(0, 0, 200));
     EXPECT_EQ(overlays.overlays.size(), 106u);  // 105 keys and Fn follow
     ASSERT_EQ(frames().size(), 10u);
-    auto memory = keyboard->firmware().memory(sim::Memory::KeyColors);
+    auto memory = keyboard->firmware().memory(sim::Memory::KeyColours);
     EXPECT_EQ(memory[0], 0);
     EXPECT_EQ(memory[2], 200);
     EXPECT_EQ(memory[64 * 3], 5);

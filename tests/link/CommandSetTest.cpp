@@ -189,26 +189,26 @@ TEST_F(Commands, StatusesMapToResults) {
     EXPECT_EQ(cmdBegin(link), kResultOk) << "any other status accepts";
 }
 
-TEST_F(Commands, KeyColorWriteUsesCurrentProfileAndKeyIndex) {
+TEST_F(Commands, KeyColourWriteUsesCurrentProfileAndKeyIndex) {
     link.setCurrentProfile(1);
     const uint8_t rgb[3] = {0x10, 0x20, 0x30};
-    ASSERT_EQ(cmdWriteKeyColors(link, rgb, 3, 100), kResultOk);
+    ASSERT_EQ(cmdWriteKeyColours(link, rgb, 3, 100), kResultOk);
     auto sent = frames();
     ASSERT_EQ(sent.size(), 1u);
     const auto& f = sent[0];
-    EXPECT_EQ(f[3], wire::cmd::WriteKeyColors);
+    EXPECT_EQ(f[3], wire::cmd::WriteKeyColours);
     EXPECT_EQ(f[4], 3);
     EXPECT_EQ(f[5], 0x2C);
     EXPECT_EQ(f[6], 0x03);
     EXPECT_EQ(f[8], 0x10);
     EXPECT_EQ(f[10], 0x30);
     EXPECT_EQ(f[11], 0);
-    auto colors = keyboard->firmware().memory(sim::Memory::KeyColors);
-    EXPECT_EQ(colors[812], 0x10);
-    EXPECT_EQ(colors[814], 0x30);
+    auto colours = keyboard->firmware().memory(sim::Memory::KeyColours);
+    EXPECT_EQ(colours[812], 0x10);
+    EXPECT_EQ(colours[814], 0x30);
 
     std::array<uint8_t, 56> back{};
-    ASSERT_EQ(cmdReadKeyColors(link, back.data(), 3, 100, 1), kResultOk);
+    ASSERT_EQ(cmdReadKeyColours(link, back.data(), 3, 100, 1), kResultOk);
     EXPECT_EQ(back[0], 0x10);
     EXPECT_EQ(back[2], 0x30);
 }
@@ -216,7 +216,7 @@ TEST_F(Commands, KeyColorWriteUsesCurrentProfileAndKeyIndex) {
 TEST_F(Commands, OversizedParameterWritesAreRefused) {
     std::vector<uint8_t> bytes(64, 1);
     EXPECT_EQ(cmdWriteParams(link, bytes.data(), 57, 0), kResultBadArgument);
-    EXPECT_EQ(cmdWriteKeyColors(link, bytes.data(), 57, 0), kResultBadArgument);
+    EXPECT_EQ(cmdWriteKeyColours(link, bytes.data(), 57, 0), kResultBadArgument);
     EXPECT_TRUE(frames().empty());
 }
 

@@ -175,14 +175,14 @@ TEST_P(CommandAnswers, MacroAreaIsErasedAndTakesChunkedWrites) {
     EXPECT_EQ(ask(past), answer(past, 254));
 }
 
-TEST_P(CommandAnswers, KeyColorsAddressProfileTimes512PlusKeyTimes3) {
+TEST_P(CommandAnswers, KeyColoursAddressProfileTimes512PlusKeyTimes3) {
     // Key 100 of profile 1: offset 812, bytes 5 and 6 = 2C 03.
     const Frame64 w = request(0x11, 3, 812, {0x01, 0x02, 0x03});
     EXPECT_EQ(w[5], 0x2C);
     EXPECT_EQ(w[6], 0x03);
     EXPECT_EQ(ask(w), answer(w, 0));
-    const Bytes colors = kb->firmware().memory(Memory::KeyColors);
-    EXPECT_EQ(slice(colors, 812, 3), (Bytes{0x01, 0x02, 0x03}));
+    const Bytes colours = kb->firmware().memory(Memory::KeyColours);
+    EXPECT_EQ(slice(colours, 812, 3), (Bytes{0x01, 0x02, 0x03}));
     // Read back with the neighbour keys (red at the factory) around it.
     const Frame64 r = request(0x10, 9, 809);
     EXPECT_EQ(ask(r), answer(r, 0, {0xFF, 0, 0, 0x01, 0x02, 0x03, 0xFF, 0, 0}));

@@ -124,7 +124,7 @@ TEST(FirmwareStateFile, DemoKeyboardSavesAfterEachSequenceAndLoadsOnStart) {
     EXPECT_EQ(fw.memory(Memory::Params)[84], 0x0D);
     EXPECT_EQ(slice(fw.memory(Memory::Keymaps), 1024, 56), keymapChunk);
     EXPECT_EQ(slice(fw.memory(Memory::Macros), 0, 5), (Bytes{0xAA, 0x55, 0x10, 0x00, 0xFF}));
-    EXPECT_EQ(slice(fw.memory(Memory::KeyColors), 512, 3), (Bytes{1, 2, 3}));
+    EXPECT_EQ(slice(fw.memory(Memory::KeyColours), 512, 3), (Bytes{1, 2, 3}));
     // Only the state file is in the folder: the temporary one was renamed.
     size_t files = 0;
     for (const auto& e :
@@ -158,12 +158,12 @@ TEST(FirmwareStateFile, DestroyingTheDemoSavesWhatIsInMemory) {
     {
         auto bus = SimBackend::createDemo(Variant::A, path);
         bus->keyboard("A")->withFirmware([](KeyboardFirmware& fw) {
-            fw.poke(Memory::KeyColors, 0, {9, 8, 7});
+            fw.poke(Memory::KeyColours, 0, {9, 8, 7});
         });
     }
     KeyboardFirmware fw(Variant::A);
     ASSERT_TRUE(loadFirmwareState(fw, path));
-    EXPECT_EQ(slice(fw.memory(Memory::KeyColors), 0, 3), (Bytes{9, 8, 7}));
+    EXPECT_EQ(slice(fw.memory(Memory::KeyColours), 0, 3), (Bytes{9, 8, 7}));
 }
 
 TEST(FirmwareStateFile, AMissingOrCorruptFileGivesTheFactoryState) {

@@ -71,13 +71,13 @@ TEST_P(SimEvents, FactoryResetRestoresEveryMemory) {
         fw.poke(Memory::Params, 50, {9, 9, 9});
         fw.poke(Memory::Keymaps, 3, {0, 0, 0});
         fw.poke(Memory::Macros, 0, {0xAA, 0x55});
-        fw.poke(Memory::KeyColors, 600, {1, 2, 3});
+        fw.poke(Memory::KeyColours, 600, {1, 2, 3});
     });
     kb->factoryResetOnKeyboard();
     expectEvent(0x02, 0x04);
     const KeyboardFirmware now = kb->firmware();
     for (Memory m : {Memory::Info, Memory::Params, Memory::Keymaps, Memory::DefaultKeymap,
-                     Memory::Macros, Memory::KeyColors}) {
+                     Memory::Macros, Memory::KeyColours}) {
         EXPECT_EQ(now.memory(m), factory.memory(m)) << static_cast<int>(m);
     }
 }

@@ -12,8 +12,8 @@
 #include "keys/KeyCatalogue.h"
 #include "sim/KeyboardFirmware.h"
 #include "tests/ui/MainWindowFixture.h"
+#include "ui/KeyAssignmentDialog.h"
 #include "ui/MainWindowIds.h"
-#include "ui/Quillmap_DlgComposite.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -42,11 +42,11 @@ class KeyDialogTest : public MainWindowFixture {
     void SetUp() override {
         startWindow(true);
         ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
-        dialog_ = window_->findChild<Quillmap_DlgComposite*>();
+        dialog_ = window_->findChild<KeyAssignmentDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }
     void click(int controlId) {
-        CPngButton* b = dialog_->control(controlId);
+        SkinButton* b = dialog_->control(controlId);
         ASSERT_NE(b, nullptr) << controlId;
         ASSERT_TRUE(b->isEnabled()) << controlId;
         QTest::mouseClick(b, Qt::LeftButton);
@@ -82,7 +82,7 @@ class KeyDialogTest : public MainWindowFixture {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    Quillmap_DlgComposite* dialog_ = nullptr;
+    KeyAssignmentDialog* dialog_ = nullptr;
     KeyProbe probe_;
 };
 

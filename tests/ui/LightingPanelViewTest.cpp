@@ -18,11 +18,11 @@
 #include "platform/IniFile.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/BitmapSlider.h"
-#include "ui/ColorPickerButton.h"
+#include "ui/ColourPickerButton.h"
 #include "ui/LightingPanelView.h"
 #include "ui/MainWindowIds.h"
 #include "ui/PanelPicture.h"
-#include "ui/WinColor.h"
+#include "ui/WinColour.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -107,11 +107,11 @@ class LightingPanelViewTest : public MainWindowFixture {
 
     // Opens the button's palette and clicks swatch i; returns its colour.
     QColor pickSwatch(int buttonId, int i) {
-        QFrame* popup = view_->control<ColorPickerButton>(buttonId)->openPalette();
+        QFrame* popup = view_->control<ColourPickerButton>(buttonId)->openPalette();
         auto* swatch = popup->findChild<QToolButton*>(QString("swatch%1").arg(i));
         EXPECT_NE(swatch, nullptr);
         swatch->click();
-        return ColorPickerButton::palette()[i];
+        return ColourPickerButton::palette()[i];
     }
 
     uint8_t param(int field) const {
@@ -254,7 +254,7 @@ TEST_F(LightingPanelViewTest, SlidersDirectionAndColoursWriteTheirFieldsByteForB
                                     uint8_t(c.green()), uint8_t(c.blue())}));
     EXPECT_EQ(frames[3][wire::kOffCommand], wire::cmd::End);
     EXPECT_EQ(picture(ctl::MainMulticolour)->pictureName(), "sjsup.bmp");
-    EXPECT_EQ(view_->control<ColorPickerButton>(ctl::SecondColourButton)->colour().rgb(), c.rgb());
+    EXPECT_EQ(view_->control<ColourPickerButton>(ctl::SecondColourButton)->colour().rgb(), c.rgb());
     EXPECT_EQ(view_->control<QLineEdit>(ctl::EditRed)->text(), QString::number(c.red()));
 
     // The mode-17 colours.
@@ -269,7 +269,7 @@ TEST_F(LightingPanelViewTest, ReportRateWorksWithThePanelOff) {
     start();
     switchPanel(false);
     keyboard_->clearLog();
-    auto* report3 = view_->control<CPngButton>(1169);
+    auto* report3 = view_->control<SkinButton>(1169);
     report3->click();
     report3->click();  // the chosen one again writes again
     EXPECT_EQ(param(15), 2);
@@ -278,7 +278,7 @@ TEST_F(LightingPanelViewTest, ReportRateWorksWithThePanelOff) {
     const uint16_t a = fieldAddress(15);
     EXPECT_EQ(request(writes[1]), (std::vector<uint8_t>{0x06, 1, uint8_t(a), uint8_t(a >> 8), 2}));
     EXPECT_TRUE(report3->isSelected());
-    EXPECT_FALSE(view_->control<CPngButton>(1147)->isSelected());
+    EXPECT_FALSE(view_->control<SkinButton>(1147)->isSelected());
     EXPECT_EQ(shownControls(), std::set<int>{});
     EXPECT_EQ(picture(ctl::Switch)->pictureName(), "dengup.bmp");
 }
@@ -296,12 +296,12 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
     window_->control(kKeyA)->click();
     const int slot = lighting::slotOfButton(kKeyA);
     ASSERT_EQ(slot, 64);
-    const std::vector<uint8_t> colours = keyboard_->firmware().memory(sim::Memory::KeyColors);
+    const std::vector<uint8_t> colours = keyboard_->firmware().memory(sim::Memory::KeyColours);
     const size_t at = size_t(profile_) * 512 + size_t(slot) * 3;
     EXPECT_EQ((std::vector<uint8_t>(colours.begin() + at, colours.begin() + at + 3)),
               (std::vector<uint8_t>{uint8_t(paint.red()), uint8_t(paint.green()),
                                     uint8_t(paint.blue())}));
-    const auto writes = commandFrames(*keyboard_, wire::cmd::WriteKeyColors);
+    const auto writes = commandFrames(*keyboard_, wire::cmd::WriteKeyColours);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(request(writes[0]),
               (std::vector<uint8_t>{0x11, 3, uint8_t(at), uint8_t(at >> 8), uint8_t(paint.red()),
@@ -320,7 +320,7 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
     EXPECT_EQ(window_->control(1059)->overlay().value_or(QColor()).rgb(), base.rgb());
     EXPECT_EQ(window_->control(kKeyA)->overlay().value_or(QColor()).rgb(), paint.rgb());
     const size_t atS = size_t(profile_) * 512 + 65 * 3;
-    EXPECT_EQ(keyboard_->firmware().memory(sim::Memory::KeyColors)[atS], base.red());
+    EXPECT_EQ(keyboard_->firmware().memory(sim::Memory::KeyColours)[atS], base.red());
 
     // G keys never paint: they open key assignment.
     std::vector<int> opened;
@@ -355,7 +355,7 @@ TEST_F(LightingPanelViewTest, UserModeListSelectsAndRenamesInPlace) {
 TEST_F(LightingPanelViewTest, PreviewTintsOnlyWhileThePanelIsOnAndTheWindowShows) {
     start();
     switchPanel(false);
-    CPngButton* a = window_->control(kKeyA);
+    SkinButton* a = window_->control(kKeyA);
     QTest::qWait(300);  // several ticks
     for (const auto& [id, b] : window_->keyView().buttons()) {
         ASSERT_FALSE(b->overlay().has_value()) << id;
@@ -402,7 +402,7 @@ TEST_F(LightingPanelViewTest, KeyboardSideChangesRedrawThePanel) {
     EXPECT_TRUE(shown(ctl::SecondColourButton));
     EXPECT_FALSE(shown(ctl::SpeedSlider));
     keyboard_->changeLightingOnKeyboard(15, 3);
-    ASSERT_TRUE(waitFor([&] { return view_->control<CPngButton>(1170)->isSelected(); }));
+    ASSERT_TRUE(waitFor([&] { return view_->control<SkinButton>(1170)->isSelected(); }));
 }
 
 TEST_F(LightingPanelViewTest, ArrowKeysStepOnlyTheModeList) {
@@ -512,7 +512,7 @@ TEST_F(LightingPanelViewTest, RestoreDefaultsResetsUserFilesBeforeTheDefaultByte
     int profile = 0;
     bool coloursSent = false;
     for (const sim::Frame& f : frames) {
-        if (f[wire::kOffCommand] == wire::cmd::WriteKeyColors) {
+        if (f[wire::kOffCommand] == wire::cmd::WriteKeyColours) {
             coloursSent = true;
         }
         if (f[wire::kOffCommand] == wire::cmd::WriteParams && f[wire::kOffLength] == 35) {
@@ -537,7 +537,7 @@ TEST_F(LightingPanelViewTest, RestoreDefaultsResetsUserFilesBeforeTheDefaultByte
     // The panel shows the defaults.
     EXPECT_EQ(modeList()->currentIndex(), entryOf(1));
     EXPECT_EQ(view_->control<BitmapSlider>(ctl::LightSlider)->position(), 5);
-    EXPECT_TRUE(view_->control<CPngButton>(1147)->isSelected());
+    EXPECT_TRUE(view_->control<SkinButton>(1147)->isSelected());
 }
 
 TEST_F(LightingPanelViewTest, KeyboardResetLeavesThePanelAndReinstallsTheUserFiles) {

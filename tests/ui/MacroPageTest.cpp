@@ -6,8 +6,8 @@
 #include "keys/KeyCatalogue.h"
 #include "platform/Utf16.h"
 #include "tests/ui/MainWindowFixture.h"
+#include "ui/KeyAssignmentDialog.h"
 #include "ui/MainWindowIds.h"
-#include "ui/Quillmap_DlgComposite.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -21,7 +21,7 @@ class MacroPageTest : public MainWindowFixture {
     void SetUp() override {
         startWindow(true);
         ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
-        dialog_ = window_->findChild<Quillmap_DlgComposite*>();
+        dialog_ = window_->findChild<KeyAssignmentDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }
     void addMasterMacro(uint16_t id, const char16_t* name) {
@@ -41,14 +41,14 @@ class MacroPageTest : public MainWindowFixture {
         document_.master().keyBlock->setEntry(profile, slot, e);
     }
     void click(int id) {
-        CPngButton* b = dialog_->control(id);
+        SkinButton* b = dialog_->control(id);
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->isEnabled()) << id;
         QTest::mouseClick(b, Qt::LeftButton);
     }
     std::string name(keys::KeyCode code) { return keys::keyNameOf(code, window_->session().text); }
 
-    Quillmap_DlgComposite* dialog_ = nullptr;
+    KeyAssignmentDialog* dialog_ = nullptr;
 };
 
 TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
@@ -87,7 +87,7 @@ TEST_F(MacroPageTest, KeyAndDirectionCellsOfferDropDowns) {
     click(MacroPage::kAdd);
     dialog_->editor().addRecordedAction(0, 0x1E, macros::kPress);
     MacroPage& page = dialog_->macroPage();
-    CReportCtrl* list = page.actions();
+    ReportTable* list = page.actions();
     ASSERT_EQ(list->rowCount(), 1);
 
     const auto openDropDown = [&]() -> QComboBox* {

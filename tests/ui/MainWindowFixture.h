@@ -23,7 +23,7 @@
 #include "sim/SimBackend.h"
 #include "sim/SimKeyboard.h"
 #include "ui/AttachDialogs.h"
-#include "ui/CQuillmapDlg.h"
+#include "ui/MainWindow.h"
 
 namespace qm::ui::testing {
 
@@ -58,7 +58,7 @@ class MainWindowFixture : public ::testing::Test {
             paths, user, *settings_, *language_, backend_, link_, document_, startHidden_});
         context_->threadTimeDivisor = 20;
         context_->eventPrefix = "QmTest" + std::to_string(::getpid()) + "_";
-        window_ = std::make_unique<CQuillmapDlg>(*context_);
+        window_ = std::make_unique<MainWindow>(*context_);
         window_->prompt().setOverride(
             {[this](const std::string& text) { messages_.push_back(text); },
              [this](const std::string& text) {
@@ -87,7 +87,7 @@ class MainWindowFixture : public ::testing::Test {
     std::unique_ptr<platform::SettingsStore> settings_;
     std::unique_ptr<app::Language> language_;
     std::unique_ptr<MainContext> context_;
-    std::unique_ptr<CQuillmapDlg> window_;
+    std::unique_ptr<MainWindow> window_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
     bool answerYes_ = false;

@@ -6,8 +6,8 @@
 #include "editing/KeyView.h"
 #include "platform/WindowTags.h"
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/CTrayIcon.h"
 #include "ui/MainWindowIds.h"
+#include "ui/TrayIcon.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -60,7 +60,7 @@ TEST_F(MainWindowFixture, MessagesWithAWrongTagAreIgnored) {
 TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
-    QSignalSpy exits(window_.get(), &CQuillmapDlg::exitRequested);
+    QSignalSpy exits(window_.get(), &MainWindow::exitRequested);
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(window_.get(), Qt::Key(key));
     }
@@ -76,26 +76,26 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
 TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
-    CPngButton* sw = window_->control(ids::kSwitch);
+    SkinButton* sw = window_->control(ids::kSwitch);
     const QString functionLabel = sw->text();
     EXPECT_EQ(functionLabel.toStdString(), text("MAIN_SWITCH_FUNCTION_TEXT"));
     window_->command(ids::kSwitch);
     EXPECT_EQ(window_->panelMode(), 1);
     EXPECT_EQ(sw->text().toStdString(), text("MAIN_SWITCH_COLOR_TEXT"));
-    CPngButton* a = window_->control(1058);
-    EXPECT_EQ(a->currentLook(), CPngButton::Look::Unselected);
+    SkinButton* a = window_->control(1058);
+    EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
 
     // Colour mode: G1 and the key at position 0 share one mark.
     window_->control(1000)->click();
-    EXPECT_EQ(a->currentLook(), CPngButton::Look::Selected);
+    EXPECT_EQ(a->currentLook(), SkinButton::Look::Selected);
     a->click();
-    EXPECT_EQ(a->currentLook(), CPngButton::Look::Unselected);
+    EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
     EXPECT_TRUE(window_->applyEnabled());
 
     window_->command(ids::kSwitch);
     EXPECT_EQ(window_->panelMode(), 0);
     EXPECT_EQ(sw->text(), functionLabel);
-    EXPECT_NE(a->currentLook(), CPngButton::Look::Unselected);
+    EXPECT_NE(a->currentLook(), SkinButton::Look::Unselected);
 }
 
 TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {

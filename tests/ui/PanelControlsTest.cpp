@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "ui/BitmapSlider.h"
-#include "ui/ColorPickerButton.h"
+#include "ui/ColourPickerButton.h"
 
 using namespace qm::ui;
 
@@ -43,19 +43,19 @@ TEST(BitmapSlider, ReportsEveryUserMoveButNotRedrawsFromTheState) {
     EXPECT_EQ(slider.grab().toImage().pixelColor(30, 5), QColor(0, 0, 0));
 }
 
-TEST(ColorPickerButton, PaletteHasTenColumnsAndPicksReportTheColour) {
-    ColorPickerButton button(1155);
+TEST(ColourPickerButton, PaletteHasTenColumnsAndPicksReportTheColour) {
+    ColourPickerButton button(1155);
     button.setAutomaticColour(QColor(1, 2, 3));
-    QSignalSpy picked(&button, &ColorPickerButton::colourPicked);
-    EXPECT_EQ(ColorPickerButton::palette().size() % 10, 0);
+    QSignalSpy picked(&button, &ColourPickerButton::colourPicked);
+    EXPECT_EQ(ColourPickerButton::palette().size() % 10, 0);
 
     QFrame* popup = button.openPalette();
     auto* swatch = popup->findChild<QToolButton*>("swatch12");
     ASSERT_NE(swatch, nullptr);
     swatch->click();
     ASSERT_EQ(picked.count(), 1);
-    EXPECT_EQ(picked.at(0).at(1).value<QColor>(), ColorPickerButton::palette()[12]);
-    EXPECT_EQ(button.colour(), ColorPickerButton::palette()[12]);
+    EXPECT_EQ(picked.at(0).at(1).value<QColor>(), ColourPickerButton::palette()[12]);
+    EXPECT_EQ(button.colour(), ColourPickerButton::palette()[12]);
 
     popup = button.openPalette();
     popup->findChild<QToolButton*>("automatic")->click();

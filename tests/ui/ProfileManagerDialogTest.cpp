@@ -3,9 +3,9 @@
 
 #include "profiles/ProfileManager.h"
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/CQuillmap_DlgProfile.h"
-#include "ui/CReportCtrl.h"
 #include "ui/MainWindowIds.h"
+#include "ui/ProfileManagerDialog.h"
+#include "ui/ReportTable.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -21,7 +21,7 @@ class ProfileManagerDialogTest : public MainWindowFixture {
         startWindow(true);
         ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
         setActive(active);
-        dialog_ = window_->findChild<CQuillmap_DlgProfile*>();
+        dialog_ = window_->findChild<ProfileManagerDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }
     void setActive(int active) {
@@ -45,7 +45,7 @@ class ProfileManagerDialogTest : public MainWindowFixture {
     }
     void click(int id) { QTest::mouseClick(dialog_->button(id), Qt::LeftButton); }
 
-    CQuillmap_DlgProfile* dialog_ = nullptr;
+    ProfileManagerDialog* dialog_ = nullptr;
 };
 
 TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDisabled) {
@@ -54,7 +54,7 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
     ASSERT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(dialog_->isModal());
     EXPECT_EQ(dialog_->size(), QSize(480, 340));
-    CReportCtrl* list = dialog_->list();
+    ReportTable* list = dialog_->list();
     ASSERT_EQ(list->rowCount(), 3);
     ASSERT_EQ(list->columnCount(), 3);
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("激活"));
@@ -66,8 +66,8 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
         EXPECT_EQ(list->cellText(r, 1), QStringLiteral("$Profile0"));
         EXPECT_EQ(list->cellText(r, 2).toStdString(), context_->userPaths.userFolder + "/");
     }
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kDelete)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
     EXPECT_FALSE(window_->profileManagerHasUnappliedChanges());
 }
 
@@ -78,9 +78,9 @@ TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApp
     keyboard_->clearLog();
     dialog_->list()->setChecked(2, true);  // as a click on the check box does
     EXPECT_FALSE(dialog_->list()->isChecked(1));
-    ASSERT_TRUE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
+    ASSERT_TRUE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
     EXPECT_TRUE(window_->profileManagerHasUnappliedChanges());
-    click(CQuillmap_DlgProfile::kApply);
+    click(ProfileManagerDialog::kApply);
 
     EXPECT_EQ(stored(0), "3");
     for (int n = 1; n <= 3; ++n) {
@@ -88,7 +88,7 @@ TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApp
     }
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_EQ(sent(0x07), 3 * 7);  // the document was read back from the keyboard
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
     EXPECT_FALSE(window_->applyEnabled());
     EXPECT_FALSE(window_->control(ids::kApply)->isEnabled());
     EXPECT_TRUE(dialog_->isVisible());  // Apply alone keeps the window open
@@ -106,7 +106,7 @@ TEST_F(ProfileManagerDialogTest, AChangeMadeElsewhereChecksItsRowAndDisablesAppl
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_TRUE(dialog_->list()->isChecked(2));
     EXPECT_FALSE(dialog_->list()->isChecked(0));
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
     EXPECT_TRUE(questions_.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(ProfileManagerDialogTest, CancelAfterCheckingAnotherRowChangesNothing) {
     window_->command(ids::kProfileMenuButton);
     keyboard_->clearLog();
     dialog_->list()->setChecked(2, true);
-    click(CQuillmap_DlgProfile::kCancel);
+    click(ProfileManagerDialog::kCancel);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(dialog_->model().isOpen());
     EXPECT_TRUE(keyboard_->framesReceived().empty());
@@ -125,7 +125,7 @@ TEST_F(ProfileManagerDialogTest, CancelAfterCheckingAnotherRowChangesNothing) {
     // Opened again: from scratch, the active row checked, nothing pending.
     window_->command(ids::kProfileMenuButton);
     EXPECT_TRUE(dialog_->list()->isChecked(0));
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
 }
 
 TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
@@ -138,7 +138,7 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
         return answer;
     });
     window_->command(ids::kProfileMenuButton);
-    click(CQuillmap_DlgProfile::kAdd);
+    click(ProfileManagerDialog::kAdd);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, FileRequest::Save);
     EXPECT_EQ(requests[0].initialPath.toStdString(),
@@ -146,29 +146,29 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
     EXPECT_EQ(QFileInfo(folder + "/Gaming.qmp").size(), 32832);
 
     answer = folder + "/Other.qmp";
-    click(CQuillmap_DlgProfile::kLoad);
+    click(ProfileManagerDialog::kLoad);
     EXPECT_EQ(requests.back().kind, FileRequest::Open);
     answer.clear();  // a cancelled dialog adds nothing
-    click(CQuillmap_DlgProfile::kLoad);
+    click(ProfileManagerDialog::kLoad);
 
-    CReportCtrl* list = dialog_->list();
+    ReportTable* list = dialog_->list();
     ASSERT_EQ(list->rowCount(), 5);
     EXPECT_EQ(list->cellText(3, 1), QStringLiteral("Gaming"));
     EXPECT_EQ(list->cellText(4, 1), QStringLiteral("Other"));
     EXPECT_EQ(list->cellText(4, 2), folder + "/");
-    EXPECT_TRUE(dialog_->button(CQuillmap_DlgProfile::kApply)->isEnabled());
+    EXPECT_TRUE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
 
     list->selectRow(1);
-    EXPECT_FALSE(dialog_->button(CQuillmap_DlgProfile::kDelete)->isEnabled());
+    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
     list->selectRow(3);
-    ASSERT_TRUE(dialog_->button(CQuillmap_DlgProfile::kDelete)->isEnabled());
-    click(CQuillmap_DlgProfile::kDelete);
+    ASSERT_TRUE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
+    click(ProfileManagerDialog::kDelete);
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->cellText(3, 1), QStringLiteral("Other"));
-    EXPECT_EQ(list->firstRowWith(CReportCtrl::Selected), 3);
+    EXPECT_EQ(list->firstRowWith(ReportTable::Selected), 3);
     EXPECT_TRUE(QFileInfo::exists(folder + "/Gaming.qmp"));  // the file stays
 
-    click(CQuillmap_DlgProfile::kOk);
+    click(ProfileManagerDialog::kOk);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(stored(0), "4");
     EXPECT_EQ(stored(4), (folder + "/Other.qmp").toStdString());
@@ -186,7 +186,7 @@ TEST_F(ProfileManagerDialogTest, TheKeyboardLeavingClosesItAsCancel) {
 
 TEST_F(ProfileManagerDialogTest, TheProfileButtonNamesTheActiveProfileAndOffersTheMenu) {
     startOn(1);
-    CPngButton* button = window_->control(ids::kProfileMenuButton);
+    SkinButton* button = window_->control(ids::kProfileMenuButton);
     EXPECT_EQ(button->text().toStdString(), text("PROFILE_2"));
 
     // A right-click drops the menu down instead of opening the manager.

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/CBaseDialog.h"
-#include "ui/CPngButton.h"
-#include "ui/CReportCtrl.h"
+#include "ui/ReportTable.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinnedDialog.h"
 #include "ui/WindowMask.h"
 
 using namespace qm::ui;
@@ -37,13 +37,13 @@ QImage render(QWidget& w) {
 
 }  // namespace
 
-TEST(CPngButton, CutsItsRectangleFromTheStatePictureOneLeftAndAboveItsOrigin) {
+TEST(SkinButton, CutsItsRectangleFromTheStatePictureOneLeftAndAboveItsOrigin) {
     QTemporaryDir dir;
     SkinSurface normal;
     ASSERT_TRUE(normal.load(writeCoordinatePicture(dir, "normal.png"), QSize(200, 120)));
     EXPECT_EQ(normal.pixmap().size(), QSize(300, 220));
 
-    CPngButton button;
+    SkinButton button;
     button.setSurfaces({&normal, &normal, &normal, &normal, &normal});
     button.setGeometry(40, 60, 80, 24);
     button.setPictureOrigin(QPoint(40, 60));
@@ -55,32 +55,32 @@ TEST(CPngButton, CutsItsRectangleFromTheStatePictureOneLeftAndAboveItsOrigin) {
     EXPECT_EQ(shown.pixel(79, 23), qRgb(118, 82, 7));
 }
 
-TEST(CPngButton, LookFollowsTheFirstMatchingState) {
-    CPngButton button;
+TEST(SkinButton, LookFollowsTheFirstMatchingState) {
+    SkinButton button;
     button.resize(20, 20);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Normal);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Normal);
     button.setMarked(true);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Marked);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Marked);
     button.setDown(true);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Down);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Down);
     button.setDown(false);
 
     // Hovered: the over look wins over marked; disabled wins over everything.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&button, &enter);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Over);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Over);
     button.setEnabled(false);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Disabled);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Disabled);
     button.setEnabled(true);
 
     button.setSelectionPair(nullptr, nullptr, true, true);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Selected);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Selected);
     button.setSelected(false);
-    EXPECT_EQ(button.currentLook(), CPngButton::Look::Unselected);
+    EXPECT_EQ(button.currentLook(), SkinButton::Look::Unselected);
 }
 
-TEST(CPngButton, DoubleClickCountsAsTwoPresses) {
-    CPngButton button;
+TEST(SkinButton, DoubleClickCountsAsTwoPresses) {
+    SkinButton button;
     button.resize(30, 20);
     button.show();
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
@@ -95,11 +95,11 @@ TEST(CPngButton, DoubleClickCountsAsTwoPresses) {
     EXPECT_EQ(clicks.count(), 2);
 }
 
-TEST(CPngButton, FrameModeAndOverlayDrawOverThePicture) {
+TEST(SkinButton, FrameModeAndOverlayDrawOverThePicture) {
     QTemporaryDir dir;
     SkinSurface normal;
     ASSERT_TRUE(normal.load(writeCoordinatePicture(dir, "n.png"), QSize(200, 120)));
-    CPngButton button;
+    SkinButton button;
     button.setSurfaces({&normal, &normal, &normal, &normal, &normal});
     button.setGeometry(10, 10, 30, 20);
     button.setPictureOrigin(QPoint(10, 10));
@@ -142,7 +142,7 @@ TEST(WindowMask, WhitePixelsAreCutOut) {
 namespace {
 
 struct ReportFixture : ::testing::Test {
-    CReportCtrl list;
+    ReportTable list;
     void SetUp() override {
         list.resize(300, 200);
         list.insertColumn(0, "Name", Qt::AlignLeft, 120);
@@ -162,14 +162,14 @@ struct ReportFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(ReportFixture, SingleChoiceChecksClearTheOthersAndReportEachChange) {
-    list.setCheckMode(CReportCtrl::SingleChoice);
+    list.setCheckMode(ReportTable::SingleChoice);
     std::vector<int> changes;
     list.setCheckChanged([&](int row) { changes.push_back(row); });
     list.setChecked(0, true);
     list.setChecked(2, true);
     EXPECT_FALSE(list.isChecked(0));
     EXPECT_TRUE(list.isChecked(2));
-    EXPECT_EQ(list.firstRowWith(CReportCtrl::Checked), 2);
+    EXPECT_EQ(list.firstRowWith(ReportTable::Checked), 2);
     // Checking row 2 clears row 0 first, then reports row 2 itself.
     EXPECT_EQ(changes, (std::vector<int>{0, 0, 2}));
     list.setCellText(2, 1, "changed");  // a text change is not a check change
@@ -181,10 +181,10 @@ TEST_F(ReportFixture, FirstClickSelectsSecondClickEditsAndEndEditAnnouncesTheCel
     std::vector<std::pair<int, int>> begun;
     list.setBeginEdit([&](int row, int column, unsigned) -> unsigned {
         begun.push_back({row, column});
-        return column == 1 ? CReportCtrl::kDigitsOnly : 1;
+        return column == 1 ? ReportTable::kDigitsOnly : 1;
     });
     list.setEndEdit([](int, int, const QString& text) { return !text.isEmpty(); });
-    QSignalSpy edited(&list, &CReportCtrl::cellEdited);
+    QSignalSpy edited(&list, &ReportTable::cellEdited);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
     EXPECT_EQ(list.currentRow(), 1);
@@ -214,7 +214,7 @@ TEST_F(ReportFixture, FirstClickSelectsSecondClickEditsAndEndEditAnnouncesTheCel
 }
 
 TEST_F(ReportFixture, MovesClampAndKeepTheRowWhole) {
-    list.setCheckMode(CReportCtrl::SingleChoice);
+    list.setCheckMode(ReportTable::SingleChoice);
     list.setChecked(0, true);
     list.setCellTextColour(0, 1, 0x0000FF);
     list.selectRow(0);
@@ -224,17 +224,17 @@ TEST_F(ReportFixture, MovesClampAndKeepTheRowWhole) {
     EXPECT_EQ(list.rowData(2), 100u);
     EXPECT_TRUE(list.isChecked(2));
     EXPECT_EQ(list.item(2, 1)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(list.firstRowWith(CReportCtrl::Selected), 2);
+    EXPECT_EQ(list.firstRowWith(ReportTable::Selected), 2);
     EXPECT_EQ(list.moveRow(2, -1), 0);  // top
     EXPECT_EQ(list.cellText(0, 0), "row0");
     EXPECT_EQ(list.cellText(1, 0), "row1");
 
     list.deleteRowSelectNeighbour(2);
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.firstRowWith(CReportCtrl::Selected), 1);
+    EXPECT_EQ(list.firstRowWith(ReportTable::Selected), 1);
 }
 
-TEST(CBaseDialog, TakesSizeAndShapeFromTheSkinPictures) {
+TEST(SkinnedDialog, TakesSizeAndShapeFromTheSkinPictures) {
     QTemporaryDir dir;
     QImage background(120, 80, QImage::Format_RGB32);
     background.fill(QColor(20, 20, 30));
@@ -250,7 +250,7 @@ TEST(CBaseDialog, TakesSizeAndShapeFromTheSkinPictures) {
     ini.write("[SCREEN]\r\nMain=bg.png\r\nMask=mask.png\r\n");
     ini.close();
 
-    CBaseDialog dialog(102, nullptr, ini.fileName(), dir.path());
+    SkinnedDialog dialog(102, nullptr, ini.fileName(), dir.path());
     ASSERT_TRUE(dialog.initSkin());
     EXPECT_EQ(dialog.size(), QSize(120, 80));
     EXPECT_TRUE(dialog.mask().contains(QPoint(50, 40)));
@@ -260,7 +260,7 @@ TEST(CBaseDialog, TakesSizeAndShapeFromTheSkinPictures) {
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write("[SCREEN]\r\nMain=bg.png\r\nMask=gone.png\r\n");
     ini.close();
-    CBaseDialog broken(102, nullptr, ini.fileName(), dir.path());
+    SkinnedDialog broken(102, nullptr, ini.fileName(), dir.path());
     EXPECT_FALSE(broken.initSkin());
     EXPECT_TRUE(broken.skinError().endsWith("gone.png"));
 }

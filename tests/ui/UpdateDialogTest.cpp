@@ -6,8 +6,8 @@
 #include "platform/AtomicFile.h"
 #include "profiles/FirmwareUpdate.h"
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/CQuillmap_DlgUpdate.h"
-#include "ui/ColorStatic.h"
+#include "ui/ColourLabel.h"
+#include "ui/FirmwareUpdateDialog.h"
 #include "ui/MainWindowIds.h"
 
 using namespace qm;
@@ -26,7 +26,7 @@ class UpdateDialogTest : public MainWindowFixture {
         } else {
             ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
         }
-        dialog_ = window_->findChild<CQuillmap_DlgUpdate*>();
+        dialog_ = window_->findChild<FirmwareUpdateDialog*>();
         ASSERT_NE(dialog_, nullptr);
         dialog_->setFileChooser([this](QWidget*, const FileRequest& request) {
             requests_.push_back(request);
@@ -53,10 +53,10 @@ class UpdateDialogTest : public MainWindowFixture {
     void click(int id) { QTest::mouseClick(dialog_->button(id), Qt::LeftButton); }
     void choose(const std::string& path) {
         answer_ = QString::fromStdString(path);
-        click(CQuillmap_DlgUpdate::kOpen);
+        click(FirmwareUpdateDialog::kOpen);
     }
 
-    CQuillmap_DlgUpdate* dialog_ = nullptr;
+    FirmwareUpdateDialog* dialog_ = nullptr;
     QString answer_;
     std::vector<FileRequest> requests_;
     std::vector<std::string> folders_;
@@ -85,11 +85,11 @@ TEST_F(UpdateDialogTest, OpenShowsTheChosenPathAndMovesToThePackageFolder) {
 TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
     open();
     keyboard_->clearLog();
-    click(CQuillmap_DlgUpdate::kUpdate);
+    click(FirmwareUpdateDialog::kUpdate);
     const std::string gone = updaterScript();
     choose(gone);
     std::filesystem::remove(gone);
-    click(CQuillmap_DlgUpdate::kUpdate);
+    click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(messages_, (std::vector<std::string>{profiles::kMsgChooseUpdateFile,
                                                    profiles::kMsgChooseUpdateFile}));
     EXPECT_TRUE(keyboard_->framesReceived().empty());
@@ -99,7 +99,7 @@ TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
 TEST_F(UpdateDialogTest, WithTheKeyboardGoneTheBootIsRefusedAndNothingStarts) {
     open(false);
     choose(updaterScript());
-    click(CQuillmap_DlgUpdate::kUpdate);
+    click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(messages_, std::vector<std::string>{profiles::kMsgCannotEnterBoot});
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
@@ -111,7 +111,7 @@ TEST_F(UpdateDialogTest, ASuccessfulStartClosesTheDialogAndTheKeyboardComesBack)
     open();
     keyboard_->setBootReturnDelay(std::chrono::milliseconds(300));
     choose(updaterScript());
-    click(CQuillmap_DlgUpdate::kUpdate);
+    click(FirmwareUpdateDialog::kUpdate);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(messages_.empty());
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(file("marker")); }));
@@ -128,7 +128,7 @@ TEST_F(UpdateDialogTest, ASuccessfulStartClosesTheDialogAndTheKeyboardComesBack)
 TEST_F(UpdateDialogTest, CancelUpdateForgetsTheFileAndCloses) {
     open();
     choose(updaterScript());
-    click(CQuillmap_DlgUpdate::kCancelUpdate);
+    click(FirmwareUpdateDialog::kCancelUpdate);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(dialog_->model().updateFilePath().empty());
 }
@@ -144,19 +144,19 @@ TEST_F(UpdateDialogTest, ThePathSurvivesClosingAndReopening) {
 TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
     open();
     answer_ = QString::fromStdString(file("saved"));  // ".qmp" is added
-    click(CQuillmap_DlgUpdate::kBackup);
+    click(FirmwareUpdateDialog::kBackup);
     EXPECT_EQ(requests_.back().kind, FileRequest::Save);
     EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
 
     std::ofstream(file("plain")) << "x";
     answer_ = QString::fromStdString(file("plain/backup.qmp"));  // under a regular file
-    click(CQuillmap_DlgUpdate::kBackup);
+    click(FirmwareUpdateDialog::kBackup);
 
     answer_ = QString::fromStdString(file("saved.qmp"));
     platform::setAtomicWriteFaultHook([](platform::AtomicWriteStep step) {
         return step == platform::AtomicWriteStep::Rename ? EROFS : 0;
     });
-    click(CQuillmap_DlgUpdate::kBackup);
+    click(FirmwareUpdateDialog::kBackup);
     platform::setAtomicWriteFaultHook({});
 
     EXPECT_EQ(messages_,

@@ -45,10 +45,10 @@ CapColours capColours(State s) {
         case State::Disabled:
             return {rgb(0x1b1d21), rgb(0x17191c), rgb(0x25282d),
                     rgb(0x1f2226), rgb(0x1c1e22), rgb(0x55595f)};
-        case State::Color0:
+        case State::Colour0:
             return {rgb(0x1e2126), rgb(0x181a1e), rgb(0x4a505a),
                     rgb(0x24272d), rgb(0x202328), rgb(0xa9afb8)};
-        case State::Color1:
+        case State::Colour1:
             return {rgb(0xb85a00), rgb(0x8a4300), rgb(0xffc27a),
                     rgb(0xffa23a), rgb(0xf07c00), rgb(0x1a1410)};
         case State::Normal:
@@ -145,7 +145,7 @@ void paintKeyCap(QPainter& p, const KeyCap& key, State state) {
         p.setFont(f);
         p.drawText(face, Qt::AlignCenter, text);
     }
-    if (isGKey && state != State::Color1 && state != State::Disabled) {
+    if (isGKey && state != State::Colour1 && state != State::Disabled) {
         // Macro keys carry a short accent line to set them apart from ordinary keys.
         p.fillRect(QRectF(face.center().x() - 6, face.bottom() - 3, 12, 1.5), kAccent);
     }
@@ -394,7 +394,7 @@ void paintArrow(QPainter& p, const QRect& r, bool right, bool pressed, bool dimm
 
 void paintControl(QPainter& p, const Control& c, State state) {
     const QRect r = toQRect(c.rect);
-    const State s = (state == State::Other || state == State::Color0 || state == State::Color1)
+    const State s = (state == State::Other || state == State::Colour0 || state == State::Colour1)
                         ? State::Normal
                         : state;
     switch (c.look) {

@@ -11,7 +11,7 @@
 
 namespace qm::tools {
 
-enum class State { Normal, Over, Down, Disabled, Color0, Color1, Other };
+enum class State { Normal, Over, Down, Disabled, Colour0, Colour1, Other };
 
 QRect toQRect(const Rect& r);
 

@@ -47,9 +47,9 @@ const char* stateSuffix(State s) {
             return "down";
         case State::Disabled:
             return "disable";
-        case State::Color0:
+        case State::Colour0:
             return "color0";
-        case State::Color1:
+        case State::Colour1:
             return "color1";
         case State::Other:
             return "other";
@@ -63,8 +63,8 @@ void writeMainPictures(Output& out) {
     const Window& w = mainWindow();
     out.picture(QString::fromStdString(w.background), w.width, w.height, Placement::Background,
                 [](QPainter& p) { paintMainScene(p, State::Normal); });
-    for (State s :
-         {State::Normal, State::Over, State::Down, State::Disabled, State::Color0, State::Color1}) {
+    for (State s : {State::Normal, State::Over, State::Down, State::Disabled, State::Colour0,
+                    State::Colour1}) {
         out.picture(QString("main_%1.jpg").arg(stateSuffix(s)), w.width, w.height,
                     Placement::StatePicture, [s](QPainter& p) { paintMainScene(p, s); });
     }
@@ -117,7 +117,7 @@ void writePlainDialogPictures(Output& out, const Window& w, const QString& prefi
 void writePreviews(const QString& dir) {
     QDir().mkpath(dir);
     const Window& m = mainWindow();
-    for (State s : {State::Normal, State::Over, State::Down, State::Color1}) {
+    for (State s : {State::Normal, State::Over, State::Down, State::Colour1}) {
         saveImage(renderScene(m.width, m.height, Placement::Background,
                               [s](QPainter& p) { paintMainScene(p, s); }),
                   dir + QString("/main_%1.png").arg(stateSuffix(s)));

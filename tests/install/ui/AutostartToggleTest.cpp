@@ -13,9 +13,9 @@
 
 #include "platform/ProcessPaths.h"
 #include "tests/platform/ScratchFolder.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CTrayIcon.h"
+#include "ui/AboutDialog.h"
 #include "ui/MainWindowIds.h"
+#include "ui/TrayIcon.h"
 
 namespace qm::ui {
 namespace {
@@ -50,7 +50,7 @@ class AutostartSwitch : public ::testing::Test {
 };
 
 TEST_F(AutostartSwitch, TrayItemAndAboutCheckBoxWriteAndRemoveTheEntry) {
-    CTrayIcon tray(keyText);
+    TrayIcon tray(keyText);
     QAction* item = tray.autostartAction();
     ASSERT_NE(item, nullptr);
     tray.menu();
@@ -72,7 +72,7 @@ TEST_F(AutostartSwitch, TrayItemAndAboutCheckBoxWriteAndRemoveTheEntry) {
     EXPECT_NE(entry.find("Exec=\"" + platform::executablePath() + "\" /Start\n"), std::string::npos)
         << entry;
 
-    CAboutDlg about(keyText, nullptr);
+    AboutDialog about(keyText, nullptr);
     about.show();
     QCheckBox* box = about.autostartBox();
     ASSERT_NE(box, nullptr);
@@ -93,7 +93,7 @@ TEST_F(AutostartSwitch, TrayItemAndAboutCheckBoxWriteAndRemoveTheEntry) {
 }
 
 TEST_F(AutostartSwitch, TrayTipNamesTheRuleOnlyWhileNoKeyboardIsInUse) {
-    CTrayIcon tray(keyText);
+    TrayIcon tray(keyText);
     bool refused = true;
     int checks = 0;
     tray.add(keyText("KEYBOARD_TRAY_DESC"), ids::kIconApp);

@@ -1,4 +1,4 @@
-// The profile manager window (dialog 131): the list of profiles with a single
+// The profile manager dialog: the list of profiles with a single
 // check mark for the active one, New/Open/Remove for profile files, and OK,
 // Cancel and Apply. The rules live in profiles::ProfileManager; this window
 // shows the model and forwards the clicks.
@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "profiles/ProfileManager.h"
-#include "ui/CBaseDialog.h"
-#include "ui/CPngButton.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinnedDialog.h"
 
 namespace qm::ui {
 
-class CQuillmapDlg;
-class CReportCtrl;
+class MainWindow;
+class ReportTable;
 
 // What a window asks of a file dialog. Tests answer it without a dialog.
 struct FileRequest {
@@ -33,7 +33,7 @@ using FileChooser = std::function<QString(QWidget* parent, const FileRequest& re
 // The desktop's file dialogs.
 QString chooseWithFileDialog(QWidget* parent, const FileRequest& request);
 
-class CQuillmap_DlgProfile : public CBaseDialog {
+class ProfileManagerDialog : public SkinnedDialog {
     Q_OBJECT
   public:
     static constexpr int kResourceId = 131;
@@ -45,16 +45,16 @@ class CQuillmap_DlgProfile : public CBaseDialog {
     static constexpr int kCancel = 2;
     static constexpr int kApply = 1012;
 
-    explicit CQuillmap_DlgProfile(CQuillmapDlg& window);
-    ~CQuillmap_DlgProfile() override;
+    explicit ProfileManagerDialog(MainWindow& window);
+    ~ProfileManagerDialog() override;
 
     // Opening: skin and pictures (once), layout, a fresh list; shown modally.
     void openDialog();
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     profiles::ProfileManager& model() { return *model_; }
-    CReportCtrl* list() const { return list_; }
-    CPngButton* button(int id) const;
+    ReportTable* list() const { return list_; }
+    SkinButton* button(int id) const;
     // A click on one of the buttons, as the control's own click does.
     void command(int id);
 
@@ -71,9 +71,9 @@ class CQuillmap_DlgProfile : public CBaseDialog {
     void sync();
     void rebuildRows();
 
-    CQuillmapDlg& window_;
+    MainWindow& window_;
     std::unique_ptr<profiles::ProfileManager> model_;
-    CReportCtrl* list_ = nullptr;
+    ReportTable* list_ = nullptr;
     FileChooser chooser_ = chooseWithFileDialog;
     bool syncing_ = false;
     bool closing_ = false;
@@ -81,6 +81,6 @@ class CQuillmap_DlgProfile : public CBaseDialog {
 
 // Creates the profile manager, the profile button's menu and the firmware
 // update dialog and installs their hooks on the main window.
-void attachProfileWindows(CQuillmapDlg& window);
+void attachProfileWindows(MainWindow& window);
 
 }  // namespace qm::ui

@@ -21,17 +21,17 @@
 #include "device/TrayIconWorkers.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/LinkLightingPort.h"
+#include "ui/AboutDialog.h"
 #include "ui/BusyIndicator.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CBaseDialog.h"
 #include "ui/KeyViewButtons.h"
 #include "ui/MainContext.h"
 #include "ui/QtMainWindowLink.h"
 #include "ui/QtUserPrompt.h"
+#include "ui/SkinnedDialog.h"
 
 namespace qm::ui {
 
-class CTrayIcon;
+class TrayIcon;
 
 // What the secondary windows install on the main window (see AttachDialogs):
 // how to open and close them and what the configuration logic may ask of them.
@@ -58,11 +58,11 @@ struct DialogHooks {
     std::vector<std::function<void()>> textsRefreshed;
 };
 
-class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public config::ConfigWindow {
+class MainWindow : public SkinnedDialog, public WindowMessageTarget, public config::ConfigWindow {
     Q_OBJECT
   public:
-    explicit CQuillmapDlg(MainContext& context);
-    ~CQuillmapDlg() override;
+    explicit MainWindow(MainContext& context);
+    ~MainWindow() override;
 
     // The window's initialisation, in order: skin, threads, document, pictures,
     // controls, per-user folder, lighting, tray icon, the init message, the
@@ -100,10 +100,10 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public conf
     bool exited() const { return exited_; }
     QtUserPrompt& prompt() { return prompt_; }
     QtMainWindowLink& windowLink() { return link_; }
-    CPngButton* control(int id) const;
+    SkinButton* control(int id) const;
     KeyViewButtons& keyView() { return *keyView_; }
-    CTrayIcon& tray() { return *tray_; }
-    CAboutDlg* about() const { return about_; }
+    TrayIcon& tray() { return *tray_; }
+    AboutDialog* about() const { return about_; }
     lighting::LightingPanel& lightingPanel() { return *panel_; }
     config::ConfigSession& session() { return *session_; }
     BusyIndicator& busyIndicator() { return *busy_; }
@@ -158,7 +158,7 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public conf
     QtMainWindowLink link_;
     MainSurfaces surfaces_;
     std::unique_ptr<KeyViewButtons> keyView_;
-    std::map<int, CPngButton*> controls_;
+    std::map<int, SkinButton*> controls_;
 
     // Device threads.
     device::ThreadControl threadControl_;
@@ -178,8 +178,8 @@ class CQuillmapDlg : public CBaseDialog, public WindowMessageTarget, public conf
     std::unique_ptr<lighting::LightingPanel> panel_;
 
     platform::NamedEvents namedEvents_;
-    std::unique_ptr<CTrayIcon> tray_;
-    QPointer<CAboutDlg> about_;
+    std::unique_ptr<TrayIcon> tray_;
+    QPointer<AboutDialog> about_;
     std::map<int, QTimer*> timers_;
     bool previewFirstTick_ = true;
     bool inPreview_ = false;

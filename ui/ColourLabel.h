@@ -1,4 +1,4 @@
-// A label painted transparently over the dialog's background picture in a
+// The colour label: a label painted transparently over the dialog's background picture in a
 // colour of its own (white unless told otherwise).
 #pragma once
 
@@ -7,12 +7,12 @@
 
 namespace qm::ui {
 
-class ColorStatic : public QLabel {
+class ColourLabel : public QLabel {
     Q_OBJECT
   public:
-    explicit ColorStatic(QWidget* parent = nullptr);
+    explicit ColourLabel(QWidget* parent = nullptr);
 
-    void setTextColour(uint32_t colorRef);
+    void setTextColour(uint32_t colourRef);
     uint32_t textColour() const { return colour_; }
     void setFontSize(int pointSize);
 

@@ -1,11 +1,11 @@
-#include "ui/CTrayIcon.h"
+#include "ui/TrayIcon.h"
 
 #include "ui/AppIcons.h"
 #include "ui/MainWindowIds.h"
 
 namespace qm::ui {
 
-CTrayIcon::CTrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::move(text)) {
+TrayIcon::TrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::move(text)) {
     const struct {
         int id;
         bool separatorBefore;
@@ -42,11 +42,11 @@ CTrayIcon::CTrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::m
     });
 }
 
-bool CTrayIcon::available() {
+bool TrayIcon::available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QMenu* CTrayIcon::menu() {
+QMenu* TrayIcon::menu() {
     for (QAction* action : menu_.actions()) {
         switch (action->data().toInt()) {
             case ids::kCmdOpen:
@@ -70,12 +70,12 @@ QMenu* CTrayIcon::menu() {
     return &menu_;
 }
 
-void CTrayIcon::setAccessCheck(std::function<bool()> refused) {
+void TrayIcon::setAccessCheck(std::function<bool()> refused) {
     refused_ = std::move(refused);
     refreshTip();
 }
 
-void CTrayIcon::refreshTip() {
+void TrayIcon::refreshTip() {
     const bool noKeyboard = resource_ == ids::kIconApp;
     const bool refused = noKeyboard && refused_ && refused_();
     tray_.setToolTip(text_(refused ? "KEYBOARD_TRAY_NO_ACCESS" : "KEYBOARD_TRAY_DESC"));
@@ -88,7 +88,7 @@ void CTrayIcon::refreshTip() {
     }
 }
 
-bool CTrayIcon::add(const QString& tip, int resource) {
+bool TrayIcon::add(const QString& tip, int resource) {
     tray_.setToolTip(tip);
     setIcon(resource);
     if (refused_) {
@@ -102,12 +102,12 @@ bool CTrayIcon::add(const QString& tip, int resource) {
     return true;
 }
 
-void CTrayIcon::remove() {
+void TrayIcon::remove() {
     accessTimer_.stop();
     tray_.hide();
 }
 
-void CTrayIcon::setIcon(int resource) {
+void TrayIcon::setIcon(int resource) {
     const bool wasNoKeyboard = resource_ == ids::kIconApp;
     resource_ = resource;
     tray_.setIcon(appIcon(resource));

@@ -1,8 +1,7 @@
-// The report list of the macro editor and the profile manager: columns, rows
+// The report table: the list of the macro editor and the profile manager: columns, rows
 // with item data and per-cell text colours, single-choice check boxes, and
 // in-place cell editing driven by callbacks (an edit field, or a drop-down list
-// the owner places over the cell). A finished edit is announced with cellEdited,
-// the stand-in for the list's 0xA712 message to its parent.
+// the owner places over the cell). A finished edit is announced with cellEdited.
 #pragma once
 
 #include <QLineEdit>
@@ -14,7 +13,7 @@ class QComboBox;
 
 namespace qm::ui {
 
-class CReportCtrl : public QTableWidget {
+class ReportTable : public QTableWidget {
     Q_OBJECT
   public:
     enum CheckMode { NoChecks = 0, SingleChoice = 2 };
@@ -29,7 +28,7 @@ class CReportCtrl : public QTableWidget {
     using EndEdit = std::function<bool(int row, int column, const QString& text)>;
     using CheckChanged = std::function<void(int row)>;
 
-    explicit CReportCtrl(QWidget* parent = nullptr);
+    explicit ReportTable(QWidget* parent = nullptr);
 
     int insertColumn(int position, const QString& title, Qt::Alignment format, int width);
     int insertRow(int position, const QString& firstCell);
@@ -37,7 +36,7 @@ class CReportCtrl : public QTableWidget {
     QString cellText(int row, int column) const;
     void setRowData(int row, qulonglong data);
     qulonglong rowData(int row) const;
-    void setCellTextColour(int row, int column, uint32_t colorRef);
+    void setCellTextColour(int row, int column, uint32_t colourRef);
     void selectRow(int row);
     // First row with the state, at or after `from`; -1 when none.
     int firstRowWith(RowState state, int from = 0) const;

@@ -1,4 +1,4 @@
-#include "ui/CQuillmap_DlgUpdate.h"
+#include "ui/FirmwareUpdateDialog.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -7,8 +7,8 @@
 #include <QPointer>
 
 #include "app/SkinLayout.h"
-#include "ui/CQuillmapDlg.h"
-#include "ui/ColorStatic.h"
+#include "ui/ColourLabel.h"
+#include "ui/MainWindow.h"
 
 namespace qm::ui {
 
@@ -31,10 +31,10 @@ struct NamedButton {
     const char* layoutKey;
 };
 constexpr NamedButton kButtons[] = {
-    {CQuillmap_DlgUpdate::kOpen, "CONTROL_OPENButton"},
-    {CQuillmap_DlgUpdate::kUpdate, "CONTROL_UPButton"},
-    {CQuillmap_DlgUpdate::kCancelUpdate, "CONTROL_CUPButton"},
-    {CQuillmap_DlgUpdate::kBackup, "CONTROL_BACKUPButton"},
+    {FirmwareUpdateDialog::kOpen, "CONTROL_OPENButton"},
+    {FirmwareUpdateDialog::kUpdate, "CONTROL_UPButton"},
+    {FirmwareUpdateDialog::kCancelUpdate, "CONTROL_CUPButton"},
+    {FirmwareUpdateDialog::kBackup, "CONTROL_BACKUPButton"},
 };
 
 // The path is shown, never typed: it only comes from Browse.
@@ -49,15 +49,15 @@ QComboBox QLineEdit { background: transparent; color: #d7dbe1; border: none; }
 
 }  // namespace
 
-CQuillmap_DlgUpdate::CQuillmap_DlgUpdate(CQuillmapDlg& window)
-    : CBaseDialog(kResourceId, &window,
-                  QString::fromStdString(window.context().paths.updateSkinFile),
-                  QString::fromStdString(window.context().paths.skinFolder)),
+FirmwareUpdateDialog::FirmwareUpdateDialog(MainWindow& window)
+    : SkinnedDialog(kResourceId, &window,
+                    QString::fromStdString(window.context().paths.updateSkinFile),
+                    QString::fromStdString(window.context().paths.skinFolder)),
       window_(window),
       model_(std::make_unique<profiles::FirmwareUpdate>(window.session(),
                                                         window.context().paths.packageFolder)) {
     setObjectName("updateDialog");
-    label_ = new ColorStatic(this);
+    label_ = new ColourLabel(this);
     label_->setObjectName(QString("control%1").arg(kLabel));
     label_->setFontSize(9);
     label_->setTextColour(0xD2CCC8);
@@ -72,13 +72,13 @@ CQuillmap_DlgUpdate::CQuillmap_DlgUpdate(CQuillmapDlg& window)
     }
 }
 
-CQuillmap_DlgUpdate::~CQuillmap_DlgUpdate() = default;
+FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
 
-CPngButton* CQuillmap_DlgUpdate::button(int id) const {
+SkinButton* FirmwareUpdateDialog::button(int id) const {
     return skinButton(id);
 }
 
-bool CQuillmap_DlgUpdate::loadSkin() {
+bool FirmwareUpdateDialog::loadSkin() {
     if (background().isNull() && !initSkin()) {
         return false;
     }
@@ -95,7 +95,7 @@ bool CQuillmap_DlgUpdate::loadSkin() {
     return true;
 }
 
-void CQuillmap_DlgUpdate::placeControls() {
+void FirmwareUpdateDialog::placeControls() {
     const app::SkinLayout skin(skinIni().toStdString());
     const app::ControlPlacement l = skin.plainControl("CONTROL_UPStatic");
     label_->setGeometry(l.x, l.y, l.w, l.h);
@@ -104,14 +104,14 @@ void CQuillmap_DlgUpdate::placeControls() {
     pathBox_->setGeometry(box.x + 1, box.y + 1, std::max(box.w - 2, 1), std::max(box.h - 2, 1));
     for (const NamedButton& b : kButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = skinButton(b.id);
+        SkinButton* button = skinButton(b.id);
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setEnabled(p.enabled);
     }
 }
 
-void CQuillmap_DlgUpdate::showPath() {
+void FirmwareUpdateDialog::showPath() {
     const QString path = QString::fromStdString(model_->updateFilePath());
     pathBox_->setEditText(path);
     pathBox_->setToolTip(path);
@@ -120,7 +120,7 @@ void CQuillmap_DlgUpdate::showPath() {
     update();
 }
 
-void CQuillmap_DlgUpdate::openDialog() {
+void FirmwareUpdateDialog::openDialog() {
     if (isVisible()) {
         raise();
         activateWindow();
@@ -139,7 +139,7 @@ void CQuillmap_DlgUpdate::openDialog() {
     activateWindow();
 }
 
-void CQuillmap_DlgUpdate::command(int id) {
+void FirmwareUpdateDialog::command(int id) {
     switch (id) {
         case kOpen: {
             const QString folder = QString::fromStdString(model_->packageFolder());
@@ -177,11 +177,11 @@ void CQuillmap_DlgUpdate::command(int id) {
     }
 }
 
-void CQuillmap_DlgUpdate::reject() {
-    CBaseDialog::reject();
+void FirmwareUpdateDialog::reject() {
+    SkinnedDialog::reject();
 }
 
-void CQuillmap_DlgUpdate::keyPressEvent(QKeyEvent* event) {
+void FirmwareUpdateDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         window_.openHelp();
         return;
@@ -190,11 +190,11 @@ void CQuillmap_DlgUpdate::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    CBaseDialog::keyPressEvent(event);
+    SkinnedDialog::keyPressEvent(event);
 }
 
-void attachUpdateDialog(CQuillmapDlg& window) {
-    QPointer<CQuillmap_DlgUpdate> dialog = new CQuillmap_DlgUpdate(window);
+void attachUpdateDialog(MainWindow& window) {
+    QPointer<FirmwareUpdateDialog> dialog = new FirmwareUpdateDialog(window);
     window.hooks().openUpdateDialog = [dialog] {
         if (dialog) {
             dialog->openDialog();

@@ -1,4 +1,4 @@
-// The key assignment dialog (dialog 134): four pages behind four tabs (single
+// The key assignment dialog: four pages behind four tabs (single
 // key with its key capture or a mouse function, macro, multimedia, keyboard
 // function), skinned from Skins/Composite.ini and one set of state pictures
 // per page. It shows the KeyDialogModel and the MacroEditor and forwards the
@@ -15,17 +15,17 @@
 
 #include "editing/KeyDialogModel.h"
 #include "editing/MacroEditor.h"
-#include "ui/CBaseDialog.h"
-#include "ui/CPngButton.h"
-#include "ui/ColorStatic.h"
+#include "ui/ColourLabel.h"
 #include "ui/KeyCapture.h"
 #include "ui/MacroPage.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinnedDialog.h"
 
 namespace qm::ui {
 
-class CQuillmapDlg;
+class MainWindow;
 
-class Quillmap_DlgComposite : public CBaseDialog {
+class KeyAssignmentDialog : public SkinnedDialog {
     Q_OBJECT
   public:
     static constexpr int kResourceId = 134;
@@ -41,8 +41,8 @@ class Quillmap_DlgComposite : public CBaseDialog {
     static constexpr int kMultimediaText = 1202;
     static constexpr int kFunctionText = 1203;
 
-    Quillmap_DlgComposite(CQuillmapDlg& window, platform::TickClock& clock);
-    ~Quillmap_DlgComposite() override;
+    KeyAssignmentDialog(MainWindow& window, platform::TickClock& clock);
+    ~KeyAssignmentDialog() override;
 
     // A key button, G button or the macro-edit button 1007 was clicked: opens
     // the dialog for it, modal, unless it is open already.
@@ -59,7 +59,7 @@ class Quillmap_DlgComposite : public CBaseDialog {
     editing::MacroEditor& editor() { return editor_; }
     MacroPage& macroPage() { return *macroPage_; }
     KeyCapture& capture() { return capture_; }
-    CPngButton* control(int id) const;
+    SkinButton* control(int id) const;
     QLineEdit* keyEdit() const { return keyEdit_; }
     QComboBox* mouseList() const { return mouseList_; }
     QListWidget* multimediaList() const { return mediaList_; }
@@ -86,7 +86,7 @@ class Quillmap_DlgComposite : public CBaseDialog {
     void showState();
     const PageSurfaces& pageSurfaces() const;
 
-    CQuillmapDlg& window_;
+    MainWindow& window_;
     editing::MacroEditor editor_;
     editing::KeyDialogModel model_;
     KeyCapture capture_;
@@ -95,10 +95,10 @@ class Quillmap_DlgComposite : public CBaseDialog {
     PageSurfaces key_, macro_, macro2_, media_, function_;
     SkinSurface recording_;
 
-    std::map<int, CPngButton*> buttons_;
-    CPngButton* page_ = nullptr;
-    ColorStatic* title_ = nullptr;
-    std::map<int, ColorStatic*> labels_;
+    std::map<int, SkinButton*> buttons_;
+    SkinButton* page_ = nullptr;
+    ColourLabel* title_ = nullptr;
+    std::map<int, ColourLabel*> labels_;
     QLineEdit* keyEdit_ = nullptr;
     QComboBox* mouseList_ = nullptr;
     QListWidget* mediaList_ = nullptr;
@@ -108,6 +108,6 @@ class Quillmap_DlgComposite : public CBaseDialog {
 };
 
 // Creates the dialog as a child of the main window and installs its hooks.
-void attachKeyDialog(CQuillmapDlg& window);
+void attachKeyDialog(MainWindow& window);
 
 }  // namespace qm::ui

@@ -1,4 +1,4 @@
-#include "ui/CPngButton.h"
+#include "ui/SkinButton.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "ui/WinColor.h"
+#include "ui/WinColour.h"
 
 namespace qm::ui {
 
@@ -25,7 +25,7 @@ Qt::Alignment alignmentFor(unsigned format) {
 
 }  // namespace
 
-CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
+SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -38,12 +38,12 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
     });
 }
 
-void CPngButton::setSurfaces(const StateSurfaces& surfaces) {
+void SkinButton::setSurfaces(const StateSurfaces& surfaces) {
     surfaces_ = surfaces;
     update();
 }
 
-void CPngButton::setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,
+void SkinButton::setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,
                                   bool selectionMode, bool isSelected) {
     unselectedSurface_ = unselected;
     selectedSurface_ = selected;
@@ -52,28 +52,28 @@ void CPngButton::setSelectionPair(const SkinSurface* unselected, const SkinSurfa
     update();
 }
 
-void CPngButton::setSelected(bool isSelected) {
+void SkinButton::setSelected(bool isSelected) {
     selected_ = isSelected;
     update();
 }
 
-void CPngButton::setPictureOrigin(QPoint origin) {
+void SkinButton::setPictureOrigin(QPoint origin) {
     origin_ = origin;
     update();
 }
 
-void CPngButton::setMarked(bool marked) {
+void SkinButton::setMarked(bool marked) {
     marked_ = marked;
     update();
 }
 
-void CPngButton::setFrameMode(bool on, QColor colour) {
+void SkinButton::setFrameMode(bool on, QColor colour) {
     frameMode_ = on;
     frameColour_ = colour;
     update();
 }
 
-void CPngButton::setOverlay(std::optional<QColor> colour) {
+void SkinButton::setOverlay(std::optional<QColor> colour) {
     if (overlay_ == colour) {
         return;
     }
@@ -81,7 +81,7 @@ void CPngButton::setOverlay(std::optional<QColor> colour) {
     update();
 }
 
-void CPngButton::setTextStyle(bool textOn, int pointSize, const QString& face,
+void SkinButton::setTextStyle(bool textOn, int pointSize, const QString& face,
                               const TextColours& colours, unsigned format) {
     textOn_ = textOn;
     pointSize_ = pointSize;
@@ -91,27 +91,27 @@ void CPngButton::setTextStyle(bool textOn, int pointSize, const QString& face,
     update();
 }
 
-void CPngButton::setTextOn(bool on) {
+void SkinButton::setTextOn(bool on) {
     textOn_ = on;
     update();
 }
 
-void CPngButton::setPadding(QMargins padding) {
+void SkinButton::setPadding(QMargins padding) {
     padding_ = padding;
     update();
 }
 
-void CPngButton::setAngle(int tenthsOfDegree) {
+void SkinButton::setAngle(int tenthsOfDegree) {
     angle_ = tenthsOfDegree;
     update();
 }
 
-void CPngButton::setBold(bool bold) {
+void SkinButton::setBold(bool bold) {
     bold_ = bold;
     update();
 }
 
-void CPngButton::setTooltipText(const QString& text, bool active) {
+void SkinButton::setTooltipText(const QString& text, bool active) {
     tooltip_ = text;
     tooltipActive_ = active;
     // Kept for accessibility tools and QWhatsThis; showing is our own, with the
@@ -123,7 +123,7 @@ void CPngButton::setTooltipText(const QString& text, bool active) {
     }
 }
 
-CPngButton::Look CPngButton::currentLook() const {
+SkinButton::Look SkinButton::currentLook() const {
     if (!isEnabled()) {
         return Look::Disabled;
     }
@@ -142,7 +142,7 @@ CPngButton::Look CPngButton::currentLook() const {
     return Look::Normal;
 }
 
-const SkinSurface* CPngButton::surfaceFor(Look look) const {
+const SkinSurface* SkinButton::surfaceFor(Look look) const {
     switch (look) {
         case Look::Disabled:
             return surfaces_.disabled;
@@ -162,7 +162,7 @@ const SkinSurface* CPngButton::surfaceFor(Look look) const {
     return surfaces_.normal;
 }
 
-uint32_t CPngButton::textColourFor(Look look) const {
+uint32_t SkinButton::textColourFor(Look look) const {
     switch (look) {
         case Look::Disabled:
             return colours_[3];
@@ -180,11 +180,11 @@ uint32_t CPngButton::textColourFor(Look look) const {
     return colours_[0];
 }
 
-QSize CPngButton::sizeHint() const {
+QSize SkinButton::sizeHint() const {
     return size();
 }
 
-void CPngButton::paintEvent(QPaintEvent*) {
+void SkinButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Look look = currentLook();
     const SkinSurface* surface = surfaceFor(look);
@@ -213,7 +213,7 @@ void CPngButton::paintEvent(QPaintEvent*) {
         font.setPointSize(pointSize_);
         font.setWeight(bold_ ? QFont::Black : QFont::Normal);
         painter.setFont(font);
-        painter.setPen(fromColorRef(textColourFor(look)));
+        painter.setPen(fromColourRef(textColourFor(look)));
         QRect textRect =
             rect().adjusted(padding_.left(), padding_.top(), padding_.right(), padding_.bottom());
         const int flags =
@@ -236,7 +236,7 @@ void CPngButton::paintEvent(QPaintEvent*) {
     }
 }
 
-void CPngButton::enterEvent(QEnterEvent* event) {
+void SkinButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
     if (tooltipActive_) {
@@ -245,7 +245,7 @@ void CPngButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
 }
 
-void CPngButton::leaveEvent(QEvent* event) {
+void SkinButton::leaveEvent(QEvent* event) {
     hovered_ = false;
     tooltipTimer_.stop();
     QToolTip::hideText();
@@ -253,7 +253,7 @@ void CPngButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) {
+void SkinButton::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double-click counts as a second press, so quick repeated clicks each act.
     mousePressEvent(event);
 }

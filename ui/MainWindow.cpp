@@ -1,4 +1,4 @@
-#include "ui/CQuillmapDlg.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,10 +20,10 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/WindowTags.h"
 #include "protocol/CommandSet.h"
+#include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CTrayIcon.h"
 #include "ui/MainWindowIds.h"
+#include "ui/TrayIcon.h"
 
 namespace qm::ui {
 
@@ -55,14 +55,14 @@ constexpr NamedButton kNamedButtons[] = {
 constexpr const char* kColour0Picture = "main_color0.jpg";
 constexpr const char* kColour1Picture = "main_color1.jpg";
 
-const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kCaptionFace = "Arial Unicode MS";
 
 }  // namespace
 
-CQuillmapDlg::CQuillmapDlg(MainContext& context)
-    : CBaseDialog(102, nullptr, QString::fromStdString(context.paths.mainSkinFile),
-                  QString::fromStdString(context.paths.skinFolder)),
+MainWindow::MainWindow(MainContext& context)
+    : SkinnedDialog(102, nullptr, QString::fromStdString(context.paths.mainSkinFile),
+                    QString::fromStdString(context.paths.skinFolder)),
       ctx_(context),
       prompt_(this),
       link_(this, *this),
@@ -72,8 +72,8 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
       namedEvents_(context.eventPrefix) {
     setObjectName("main");
     createControls();
-    tray_ = std::make_unique<CTrayIcon>([this](const char* key) { return text(key); }, this);
-    connect(tray_.get(), &CTrayIcon::command, this, [this](int id) { command(id); });
+    tray_ = std::make_unique<TrayIcon>([this](const char* key) { return text(key); }, this);
+    connect(tray_.get(), &TrayIcon::command, this, [this](int id) { command(id); });
     // A keyboard that refuses us is named in the tray tip while no keyboard is in use.
     tray_->setAccessCheck([this] {
         return device::checkKeyboardAccess(ctx_.backend) == device::KeyboardAccess::NoPermission;
@@ -89,8 +89,9 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
 
     lightingParams_ = std::make_unique<lighting::LightingParams>(lightingState_, lightingPort_,
                                                                  ctx_.userPaths.settingsFile);
-    userLighting_ = std::make_unique<lighting::UserLighting>(
-        *lightingParams_, lightingPort_, ctx_.userPaths.userFolder, ctx_.paths.colorTemplateFile());
+    userLighting_ = std::make_unique<lighting::UserLighting>(*lightingParams_, lightingPort_,
+                                                             ctx_.userPaths.userFolder,
+                                                             ctx_.paths.colourTemplateFile());
     hues_ = std::make_unique<lighting::ClockHueSource>();
     preview_ = std::make_unique<lighting::PreviewEngine>(*hues_);
     panel_ = std::make_unique<lighting::LightingPanel>(
@@ -99,20 +100,20 @@ CQuillmapDlg::CQuillmapDlg(MainContext& context)
         [this] { return config::switchProfile(*session_, ctx_.link.currentProfile()) == 1; });
 }
 
-CQuillmapDlg::~CQuillmapDlg() {
+MainWindow::~MainWindow() {
     stopThreads();
     trayWorkers_.waitForWorkers();
 }
 
-QString CQuillmapDlg::text(const char* key) const {
+QString MainWindow::text(const char* key) const {
     return QString::fromStdString(ctx_.language.text(key));
 }
 
-std::string CQuillmapDlg::textOf(std::string_view key) const {
+std::string MainWindow::textOf(std::string_view key) const {
     return ctx_.language.text(key);
 }
 
-CPngButton* CQuillmapDlg::control(int id) const {
+SkinButton* MainWindow::control(int id) const {
     auto it = controls_.find(id);
     if (it != controls_.end()) {
         return it->second;
@@ -120,7 +121,7 @@ CPngButton* CQuillmapDlg::control(int id) const {
     return keyView_ ? keyView_->button(id) : nullptr;
 }
 
-void CQuillmapDlg::createControls() {
+void MainWindow::createControls() {
     busy_ = new BusyIndicator(this);
     busy_->setObjectName("busy");
     // Apply blocks the loop while it sends: every frame it exchanges on this
@@ -134,7 +135,7 @@ void CQuillmapDlg::createControls() {
     connect(keyView_.get(), &KeyViewButtons::clicked, this,
             [this](int id) { keyButtonClicked(id); });
     for (const NamedButton& b : kNamedButtons) {
-        auto* button = new CPngButton(this);
+        auto* button = new SkinButton(this);
         button->setObjectName(QString("control%1").arg(b.id));
         button->setSurfaces(
             {&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled, nullptr});
@@ -143,11 +144,11 @@ void CQuillmapDlg::createControls() {
     }
 }
 
-void CQuillmapDlg::layoutControls() {
+void MainWindow::layoutControls() {
     const app::SkinLayout skin(ctx_.paths.mainSkinFile);
     for (const NamedButton& b : kNamedButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = controls_[b.id];
+        SkinButton* button = controls_[b.id];
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setEnabled(p.enabled);
@@ -161,7 +162,7 @@ void CQuillmapDlg::layoutControls() {
     controls_[ids::kLink]->setEnabled(controls_[ids::kLink]->isEnabled());
 }
 
-bool CQuillmapDlg::initDialog() {
+bool MainWindow::initDialog() {
     // 1. The skin: background, shape.
     if (!initSkin()) {
         return false;
@@ -230,7 +231,7 @@ bool CQuillmapDlg::initDialog() {
     return true;
 }
 
-void CQuillmapDlg::refreshTexts() {
+void MainWindow::refreshTexts() {
     controls_[ids::kMinimize]->setTooltipText(text("MAIN_MINIMIZE_PROMPT"), true);
     controls_[ids::kMenuButton]->setTooltipText(text("MAIN_MENU_PROMPT"), true);
     controls_[ids::kClose]->setTooltipText(text("MAIN_CLOSE_PROMPT"), true);
@@ -248,7 +249,7 @@ void CQuillmapDlg::refreshTexts() {
                     {ids::kCancel, "PROFILE_CANCLE", 8},
                     {ids::kApply, "PROFILE_APPLY", 8}};
     for (const auto& c : captions) {
-        CPngButton* b = controls_[c.id];
+        SkinButton* b = controls_[c.id];
         b->setText(text(c.key));
         b->setTextStyle(true, c.size, kCaptionFace, kCaptionColours);
     }
@@ -263,13 +264,13 @@ void CQuillmapDlg::refreshTexts() {
     }
 }
 
-void CQuillmapDlg::labelSwitchButton() {
-    CPngButton* b = controls_[ids::kSwitch];
+void MainWindow::labelSwitchButton() {
+    SkinButton* b = controls_[ids::kSwitch];
     b->setText(text(panelMode_ == 1 ? "MAIN_SWITCH_COLOR_TEXT" : "MAIN_SWITCH_FUNCTION_TEXT"));
     b->setTextStyle(true, 10, kCaptionFace, kCaptionColours);
 }
 
-intptr_t CQuillmapDlg::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+intptr_t MainWindow::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     switch (msg) {
         case platform::kMsgInit:
             if (wParam == platform::kInitTag) {
@@ -313,7 +314,7 @@ intptr_t CQuillmapDlg::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lP
     }
 }
 
-void CQuillmapDlg::startWindowTimer(uint32_t id, uint32_t ms) {
+void MainWindow::startWindowTimer(uint32_t id, uint32_t ms) {
     QTimer*& timer = timers_[int(id)];
     if (timer == nullptr) {
         timer = new QTimer(this);
@@ -322,23 +323,23 @@ void CQuillmapDlg::startWindowTimer(uint32_t id, uint32_t ms) {
     timer->start(int(ms));
 }
 
-void CQuillmapDlg::showTrayIcon(int resource) {
+void MainWindow::showTrayIcon(int resource) {
     tray_->setIcon(resource);
 }
 
-int CQuillmapDlg::trayIconResource() const {
+int MainWindow::trayIconResource() const {
     return tray_->icon();
 }
 
-int CQuillmapDlg::lastReportedState() const {
+int MainWindow::lastReportedState() const {
     return monitor_ ? monitor_->lastReportedState() : 0;
 }
 
-void CQuillmapDlg::hideMainWindow() {
+void MainWindow::hideMainWindow() {
     hide();
 }
 
-void CQuillmapDlg::openWindow() {
+void MainWindow::openWindow() {
     if (lastReportedState() == 1) {
         // The application window style: a task-bar entry while it is shown.
         setWindowFlag(Qt::Tool, false);
@@ -353,19 +354,19 @@ void CQuillmapDlg::openWindow() {
     }
 }
 
-void CQuillmapDlg::openHelp() {
+void MainWindow::openHelp() {
     platform::openWithDefaultApplication(ctx_.paths.helpPage());
 }
 
-void CQuillmapDlg::command(int id) {
+void MainWindow::command(int id) {
     switch (id) {
         case ids::kCmdOpen:
             openWindow();
             break;
         case ids::kCmdAbout:
             if (!about_) {
-                about_ = new CAboutDlg([this](const char* key) { return text(key); },
-                                       [this] { openHelp(); }, this);
+                about_ = new AboutDialog([this](const char* key) { return text(key); },
+                                         [this] { openHelp(); }, this);
             }
             about_->refreshTexts();
             about_->show();
@@ -459,7 +460,7 @@ void CQuillmapDlg::command(int id) {
     }
 }
 
-void CQuillmapDlg::reloadActiveProfile() {
+void MainWindow::reloadActiveProfile() {
     app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
     config::reloadFromKeyboard(*session_, false);
     updateProfileButtons();
@@ -467,7 +468,7 @@ void CQuillmapDlg::reloadActiveProfile() {
     lightingChanged();
 }
 
-void CQuillmapDlg::updateProfileButtons() {
+void MainWindow::updateProfileButtons() {
     const int active = protocol::getActiveProfile(ctx_.link);
     if (active < 0 || active > 2) {
         return;
@@ -481,7 +482,7 @@ void CQuillmapDlg::updateProfileButtons() {
     refreshProfileButton();
 }
 
-void CQuillmapDlg::profileClicked(int profile) {
+void MainWindow::profileClicked(int profile) {
     lightingParams_->setCurrentProfile(profile);
     ctx_.link.setCurrentProfile(profile);
     panel_->profileSwitched(profile);
@@ -503,7 +504,7 @@ void CQuillmapDlg::profileClicked(int profile) {
     keyView_->refresh(ctx_.document.master(), profile, session_->text);
 }
 
-void CQuillmapDlg::keyButtonClicked(int controlId) {
+void MainWindow::keyButtonClicked(int controlId) {
     const auto target = editing::keyViewTargetOf(controlId);
     // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
     if (panel_->state().panelActive && (!target || target->kind == editing::KeyViewTarget::Key)) {
@@ -533,27 +534,27 @@ void CQuillmapDlg::keyButtonClicked(int controlId) {
     }
 }
 
-void CQuillmapDlg::switchPanelMode() {
+void MainWindow::switchPanelMode() {
     panelMode_ = panelMode_ == 0 ? 1 : 0;
-    if (panelMode_ == 1 && surfaces_.color0.isNull()) {
-        surfaces_.color0.load(skinFile(kColour0Picture), size());
-        surfaces_.color1.load(skinFile(kColour1Picture), size());
+    if (panelMode_ == 1 && surfaces_.colour0.isNull()) {
+        surfaces_.colour0.load(skinFile(kColour0Picture), size());
+        surfaces_.colour1.load(skinFile(kColour1Picture), size());
     }
     labelSwitchButton();
     std::lock_guard lock(ctx_.document.masterLock());
     keyView_->setColourMode(panelMode_ == 1, ctx_.document.master(), ctx_.link.currentProfile());
 }
 
-void CQuillmapDlg::apply() {
+void MainWindow::apply() {
     config::applyAction(*session_);
 }
 
-void CQuillmapDlg::deviceRemoved() {
+void MainWindow::deviceRemoved() {
     closeSecondaryDialogs();
     setFocus();
 }
 
-void CQuillmapDlg::closeSecondaryDialogs() {
+void MainWindow::closeSecondaryDialogs() {
     if (about_) {
         about_->hide();
     }
@@ -562,7 +563,7 @@ void CQuillmapDlg::closeSecondaryDialogs() {
     }
 }
 
-void CQuillmapDlg::timerFired(int id) {
+void MainWindow::timerFired(int id) {
     switch (id) {
         case ids::kTimerPreview:
             if (previewFirstTick_) {
@@ -610,7 +611,7 @@ void CQuillmapDlg::timerFired(int id) {
     }
 }
 
-void CQuillmapDlg::exitPath() {
+void MainWindow::exitPath() {
     if (exited_) {
         return;
     }
@@ -631,7 +632,7 @@ void CQuillmapDlg::exitPath() {
     emit exitRequested(0);
 }
 
-void CQuillmapDlg::stopThreads() {
+void MainWindow::stopThreads() {
     if (threadsStopped_) {
         return;
     }
@@ -658,7 +659,7 @@ void CQuillmapDlg::stopThreads() {
 
 // --- keys::ConfigWindow
 
-void CQuillmapDlg::refreshKeyView(int profile) {
+void MainWindow::refreshKeyView(int profile) {
     std::lock_guard lock(ctx_.document.masterLock());
     keyView_->refresh(ctx_.document.master(), profile, session_->text);
     if (panelMode_ == 1) {
@@ -666,24 +667,24 @@ void CQuillmapDlg::refreshKeyView(int profile) {
     }
 }
 
-bool CQuillmapDlg::applyEnabled() const {
+bool MainWindow::applyEnabled() const {
     return applyEnabled_;
 }
 
-void CQuillmapDlg::setApplyEnabled(bool enabled) {
+void MainWindow::setApplyEnabled(bool enabled) {
     applyEnabled_ = enabled;
     if (auto it = controls_.find(ids::kApply); it != controls_.end()) {
         it->second->setEnabled(enabled);
     }
 }
 
-void CQuillmapDlg::showBusyIndicator() {
+void MainWindow::showBusyIndicator() {
     busy_->start();
     startWindowTimer(ids::kTimerBusy, BusyIndicator::kStepMs);
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
-void CQuillmapDlg::hideBusyIndicator() {
+void MainWindow::hideBusyIndicator() {
     if (auto it = timers_.find(ids::kTimerBusy); it != timers_.end()) {
         it->second->stop();
     }
@@ -691,37 +692,37 @@ void CQuillmapDlg::hideBusyIndicator() {
     QApplication::restoreOverrideCursor();
 }
 
-bool CQuillmapDlg::keyDialogOpen() const {
+bool MainWindow::keyDialogOpen() const {
     return hooks_.keyDialogOpen && hooks_.keyDialogOpen();
 }
 
-bool CQuillmapDlg::profileManagerHasUnappliedChanges() const {
+bool MainWindow::profileManagerHasUnappliedChanges() const {
     return hooks_.profileManagerHasUnappliedChanges && hooks_.profileManagerHasUnappliedChanges();
 }
 
-void CQuillmapDlg::sendApplyCommand() {
+void MainWindow::sendApplyCommand() {
     command(ids::kApply);
 }
 
-void CQuillmapDlg::profileManagerSelect(int index) {
+void MainWindow::profileManagerSelect(int index) {
     if (hooks_.profileManagerSelect) {
         hooks_.profileManagerSelect(index);
     }
 }
 
-void CQuillmapDlg::refreshProfileButton() {
+void MainWindow::refreshProfileButton() {
     if (hooks_.refreshProfileButton) {
         hooks_.refreshProfileButton();
     }
 }
 
-void CQuillmapDlg::lightingChanged() {
+void MainWindow::lightingChanged() {
     if (hooks_.lightingChanged) {
         hooks_.lightingChanged();
     }
 }
 
-void CQuillmapDlg::restoreFromFile() {
+void MainWindow::restoreFromFile() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), folder, "(*.qmp) (*.qmp);;(*.*) (*)");
@@ -730,7 +731,7 @@ void CQuillmapDlg::restoreFromFile() {
     }
 }
 
-void CQuillmapDlg::backup() {
+void MainWindow::backup() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     QString path = QFileDialog::getSaveFileName(this, QString(), folder + "/backup.qmp",
                                                 "(*.qmp) (*.qmp);;(*.*) (*)");
@@ -743,18 +744,18 @@ void CQuillmapDlg::backup() {
     config::backupToFile(*session_, path.toStdString());
 }
 
-void CQuillmapDlg::resetProfileLighting(int profile) {
+void MainWindow::resetProfileLighting(int profile) {
     panel_->restoreDefaults(profile);
     lightingChanged();
 }
 
-void CQuillmapDlg::selectFirstProfile() {
+void MainWindow::selectFirstProfile() {
     profileClicked(0);
 }
 
 // --- framework overrides
 
-void CQuillmapDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -771,40 +772,40 @@ void CQuillmapDlg::keyPressEvent(QKeyEvent* event) {
             openHelp();
             return;
         default:
-            CBaseDialog::keyPressEvent(event);
+            SkinnedDialog::keyPressEvent(event);
     }
 }
 
-void CQuillmapDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing hides; only the exit path ends the program.
     event->ignore();
     hide();
 }
 
-void CQuillmapDlg::reject() {
+void MainWindow::reject() {
     hide();
 }
 
-void CQuillmapDlg::accept() {
+void MainWindow::accept() {
     command(ids::kApply);
     hide();
 }
 
-void CQuillmapDlg::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized()) {
         resumePreview();
     }
-    CBaseDialog::changeEvent(event);
+    SkinnedDialog::changeEvent(event);
 }
 
-void CQuillmapDlg::showEvent(QShowEvent* event) {
-    CBaseDialog::showEvent(event);
+void MainWindow::showEvent(QShowEvent* event) {
+    SkinnedDialog::showEvent(event);
     if (!isMinimized()) {
         resumePreview();
     }
 }
 
-void CQuillmapDlg::resumePreview() {
+void MainWindow::resumePreview() {
     auto it = timers_.find(ids::kTimerPreview);
     if (it != timers_.end() && !it->second->isActive() && !exited_) {
         it->second->start(previewFirstTick_ ? 100 : 50);

@@ -1,4 +1,4 @@
-#include "ui/CAboutDlg.h"
+#include "ui/AboutDialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -13,7 +13,7 @@
 
 namespace qm::ui {
 
-CAboutDlg::CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent)
+AboutDialog::AboutDialog(Text text, std::function<void()> openHelp, QWidget* parent)
     : QDialog(parent), text_(std::move(text)), openHelp_(std::move(openHelp)) {
     setObjectName("about");
     auto* icon = new QLabel(this);
@@ -54,7 +54,7 @@ CAboutDlg::CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent)
     refreshTexts();
 }
 
-void CAboutDlg::refreshTexts() {
+void AboutDialog::refreshTexts() {
     setWindowTitle(text_("LANG_ABOUT_TITLE"));
     intro_->setText(text_("GUANYU_JIESHAO"));
     copyright_->setText(text_("GUANYU_BANQUAN"));
@@ -63,13 +63,13 @@ void CAboutDlg::refreshTexts() {
     autostart_->setChecked(autostartToggle_.enabled());
 }
 
-void CAboutDlg::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     // The tray menu may have changed it meanwhile.
     autostart_->setChecked(autostartToggle_.enabled());
     QDialog::showEvent(event);
 }
 
-bool CAboutDlg::event(QEvent* event) {
+bool AboutDialog::event(QEvent* event) {
     // F1 in the dialog opens the help page.
     if (event->type() == QEvent::WhatsThis || event->type() == QEvent::ShortcutOverride) {
         return QDialog::event(event);

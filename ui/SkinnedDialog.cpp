@@ -1,4 +1,4 @@
-#include "ui/CBaseDialog.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -8,14 +8,14 @@
 #include <cstdlib>
 
 #include "platform/IniFile.h"
-#include "ui/CPngButton.h"
+#include "ui/SkinButton.h"
 #include "ui/SkinSurface.h"
 #include "ui/WindowMask.h"
 
 namespace qm::ui {
 
-CBaseDialog::CBaseDialog(int resourceId, QWidget* parent, const QString& skinIni,
-                         const QString& skinFolder)
+SkinnedDialog::SkinnedDialog(int resourceId, QWidget* parent, const QString& skinIni,
+                             const QString& skinFolder)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       resourceId_(resourceId),
       skinIni_(skinIni),
@@ -23,11 +23,11 @@ CBaseDialog::CBaseDialog(int resourceId, QWidget* parent, const QString& skinIni
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-QString CBaseDialog::skinFile(const QString& name) const {
+QString SkinnedDialog::skinFile(const QString& name) const {
     return QDir(skinFolder_).filePath(name);
 }
 
-bool CBaseDialog::initSkin() {
+bool SkinnedDialog::initSkin() {
     const platform::IniFile ini(skinIni_.toStdString());
     const QString mainName = QString::fromStdString(ini.getString("SCREEN", "Main", ""));
     const QString maskName =
@@ -46,7 +46,7 @@ bool CBaseDialog::initSkin() {
     return true;
 }
 
-bool CBaseDialog::loadStatePictures(std::initializer_list<PictureFile> files) {
+bool SkinnedDialog::loadStatePictures(std::initializer_list<PictureFile> files) {
     for (const PictureFile& f : files) {
         if (!f.surface->load(skinFile(f.file), size())) {
             setSkinError(skinFile(f.file));
@@ -56,8 +56,8 @@ bool CBaseDialog::loadStatePictures(std::initializer_list<PictureFile> files) {
     return true;
 }
 
-CPngButton* CBaseDialog::addSkinButton(int id, std::function<void(int)> onCommand) {
-    auto* button = new CPngButton(this);
+SkinButton* SkinnedDialog::addSkinButton(int id, std::function<void(int)> onCommand) {
+    auto* button = new SkinButton(this);
     button->setObjectName(QString("control%1").arg(id));
     connect(button, &QAbstractButton::clicked, this,
             [onCommand = std::move(onCommand), id] { onCommand(id); });
@@ -65,17 +65,17 @@ CPngButton* CBaseDialog::addSkinButton(int id, std::function<void(int)> onComman
     return button;
 }
 
-CPngButton* CBaseDialog::skinButton(int id) const {
+SkinButton* SkinnedDialog::skinButton(int id) const {
     auto it = skinButtons_.find(id);
     return it != skinButtons_.end() ? it->second : nullptr;
 }
 
-void CBaseDialog::paintEvent(QPaintEvent*) {
+void SkinnedDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
 }
 
-void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+void SkinnedDialog::mousePressEvent(QMouseEvent* event) {
     // Dragging anywhere on the dialog's own surface moves it, as its title bar would.
     if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
         windowHandle()->startSystemMove();

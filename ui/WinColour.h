@@ -7,11 +7,11 @@
 
 namespace qm::ui {
 
-inline QColor fromColorRef(uint32_t bgr) {
+inline QColor fromColourRef(uint32_t bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-inline uint32_t toColorRef(const QColor& c) {
+inline uint32_t toColourRef(const QColor& c) {
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 

@@ -1,4 +1,4 @@
-// The firmware update window (dialog 149): the chosen updater program's path,
+// The firmware update dialog: the chosen updater program's path,
 // Browse, Update, Cancel and Back up. The rules live in profiles::FirmwareUpdate;
 // this window shows the path and forwards the clicks. Opened modally by the main
 // window's command 32780; a started update closes it.
@@ -8,18 +8,18 @@
 #include <memory>
 
 #include "profiles/FirmwareUpdate.h"
-#include "ui/CBaseDialog.h"
-#include "ui/CPngButton.h"
-#include "ui/CQuillmap_DlgProfile.h"
+#include "ui/ProfileManagerDialog.h"
+#include "ui/SkinButton.h"
+#include "ui/SkinnedDialog.h"
 
 class QComboBox;
 
 namespace qm::ui {
 
-class CQuillmapDlg;
-class ColorStatic;
+class MainWindow;
+class ColourLabel;
 
-class CQuillmap_DlgUpdate : public CBaseDialog {
+class FirmwareUpdateDialog : public SkinnedDialog {
     Q_OBJECT
   public:
     static constexpr int kResourceId = 149;
@@ -30,16 +30,16 @@ class CQuillmap_DlgUpdate : public CBaseDialog {
     static constexpr int kCancelUpdate = 1180;
     static constexpr int kBackup = 1182;
 
-    explicit CQuillmap_DlgUpdate(CQuillmapDlg& window);
-    ~CQuillmap_DlgUpdate() override;
+    explicit FirmwareUpdateDialog(MainWindow& window);
+    ~FirmwareUpdateDialog() override;
 
     void openDialog();
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     profiles::FirmwareUpdate& model() { return *model_; }
     QComboBox* pathBox() const { return pathBox_; }
-    ColorStatic* label() const { return label_; }
-    CPngButton* button(int id) const;
+    ColourLabel* label() const { return label_; }
+    SkinButton* button(int id) const;
     void command(int id);
 
     void reject() override;
@@ -52,13 +52,13 @@ class CQuillmap_DlgUpdate : public CBaseDialog {
     void placeControls();
     void showPath();
 
-    CQuillmapDlg& window_;
+    MainWindow& window_;
     std::unique_ptr<profiles::FirmwareUpdate> model_;
-    ColorStatic* label_ = nullptr;
+    ColourLabel* label_ = nullptr;
     QComboBox* pathBox_ = nullptr;
     FileChooser chooser_ = chooseWithFileDialog;
 };
 
-void attachUpdateDialog(CQuillmapDlg& window);
+void attachUpdateDialog(MainWindow& window);
 
 }  // namespace qm::ui

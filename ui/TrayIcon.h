@@ -1,4 +1,4 @@
-// The notification-area icon: its tip, its icon (128, 141 or 142) and its menu
+// The tray icon (notification-area icon): its tip, its icon (128, 141 or 142) and its menu
 // (Open, About, Exit, plus the firmware update), relabelled from the language
 // file each time it is shown. A double-click sends Open to the main window.
 #pragma once
@@ -13,12 +13,12 @@
 
 namespace qm::ui {
 
-class CTrayIcon : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
   public:
     using Text = std::function<QString(const char* key)>;
 
-    CTrayIcon(Text text, QObject* parent = nullptr);
+    TrayIcon(Text text, QObject* parent = nullptr);
 
     // Shows the icon when the desktop has a tray; false when it has none.
     bool add(const QString& tip, int resource);

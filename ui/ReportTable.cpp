@@ -1,4 +1,4 @@
-#include "ui/CReportCtrl.h"
+#include "ui/ReportTable.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <limits>
 
-#include "ui/WinColor.h"
+#include "ui/WinColour.h"
 
 namespace qm::ui {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kRowDataRole = Qt::UserRole + 1;
 }
 
-CReportCtrl::CReportCtrl(QWidget* parent) : QTableWidget(parent) {
+ReportTable::ReportTable(QWidget* parent) : QTableWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -25,10 +25,10 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setHighlightSections(false);
     setShowGrid(false);
     setWordWrap(false);
-    connect(this, &QTableWidget::itemChanged, this, &CReportCtrl::onItemChanged);
+    connect(this, &QTableWidget::itemChanged, this, &ReportTable::onItemChanged);
 }
 
-int CReportCtrl::insertColumn(int position, const QString& title, Qt::Alignment format, int width) {
+int ReportTable::insertColumn(int position, const QString& title, Qt::Alignment format, int width) {
     position = std::clamp(position, 0, columnCount());
     QTableWidget::insertColumn(position);
     auto* header = new QTableWidgetItem(title);
@@ -38,7 +38,7 @@ int CReportCtrl::insertColumn(int position, const QString& title, Qt::Alignment 
     return position;
 }
 
-QTableWidgetItem* CReportCtrl::cell(int row, int column) {
+QTableWidgetItem* ReportTable::cell(int row, int column) {
     QTableWidgetItem* it = item(row, column);
     if (it == nullptr && row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) {
         it = new QTableWidgetItem();
@@ -51,7 +51,7 @@ QTableWidgetItem* CReportCtrl::cell(int row, int column) {
     return it;
 }
 
-int CReportCtrl::insertRow(int position, const QString& firstCell) {
+int ReportTable::insertRow(int position, const QString& firstCell) {
     position = std::clamp(position, 0, rowCount());
     QTableWidget::insertRow(position);
     for (int c = 0; c < columnCount(); ++c) {
@@ -66,35 +66,35 @@ int CReportCtrl::insertRow(int position, const QString& firstCell) {
     return position;
 }
 
-void CReportCtrl::setCellText(int row, int column, const QString& text) {
+void ReportTable::setCellText(int row, int column, const QString& text) {
     if (QTableWidgetItem* it = cell(row, column)) {
         it->setText(text);
     }
 }
 
-QString CReportCtrl::cellText(int row, int column) const {
+QString ReportTable::cellText(int row, int column) const {
     const QTableWidgetItem* it = item(row, column);
     return it != nullptr ? it->text() : QString();
 }
 
-void CReportCtrl::setRowData(int row, qulonglong data) {
+void ReportTable::setRowData(int row, qulonglong data) {
     if (QTableWidgetItem* it = cell(row, 0)) {
         it->setData(kRowDataRole, data);
     }
 }
 
-qulonglong CReportCtrl::rowData(int row) const {
+qulonglong ReportTable::rowData(int row) const {
     const QTableWidgetItem* it = item(row, 0);
     return it != nullptr ? it->data(kRowDataRole).toULongLong() : 0;
 }
 
-void CReportCtrl::setCellTextColour(int row, int column, uint32_t colorRef) {
+void ReportTable::setCellTextColour(int row, int column, uint32_t colourRef) {
     if (QTableWidgetItem* it = cell(row, column)) {
-        it->setForeground(fromColorRef(colorRef));
+        it->setForeground(fromColourRef(colourRef));
     }
 }
 
-void CReportCtrl::selectRow(int row) {
+void ReportTable::selectRow(int row) {
     if (row < 0 || row >= rowCount()) {
         clearSelection();
         return;
@@ -102,7 +102,7 @@ void CReportCtrl::selectRow(int row) {
     setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int CReportCtrl::firstRowWith(RowState state, int from) const {
+int ReportTable::firstRowWith(RowState state, int from) const {
     for (int r = std::max(from, 0); r < rowCount(); ++r) {
         if (state == Selected && selectionModel()->isRowSelected(r, QModelIndex())) {
             return r;
@@ -114,7 +114,7 @@ int CReportCtrl::firstRowWith(RowState state, int from) const {
     return -1;
 }
 
-void CReportCtrl::deleteRowSelectNeighbour(int row) {
+void ReportTable::deleteRowSelectNeighbour(int row) {
     if (row < 0 || row >= rowCount()) {
         return;
     }
@@ -125,7 +125,7 @@ void CReportCtrl::deleteRowSelectNeighbour(int row) {
     selectRow(std::min(row, rowCount() - 1));
 }
 
-int CReportCtrl::moveRow(int row, int target) {
+int ReportTable::moveRow(int row, int target) {
     if (row < 0 || row >= rowCount()) {
         return -1;
     }
@@ -154,7 +154,7 @@ int CReportCtrl::moveRow(int row, int target) {
     return target;
 }
 
-void CReportCtrl::setCheckMode(CheckMode mode) {
+void ReportTable::setCheckMode(CheckMode mode) {
     checkMode_ = mode;
     updatingChecks_ = true;
     for (int r = 0; r < rowCount(); ++r) {
@@ -167,19 +167,19 @@ void CReportCtrl::setCheckMode(CheckMode mode) {
     updatingChecks_ = false;
 }
 
-bool CReportCtrl::isChecked(int row) const {
+bool ReportTable::isChecked(int row) const {
     const QTableWidgetItem* it = item(row, 0);
     return it != nullptr && it->data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
-void CReportCtrl::setChecked(int row, bool checked) {
+void ReportTable::setChecked(int row, bool checked) {
     if (checkMode_ != SingleChoice || row < 0 || row >= rowCount()) {
         return;
     }
     cell(row, 0)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void CReportCtrl::onItemChanged(QTableWidgetItem* changed) {
+void ReportTable::onItemChanged(QTableWidgetItem* changed) {
     if (updatingChecks_ || checkMode_ != SingleChoice || changed->column() != 0) {
         return;
     }
@@ -209,7 +209,7 @@ void CReportCtrl::onItemChanged(QTableWidgetItem* changed) {
     }
 }
 
-void CReportCtrl::editCell(int row, int column) {
+void ReportTable::editCell(int row, int column) {
     if (isEditing()) {
         finishEdit(true);
     }
@@ -236,7 +236,7 @@ void CReportCtrl::editCell(int row, int column) {
     editor_->setFocus();
 }
 
-QComboBox* CReportCtrl::placeDropDown(const QStringList& entries, int current) {
+QComboBox* ReportTable::placeDropDown(const QStringList& entries, int current) {
     if (!isEditing()) {
         return nullptr;
     }
@@ -254,11 +254,11 @@ QComboBox* CReportCtrl::placeDropDown(const QStringList& entries, int current) {
     return dropDown_;
 }
 
-void CReportCtrl::endEdit() {
+void ReportTable::endEdit() {
     finishEdit(true);
 }
 
-void CReportCtrl::finishEdit(bool accept) {
+void ReportTable::finishEdit(bool accept) {
     if (!isEditing()) {
         return;
     }
@@ -291,7 +291,7 @@ void CReportCtrl::finishEdit(bool accept) {
     }
 }
 
-bool CReportCtrl::eventFilter(QObject* watched, QEvent* event) {
+bool ReportTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ || watched == dropDown_) {
         if (event->type() == QEvent::FocusOut && watched == editor_) {
             QTimer::singleShot(0, this, [this] { finishEdit(true); });
@@ -311,7 +311,7 @@ bool CReportCtrl::eventFilter(QObject* watched, QEvent* event) {
     return QTableWidget::eventFilter(watched, event);
 }
 
-void CReportCtrl::mousePressEvent(QMouseEvent* event) {
+void ReportTable::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QTableWidget::mousePressEvent(event);
         return;
@@ -346,7 +346,7 @@ void CReportCtrl::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void CReportCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+void ReportTable::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double-click acts as a click: it may start an edit, never Qt's own editor.
     mousePressEvent(event);
 }

@@ -11,10 +11,10 @@ class QFrame;
 
 namespace qm::ui {
 
-class ColorPickerButton : public QPushButton {
+class ColourPickerButton : public QPushButton {
     Q_OBJECT
   public:
-    explicit ColorPickerButton(int controlId, QWidget* parent = nullptr);
+    explicit ColourPickerButton(int controlId, QWidget* parent = nullptr);
 
     int controlId() const { return controlId_; }
     QColor colour() const { return colour_; }

@@ -1,4 +1,4 @@
-// The picture button every skinned window is made of. Its look in each state is
+// The skin button: the picture button every skinned window is made of. Its look in each state is
 // a rectangle cut from that state's whole-window picture at the button's picture
 // origin; it can instead draw a coloured frame (lighting preview), lay a colour
 // overlay over the picture (preview tints and per-key colours), show a marked
@@ -38,15 +38,15 @@ inline constexpr unsigned SingleLine = 0x20;
 inline constexpr unsigned Default = Center | VCenter | SingleLine;  // 37
 }  // namespace drawtext
 
-class CPngButton : public QAbstractButton {
+class SkinButton : public QAbstractButton {
     Q_OBJECT
   public:
     enum class Look { Normal, Over, Down, Disabled, Marked, Selected, Unselected };
     // Text colours in the order normal, over, down, disabled, marked (0x00BBGGRR).
     using TextColours = std::array<uint32_t, 5>;
-    using AfterPaint = std::function<void(CPngButton*, bool usedNormal)>;
+    using AfterPaint = std::function<void(SkinButton*, bool usedNormal)>;
 
-    explicit CPngButton(QWidget* parent = nullptr);
+    explicit SkinButton(QWidget* parent = nullptr);
 
     void setSurfaces(const StateSurfaces& surfaces);
     void setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,

@@ -1,4 +1,4 @@
-// The About dialog: modeless, hidden (not destroyed) by OK and Cancel; its
+// The about dialog: modeless, hidden (not destroyed) by OK and Cancel; its
 // texts follow the language file.
 #pragma once
 
@@ -13,12 +13,12 @@ class QPushButton;
 
 namespace qm::ui {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
     using Text = std::function<QString(const char* key)>;
 
-    CAboutDlg(Text text, std::function<void()> openHelp, QWidget* parent = nullptr);
+    AboutDialog(Text text, std::function<void()> openHelp, QWidget* parent = nullptr);
 
     // The language message: title and texts again from the language file.
     void refreshTexts();

@@ -1,4 +1,4 @@
-#include "ui/Quillmap_DlgComposite.h"
+#include "ui/KeyAssignmentDialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 #include "editing/KeyDialogOnScreenKeyboard.h"
 #include "editing/KeyDialogPlacement.h"
 #include "keys/KeyCatalogue.h"
-#include "ui/CQuillmapDlg.h"
+#include "ui/MainWindow.h"
 
 namespace qm::ui {
 
@@ -18,7 +18,7 @@ namespace {
 
 namespace dlg = editing::dlg;
 
-const CPngButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
 constexpr const char* kFace = "Arial Unicode MS";
 constexpr uint32_t kLabelColour = 0xE4E4E4;
 
@@ -60,11 +60,11 @@ struct Label {
     const char* textKey;
 };
 constexpr Label kLabels[] = {
-    {Quillmap_DlgComposite::kKeyboardLabel, "FUNC_KEY_RADIO_KB_STATIC", "IDS_MACRO_KB_KEY"},
-    {Quillmap_DlgComposite::kMouseLabel, "FUNC_KEY_RADIO_MOU_STATIC", "IDS_MACRO_MOU_KEY"},
-    {Quillmap_DlgComposite::kSingleKeyText, "TISHI_SINGLE_STATIC", "SINGLE_STATIC"},
-    {Quillmap_DlgComposite::kMultimediaText, "MEDIA_SETTING_TISHI", "MEDIA_EDIT_TISHI"},
-    {Quillmap_DlgComposite::kFunctionText, "FUNCTION_KEY_SETTING_TISHI", "FUNCTION_TISHI"},
+    {KeyAssignmentDialog::kKeyboardLabel, "FUNC_KEY_RADIO_KB_STATIC", "IDS_MACRO_KB_KEY"},
+    {KeyAssignmentDialog::kMouseLabel, "FUNC_KEY_RADIO_MOU_STATIC", "IDS_MACRO_MOU_KEY"},
+    {KeyAssignmentDialog::kSingleKeyText, "TISHI_SINGLE_STATIC", "SINGLE_STATIC"},
+    {KeyAssignmentDialog::kMultimediaText, "MEDIA_SETTING_TISHI", "MEDIA_EDIT_TISHI"},
+    {KeyAssignmentDialog::kFunctionText, "FUNCTION_KEY_SETTING_TISHI", "FUNCTION_TISHI"},
 };
 
 bool isTab(int id) {
@@ -73,10 +73,10 @@ bool isTab(int id) {
 
 }  // namespace
 
-Quillmap_DlgComposite::Quillmap_DlgComposite(CQuillmapDlg& window, platform::TickClock& clock)
-    : CBaseDialog(kResourceId, &window,
-                  QString::fromStdString(window.context().paths.compositeSkinFile),
-                  QString::fromStdString(window.context().paths.skinFolder)),
+KeyAssignmentDialog::KeyAssignmentDialog(MainWindow& window, platform::TickClock& clock)
+    : SkinnedDialog(kResourceId, &window,
+                    QString::fromStdString(window.context().paths.compositeSkinFile),
+                    QString::fromStdString(window.context().paths.skinFolder)),
       window_(window),
       editor_(window.session(), clock, &window.context().settings),
       model_(window.session(), editor_),
@@ -108,16 +108,16 @@ Quillmap_DlgComposite::Quillmap_DlgComposite(CQuillmapDlg& window, platform::Tic
     createControls();
 }
 
-Quillmap_DlgComposite::~Quillmap_DlgComposite() {
+KeyAssignmentDialog::~KeyAssignmentDialog() {
     capture_.remove();
     macroPage_.reset();
 }
 
-QString Quillmap_DlgComposite::text(const char* key) const {
+QString KeyAssignmentDialog::text(const char* key) const {
     return QString::fromStdString(window_.session().Text(key));
 }
 
-CPngButton* Quillmap_DlgComposite::control(int id) const {
+SkinButton* KeyAssignmentDialog::control(int id) const {
     auto it = buttons_.find(id);
     if (it != buttons_.end()) {
         return it->second;
@@ -125,26 +125,26 @@ CPngButton* Quillmap_DlgComposite::control(int id) const {
     return macroPage_ ? macroPage_->button(id) : nullptr;
 }
 
-void Quillmap_DlgComposite::createControls() {
-    page_ = new CPngButton(this);
+void KeyAssignmentDialog::createControls() {
+    page_ = new SkinButton(this);
     page_->setObjectName("control1033");
     page_->setAttribute(Qt::WA_TransparentForMouseEvents);
     page_->setFocusPolicy(Qt::NoFocus);
     for (const FrameButton& b : kFrameButtons) {
-        auto* button = new CPngButton(this);
+        auto* button = new SkinButton(this);
         button->setObjectName(QString("control%1").arg(b.id));
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         buttons_[b.id] = button;
     }
-    title_ = new ColorStatic(this);
+    title_ = new ColourLabel(this);
     title_->setObjectName("control1131");
     title_->setTextColour(0xFFFFFF);
     QFont titleFont(kFace, 12);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     for (const Label& l : kLabels) {
-        auto* label = new ColorStatic(this);
+        auto* label = new ColourLabel(this);
         label->setObjectName(QString("control%1").arg(l.id));
         label->setTextColour(kLabelColour);
         label->setWordWrap(true);
@@ -191,7 +191,7 @@ void Quillmap_DlgComposite::createControls() {
     }
 }
 
-void Quillmap_DlgComposite::loadPictures() {
+void KeyAssignmentDialog::loadPictures() {
     const QSize client = size();
     const struct {
         SkinSurface* surface;
@@ -231,11 +231,11 @@ void Quillmap_DlgComposite::loadPictures() {
     picturesLoaded_ = true;
 }
 
-void Quillmap_DlgComposite::layoutControls() {
+void KeyAssignmentDialog::layoutControls() {
     const app::SkinLayout skin(skinIni().toStdString());
     for (const FrameButton& b : kFrameButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = buttons_[b.id];
+        SkinButton* button = buttons_[b.id];
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
     }
@@ -264,7 +264,7 @@ void Quillmap_DlgComposite::layoutControls() {
     laidOut_ = true;
 }
 
-void Quillmap_DlgComposite::fillLists() {
+void KeyAssignmentDialog::fillLists() {
     const QSignalBlocker b1(mouseList_), b2(mediaList_), b3(functionList_);
     mouseList_->clear();
     for (const char* key :
@@ -283,7 +283,7 @@ void Quillmap_DlgComposite::fillLists() {
     }
 }
 
-void Quillmap_DlgComposite::openFor(int controlId) {
+void KeyAssignmentDialog::openFor(int controlId) {
     if (model_.isOpen()) {
         raise();
         activateWindow();
@@ -312,9 +312,9 @@ void Quillmap_DlgComposite::openFor(int controlId) {
     activateWindow();
 }
 
-void Quillmap_DlgComposite::placeWindow() {
+void KeyAssignmentDialog::placeWindow() {
     QScreen* screen = window_.screen();
-    CPngButton* button = window_.control(model_.button());
+    SkinButton* button = window_.control(model_.button());
     if (screen == nullptr) {
         return;
     }
@@ -331,7 +331,7 @@ void Quillmap_DlgComposite::placeWindow() {
     move(g.topLeft() + QPoint(at.x, at.y));
 }
 
-const Quillmap_DlgComposite::PageSurfaces& Quillmap_DlgComposite::pageSurfaces() const {
+const KeyAssignmentDialog::PageSurfaces& KeyAssignmentDialog::pageSurfaces() const {
     switch (model_.page()) {
         case editing::KeyDialogPage::Macro:
             return model_.macroEditMode() ? macro2_ : macro_;
@@ -345,7 +345,7 @@ const Quillmap_DlgComposite::PageSurfaces& Quillmap_DlgComposite::pageSurfaces()
     return key_;
 }
 
-void Quillmap_DlgComposite::showState() {
+void KeyAssignmentDialog::showState() {
     if (!picturesLoaded_) {
         return;
     }
@@ -413,7 +413,7 @@ void Quillmap_DlgComposite::showState() {
     updating_ = false;
 }
 
-void Quillmap_DlgComposite::refreshTexts() {
+void KeyAssignmentDialog::refreshTexts() {
     const bool macroEdit = model_.macroEditMode();
     title_->setText(text(macroEdit ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
     setWindowTitle(title_->text());
@@ -432,7 +432,7 @@ void Quillmap_DlgComposite::refreshTexts() {
                     {dlg::kCancel, "MACRO_CANCLE", false},
                     {dlg::kApply, "PROFILE_APPLY", false}};
     for (const auto& c : captions) {
-        CPngButton* b = buttons_[c.id];
+        SkinButton* b = buttons_[c.id];
         b->setText(macroEdit && c.hiddenInMacroEdit ? QString() : text(c.key));
         b->setTextStyle(true, 10, kFace, kCaptionColours);
     }
@@ -440,7 +440,7 @@ void Quillmap_DlgComposite::refreshTexts() {
     macroPage_->refreshTexts();
 }
 
-void Quillmap_DlgComposite::command(int id) {
+void KeyAssignmentDialog::command(int id) {
     if (!model_.isOpen()) {
         return;
     }
@@ -472,7 +472,7 @@ void Quillmap_DlgComposite::command(int id) {
     showState();
 }
 
-void Quillmap_DlgComposite::cancel() {
+void KeyAssignmentDialog::cancel() {
     if (!model_.isOpen()) {
         return;
     }
@@ -481,7 +481,7 @@ void Quillmap_DlgComposite::cancel() {
     hide();
 }
 
-void Quillmap_DlgComposite::keyPressEvent(QKeyEvent* event) {
+void KeyAssignmentDialog::keyPressEvent(QKeyEvent* event) {
     // Neither Enter nor Escape closes the dialog.
     switch (event->key()) {
         case Qt::Key_Return:
@@ -490,11 +490,11 @@ void Quillmap_DlgComposite::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         default:
-            CBaseDialog::keyPressEvent(event);
+            SkinnedDialog::keyPressEvent(event);
     }
 }
 
-void Quillmap_DlgComposite::keyReleaseEvent(QKeyEvent* event) {
+void KeyAssignmentDialog::keyReleaseEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -502,11 +502,11 @@ void Quillmap_DlgComposite::keyReleaseEvent(QKeyEvent* event) {
             event->accept();
             return;
         default:
-            CBaseDialog::keyReleaseEvent(event);
+            SkinnedDialog::keyReleaseEvent(event);
     }
 }
 
-bool Quillmap_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
+bool KeyAssignmentDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == labels_[kKeyboardLabel]) {
             command(dlg::kSourceKeyboard);
@@ -517,21 +517,21 @@ bool Quillmap_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return CBaseDialog::eventFilter(watched, event);
+    return SkinnedDialog::eventFilter(watched, event);
 }
 
-void Quillmap_DlgComposite::closeEvent(QCloseEvent* event) {
+void KeyAssignmentDialog::closeEvent(QCloseEvent* event) {
     cancel();
     event->accept();
 }
 
-void Quillmap_DlgComposite::reject() {
+void KeyAssignmentDialog::reject() {
     cancel();
 }
 
-void attachKeyDialog(CQuillmapDlg& window) {
-    QPointer<Quillmap_DlgComposite> dialog =
-        new Quillmap_DlgComposite(window, platform::systemTickClock());
+void attachKeyDialog(MainWindow& window) {
+    QPointer<KeyAssignmentDialog> dialog =
+        new KeyAssignmentDialog(window, platform::systemTickClock());
     DialogHooks& hooks = window.hooks();
     hooks.openKeyDialog = [dialog](int controlId) {
         if (dialog) {

@@ -1,4 +1,4 @@
-#include "ui/CQuillmap_DlgProfile.h"
+#include "ui/ProfileManagerDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,10 +8,10 @@
 
 #include "app/SkinLayout.h"
 #include "platform/WindowTags.h"
-#include "ui/CQuillmapDlg.h"
-#include "ui/CQuillmap_DlgUpdate.h"
-#include "ui/CReportCtrl.h"
+#include "ui/FirmwareUpdateDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/ProfileMenu.h"
+#include "ui/ReportTable.h"
 
 namespace qm::ui {
 
@@ -35,12 +35,12 @@ struct NamedButton {
     const char* layoutKey;
 };
 constexpr NamedButton kButtons[] = {
-    {CQuillmap_DlgProfile::kAdd, "FUNC_ADD"},
-    {CQuillmap_DlgProfile::kLoad, "FUNC_LOAD"},
-    {CQuillmap_DlgProfile::kDelete, "FUNC_DELETE"},
-    {CQuillmap_DlgProfile::kOk, "CONTROL_OK"},
-    {CQuillmap_DlgProfile::kCancel, "CONTROL_CANCEL"},
-    {CQuillmap_DlgProfile::kApply, "CONTROL2_APPLY"},
+    {ProfileManagerDialog::kAdd, "FUNC_ADD"},
+    {ProfileManagerDialog::kLoad, "FUNC_LOAD"},
+    {ProfileManagerDialog::kDelete, "FUNC_DELETE"},
+    {ProfileManagerDialog::kOk, "CONTROL_OK"},
+    {ProfileManagerDialog::kCancel, "CONTROL_CANCEL"},
+    {ProfileManagerDialog::kApply, "CONTROL2_APPLY"},
 };
 
 const QString kProfileFilter = QStringLiteral("(*.qmp) (*.qmp);;(*.*) (*)");
@@ -97,10 +97,10 @@ QString chooseWithFileDialog(QWidget* parent, const FileRequest& request) {
     return dialog.selectedFiles().first();
 }
 
-CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
-    : CBaseDialog(kResourceId, &window,
-                  QString::fromStdString(window.context().paths.profileSkinFile),
-                  QString::fromStdString(window.context().paths.skinFolder)),
+ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
+    : SkinnedDialog(kResourceId, &window,
+                    QString::fromStdString(window.context().paths.profileSkinFile),
+                    QString::fromStdString(window.context().paths.skinFolder)),
       window_(window),
       model_(
           std::make_unique<profiles::ProfileManager>(window.session(), window.context().settings)) {
@@ -112,12 +112,12 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
     model_->setReload(
         [this] { window_.windowMessage(platform::kMsgProfile, platform::kProfileTag, 0); });
 
-    list_ = new CReportCtrl(this);
+    list_ = new ReportTable(this);
     list_->setObjectName(QString("control%1").arg(kList));
     list_->insertColumn(0, QStringLiteral("激活"), Qt::AlignLeft, 60);
     list_->insertColumn(1, QStringLiteral("名称"), Qt::AlignLeft, 120);
     list_->insertColumn(2, QStringLiteral("路径"), Qt::AlignLeft, 230);
-    list_->setCheckMode(CReportCtrl::SingleChoice);
+    list_->setCheckMode(ReportTable::SingleChoice);
     list_->setShowGrid(true);
     list_->setTextElideMode(Qt::ElideMiddle);
     list_->horizontalHeader()->setStretchLastSection(true);
@@ -132,13 +132,13 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
         // user taking the check away, so only a list left without any check is.
         if (list_->isChecked(row)) {
             model_->check(row, true);
-        } else if (list_->firstRowWith(CReportCtrl::Checked) < 0) {
+        } else if (list_->firstRowWith(ReportTable::Checked) < 0) {
             model_->check(row, false);
         }
     });
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!syncing_) {
-            model_->select(list_->firstRowWith(CReportCtrl::Selected));
+            model_->select(list_->firstRowWith(ReportTable::Selected));
         }
     });
 
@@ -147,13 +147,13 @@ CQuillmap_DlgProfile::CQuillmap_DlgProfile(CQuillmapDlg& window)
     }
 }
 
-CQuillmap_DlgProfile::~CQuillmap_DlgProfile() = default;
+ProfileManagerDialog::~ProfileManagerDialog() = default;
 
-CPngButton* CQuillmap_DlgProfile::button(int id) const {
+SkinButton* ProfileManagerDialog::button(int id) const {
     return skinButton(id);
 }
 
-bool CQuillmap_DlgProfile::loadSkin() {
+bool ProfileManagerDialog::loadSkin() {
     if (background().isNull() && !initSkin()) {
         return false;
     }
@@ -172,14 +172,14 @@ bool CQuillmap_DlgProfile::loadSkin() {
     return true;
 }
 
-void CQuillmap_DlgProfile::placeControls() {
+void ProfileManagerDialog::placeControls() {
     const app::SkinLayout skin(skinIni().toStdString());
     const app::ControlPlacement l = skin.plainControl("PROGRAM_LIST");
     // Inside the well the skin draws for it.
     list_->setGeometry(l.x + 1, l.y + 1, std::max(l.w - 2, 1), std::max(l.h - 2, 1));
     for (const NamedButton& b : kButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        CPngButton* button = skinButton(b.id);
+        SkinButton* button = skinButton(b.id);
         button->setGeometry(p.x, p.y, p.w, p.h);
         button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         button->setProperty("skinEnabled", p.enabled);
@@ -187,7 +187,7 @@ void CQuillmap_DlgProfile::placeControls() {
     }
 }
 
-void CQuillmap_DlgProfile::openDialog() {
+void ProfileManagerDialog::openDialog() {
     if (model_->isOpen()) {
         raise();
         activateWindow();
@@ -205,7 +205,7 @@ void CQuillmap_DlgProfile::openDialog() {
     activateWindow();
 }
 
-void CQuillmap_DlgProfile::rebuildRows() {
+void ProfileManagerDialog::rebuildRows() {
     const auto& rows = model_->rows();
     list_->setRowCount(0);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -219,7 +219,7 @@ void CQuillmap_DlgProfile::rebuildRows() {
     }
 }
 
-void CQuillmap_DlgProfile::sync() {
+void ProfileManagerDialog::sync() {
     syncing_ = true;
     const auto& rows = model_->rows();
     bool same = list_->rowCount() == static_cast<int>(rows.size());
@@ -237,7 +237,7 @@ void CQuillmap_DlgProfile::sync() {
         }
     }
     const int selected = model_->selectedRow();
-    if (list_->firstRowWith(CReportCtrl::Selected) != selected) {
+    if (list_->firstRowWith(ReportTable::Selected) != selected) {
         list_->selectRow(selected);
     }
     const auto skinEnabled = [this](int id) {
@@ -248,7 +248,7 @@ void CQuillmap_DlgProfile::sync() {
     syncing_ = false;
 }
 
-void CQuillmap_DlgProfile::command(int id) {
+void ProfileManagerDialog::command(int id) {
     switch (id) {
         case kAdd: {
             QString path = chooser_(
@@ -284,21 +284,21 @@ void CQuillmap_DlgProfile::command(int id) {
     }
 }
 
-void CQuillmap_DlgProfile::accept() {
+void ProfileManagerDialog::accept() {
     if (!model_->isOpen()) {
-        CBaseDialog::accept();
+        SkinnedDialog::accept();
         return;
     }
     model_->ok();
-    CBaseDialog::accept();
+    SkinnedDialog::accept();
 }
 
-void CQuillmap_DlgProfile::reject() {
+void ProfileManagerDialog::reject() {
     model_->cancel();
-    CBaseDialog::reject();
+    SkinnedDialog::reject();
 }
 
-void CQuillmap_DlgProfile::keyPressEvent(QKeyEvent* event) {
+void ProfileManagerDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         window_.openHelp();
         return;
@@ -307,11 +307,11 @@ void CQuillmap_DlgProfile::keyPressEvent(QKeyEvent* event) {
         event->accept();  // no default button: Enter neither applies nor closes
         return;
     }
-    CBaseDialog::keyPressEvent(event);
+    SkinnedDialog::keyPressEvent(event);
 }
 
-void attachProfileWindows(CQuillmapDlg& window) {
-    QPointer<CQuillmap_DlgProfile> dialog = new CQuillmap_DlgProfile(window);
+void attachProfileWindows(MainWindow& window) {
+    QPointer<ProfileManagerDialog> dialog = new ProfileManagerDialog(window);
     DialogHooks& hooks = window.hooks();
     hooks.openProfileManager = [dialog] {
         if (dialog) {

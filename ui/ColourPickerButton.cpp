@@ -1,4 +1,4 @@
-#include "ui/ColorPickerButton.h"
+#include "ui/ColourPickerButton.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -8,18 +8,18 @@
 
 namespace qm::ui {
 
-ColorPickerButton::ColorPickerButton(int controlId, QWidget* parent)
+ColourPickerButton::ColourPickerButton(int controlId, QWidget* parent)
     : QPushButton(parent), controlId_(controlId) {
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QPushButton::clicked, this, [this] { openPalette(); });
 }
 
-void ColorPickerButton::setColour(const QColor& colour) {
+void ColourPickerButton::setColour(const QColor& colour) {
     colour_ = colour;
     update();
 }
 
-const QVector<QColor>& ColorPickerButton::palette() {
+const QVector<QColor>& ColourPickerButton::palette() {
     static const QVector<QColor> colours = [] {
         QVector<QColor> c;
         // First row: greys from black to white; then hues at falling lightness.
@@ -39,7 +39,7 @@ const QVector<QColor>& ColorPickerButton::palette() {
     return colours;
 }
 
-QFrame* ColorPickerButton::openPalette() {
+QFrame* ColourPickerButton::openPalette() {
     auto* popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName("colourPalette");
@@ -88,12 +88,12 @@ QFrame* ColorPickerButton::openPalette() {
     return popup;
 }
 
-void ColorPickerButton::pick(const QColor& colour) {
+void ColourPickerButton::pick(const QColor& colour) {
     setColour(colour);
     emit colourPicked(controlId_, colour);
 }
 
-void ColorPickerButton::paintEvent(QPaintEvent*) {
+void ColourPickerButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(isEnabled() ? QColor(0x9a, 0x9a, 0x9a) : QColor(0x50, 0x50, 0x50), 1));

@@ -13,13 +13,14 @@
 
 namespace qm::ui {
 
-class CPngButton;
+class SkinButton;
 class SkinSurface;
 
-class CBaseDialog : public QDialog {
+class SkinnedDialog : public QDialog {
     Q_OBJECT
   public:
-    CBaseDialog(int resourceId, QWidget* parent, const QString& skinIni, const QString& skinFolder);
+    SkinnedDialog(int resourceId, QWidget* parent, const QString& skinIni,
+                  const QString& skinFolder);
 
     int resourceId() const { return resourceId_; }
     const QString& skinIni() const { return skinIni_; }
@@ -34,7 +35,7 @@ class CBaseDialog : public QDialog {
     const QImage& background() const { return background_; }
 
     // The skinned push button with that control id, or null.
-    CPngButton* skinButton(int id) const;
+    SkinButton* skinButton(int id) const;
 
   protected:
     void setSkinError(const QString& what) { skinError_ = what; }
@@ -48,8 +49,8 @@ class CBaseDialog : public QDialog {
     // that cannot be read.
     bool loadStatePictures(std::initializer_list<PictureFile> files);
     // A skinned push button with a control id; a click calls onCommand(id).
-    CPngButton* addSkinButton(int id, std::function<void(int)> onCommand);
-    const std::map<int, CPngButton*>& skinButtons() const { return skinButtons_; }
+    SkinButton* addSkinButton(int id, std::function<void(int)> onCommand);
+    const std::map<int, SkinButton*>& skinButtons() const { return skinButtons_; }
 
   public:
   protected:
@@ -62,7 +63,7 @@ class CBaseDialog : public QDialog {
     QString skinFolder_;
     QString skinError_;
     QImage background_;
-    std::map<int, CPngButton*> skinButtons_;
+    std::map<int, SkinButton*> skinButtons_;
 };
 
 // A skin picture that cannot be loaded leaves the program without a face: it
