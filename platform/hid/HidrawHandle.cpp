@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace qm::platform {
@@ -17,8 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
-// Largest report hidraw hands out (HID_MAX_BUFFER_SIZE), plus room to spare.
-constexpr size_t kMaxReport = 16384 + 64;
+// Write slots made with the handle: the one a timed-out write may leave inside
+// the kernel, and the next write's.
+constexpr size_t kInitialWriteSlots = 2;
 
 bool isGone(int error) {
     return error == ENODEV || error == EIO || error == ESHUTDOWN || error == EPIPE ||
@@ -37,9 +39,19 @@ int msLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-struct HidrawHandle::WriteJob {
+struct HidrawHandle::WriteSlot {
+    enum class State {
+        Free,
+        Queued,   // waits for the worker
+        Sending,  // inside the kernel's write
+        Done,     // sent or failed; the caller takes the result
+    };
+    explicit WriteSlot(size_t length) : report(length, 0) {}
+
     std::vector<uint8_t> report;  // the worker's own padded copy
-    bool done = false;
+    State state = State::Free;
+    bool abandoned = false;  // the caller gave up while the kernel held the report
+    uint64_t ticket = 0;
     ssize_t written = -1;
     int error = 0;
 };
@@ -86,7 +98,13 @@ HidrawHandle::HidrawHandle(Setup setup, HidCollection collection, int cancelFd, 
       inputLength_(collection_.caps().inputReportByteLength),
       outputLength_(collection_.caps().outputReportByteLength),
       cancelFd_(cancelFd),
-      stopFd_(stopFd) {}
+      stopFd_(stopFd) {
+    if (setup_.canWrite && outputLength_ > 0) {
+        for (size_t i = 0; i < kInitialWriteSlots; ++i) {
+            slots_.push_back(std::make_unique<WriteSlot>(outputLength_));
+        }
+    }
+}
 
 HidrawHandle::~HidrawHandle() {
     {
@@ -122,6 +140,8 @@ void HidrawHandle::cancel() {
     {
         std::lock_guard lock(mutex_);
         ++cancelGeneration_;
+        staleReaders_ += currentReaders_;
+        currentReaders_ = 0;
     }
     done_.notify_all();
     uint64_t one = 1;
@@ -132,7 +152,7 @@ void HidrawHandle::cancel() {
 // cancel has seen it; after that it is only a leftover that must not wake later
 // reads.
 void HidrawHandle::drainStaleCancelLocked() {
-    if (readers_.empty() || *readers_.begin() == cancelGeneration_) {
+    if (staleReaders_ == 0) {
         uint64_t value;
         (void)!::read(cancelFd_, &value, sizeof value);
     }
@@ -164,19 +184,32 @@ HidIoResult HidrawHandle::read(uint8_t* buffer, size_t length, size_t* transferr
     {
         std::lock_guard lock(mutex_);
         generation = cancelGeneration_;
-        readers_.insert(generation);
+        ++currentReaders_;
     }
     struct Leave {
         HidrawHandle* self;
         uint64_t generation;
         ~Leave() {
             std::lock_guard lock(self->mutex_);
-            self->readers_.erase(self->readers_.find(generation));
+            if (generation == self->cancelGeneration_) {
+                --self->currentReaders_;
+            } else {
+                --self->staleReaders_;
+            }
             self->drainStaleCancelLocked();
         }
     } leave{this, generation};
 
-    std::vector<uint8_t> report(kMaxReport + 1);
+    // The report goes straight into the caller's buffer, cut to this
+    // collection's length: a longer one belongs to another collection and is
+    // dropped anyway. Unnumbered reports get the 0 id in front: read behind it.
+    uint8_t* into = setup_.numberedReports ? buffer : buffer + 1;
+    size_t room = setup_.numberedReports ? inputLength_ : inputLength_ - 1u;
+    uint8_t nothing[1];  // a collection without input data still takes its reports
+    if (room == 0) {
+        into = nothing;
+        room = sizeof nothing;
+    }
     while (true) {
         {
             std::lock_guard lock(mutex_);
@@ -204,9 +237,7 @@ HidIoResult HidrawHandle::read(uint8_t* buffer, size_t length, size_t* transferr
             }
         }
         if (fds[0].revents & POLLIN) {
-            // Unnumbered reports get the 0 id in front: read behind it.
-            uint8_t* into = setup_.numberedReports ? report.data() : report.data() + 1;
-            ssize_t n = ::read(setup_.fd, into, kMaxReport);
+            ssize_t n = ::read(setup_.fd, into, room);
             if (n < 0) {
                 int error = errno;
                 if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
@@ -217,16 +248,15 @@ HidIoResult HidrawHandle::read(uint8_t* buffer, size_t length, size_t* transferr
             if (n == 0) {
                 return fail(HidIoResult::Disconnected, ENODEV);  // end of file: the node is gone
             }
-            size_t size = static_cast<size_t>(n);
+            size_t size = into == nothing ? 0 : static_cast<size_t>(n);
             if (!setup_.numberedReports) {
-                report[0] = 0;
+                buffer[0] = 0;
                 ++size;
             }
-            if (!wantsReport(report.data(), size)) {
+            if (!wantsReport(buffer, size)) {
                 continue;  // a report of another collection of this node
             }
-            std::memset(buffer, 0, inputLength_);
-            std::memcpy(buffer, report.data(), std::min<size_t>(size, inputLength_));
+            std::memset(buffer + size, 0, inputLength_ - size);
             if (transferred) {
                 *transferred = inputLength_;
             }
@@ -253,10 +283,6 @@ HidIoResult HidrawHandle::write(const uint8_t* buffer, size_t length, size_t* tr
     if (!buffer || length == 0 || outputLength_ == 0 || length > outputLength_) {
         return fail(HidIoResult::Failed, EINVAL);
     }
-    auto job = std::make_shared<WriteJob>();
-    job->report.assign(buffer, buffer + length);
-    job->report.resize(outputLength_, 0);
-
     const bool infinite = timeoutMs < 0;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
@@ -271,30 +297,43 @@ HidIoResult HidrawHandle::write(const uint8_t* buffer, size_t length, size_t* tr
             return HidIoResult::Failed;
         }
     }
-    queue_.push_back(job);
+    WriteSlot* slot = freeSlotLocked();
+    if (!slot) {
+        lastError_ = ENOMEM;
+        return HidIoResult::Failed;
+    }
+    std::memcpy(slot->report.data(), buffer, length);
+    std::memset(slot->report.data() + length, 0, outputLength_ - length);
+    slot->state = WriteSlot::State::Queued;
+    slot->ticket = nextTicket_++;
+    slot->written = -1;
+    slot->error = 0;
     queued_.notify_one();
 
-    auto finished = [&] { return job->done || cancelGeneration_ != generation; };
+    auto finished = [&] {
+        return slot->state == WriteSlot::State::Done || cancelGeneration_ != generation;
+    };
     if (infinite) {
         done_.wait(lock, finished);
     } else {
         done_.wait_until(lock, deadline, finished);
     }
-    if (job->done) {
-        if (job->written < 0) {
-            lastError_ = job->error;
-            return isGone(job->error) ? HidIoResult::Disconnected : HidIoResult::Failed;
+    if (slot->state == WriteSlot::State::Done) {
+        slot->state = WriteSlot::State::Free;
+        if (slot->written < 0) {
+            lastError_ = slot->error;
+            return isGone(slot->error) ? HidIoResult::Disconnected : HidIoResult::Failed;
         }
         if (transferred) {
-            *transferred = std::min(static_cast<size_t>(job->written), length);
+            *transferred = std::min(static_cast<size_t>(slot->written), length);
         }
         lastError_ = 0;
         return HidIoResult::Ok;
     }
-    // Not sent yet: drop it. Already in the kernel: the worker keeps its copy.
-    auto queuedAt = std::find(queue_.begin(), queue_.end(), job);
-    if (queuedAt != queue_.end()) {
-        queue_.erase(queuedAt);
+    if (slot->state == WriteSlot::State::Queued) {
+        slot->state = WriteSlot::State::Free;  // not sent yet: dropped
+    } else {
+        slot->abandoned = true;  // inside the kernel: the worker frees it afterwards
     }
     if (cancelGeneration_ != generation) {
         lastError_ = ECANCELED;
@@ -302,6 +341,32 @@ HidIoResult HidrawHandle::write(const uint8_t* buffer, size_t length, size_t* tr
     }
     lastError_ = ETIMEDOUT;
     return HidIoResult::TimedOut;
+}
+
+HidrawHandle::WriteSlot* HidrawHandle::freeSlotLocked() {
+    for (auto& slot : slots_) {
+        if (slot->state == WriteSlot::State::Free) {
+            return slot.get();
+        }
+    }
+    // Every slot is in use (a write stuck in the kernel, or writes from several
+    // threads at once): one more, kept for later writes.
+    try {
+        slots_.push_back(std::make_unique<WriteSlot>(outputLength_));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return slots_.back().get();
+}
+
+HidrawHandle::WriteSlot* HidrawHandle::nextQueuedLocked() {
+    WriteSlot* next = nullptr;
+    for (auto& slot : slots_) {
+        if (slot->state == WriteSlot::State::Queued && (!next || slot->ticket < next->ticket)) {
+            next = slot.get();
+        }
+    }
+    return next;
 }
 
 void HidrawHandle::workerLoop() {
@@ -313,25 +378,30 @@ void HidrawHandle::workerLoop() {
 
     std::unique_lock lock(mutex_);
     while (true) {
-        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        queued_.wait(lock, [this] { return stopping_ || nextQueuedLocked() != nullptr; });
         if (stopping_) {
             return;
         }
-        std::shared_ptr<WriteJob> job = queue_.front();
-        queue_.pop_front();
+        WriteSlot* slot = nextQueuedLocked();
+        slot->state = WriteSlot::State::Sending;
         lock.unlock();
-        sendReport(*job);
+        sendReport(*slot);
         lock.lock();
-        job->done = true;
-        done_.notify_all();
+        if (slot->abandoned) {
+            slot->abandoned = false;
+            slot->state = WriteSlot::State::Free;
+        } else {
+            slot->state = WriteSlot::State::Done;
+            done_.notify_all();
+        }
     }
 }
 
-void HidrawHandle::sendReport(WriteJob& job) {
+void HidrawHandle::sendReport(WriteSlot& slot) {
     while (true) {
-        ssize_t n = ::write(setup_.fd, job.report.data(), job.report.size());
+        ssize_t n = ::write(setup_.fd, slot.report.data(), slot.report.size());
         if (n >= 0) {
-            job.written = n;
+            slot.written = n;
             return;
         }
         int error = errno;
@@ -339,17 +409,17 @@ void HidrawHandle::sendReport(WriteJob& job) {
             continue;
         }
         if (error != EAGAIN && error != EWOULDBLOCK) {
-            job.error = error;
+            slot.error = error;
             return;
         }
         // The node is non-blocking; wait until it takes the report or the handle closes.
         pollfd fds[2] = {{setup_.fd, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-            job.error = errno;
+            slot.error = errno;
             return;
         }
         if (fds[1].revents & POLLIN) {
-            job.error = ECANCELED;
+            slot.error = ECANCELED;
             return;
         }
     }

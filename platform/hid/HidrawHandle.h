@@ -14,14 +14,18 @@
 // a stuck one is dropped, the one inside the kernel call finishes on its own.
 // A write that completed is reported as done even if a cancel came with it: it
 // cannot be taken back.
+//
+// Nothing is allocated per transfer: a read goes straight into the caller's
+// buffer, and a write copies the report into one of the handle's write slots,
+// made once and reused. A slot whose caller gave up while the kernel still holds
+// its bytes stays with the worker until the call ends; only then does a new slot
+// get made, so the slots number at most the writes in flight at one time.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -60,15 +64,17 @@ class HidrawHandle : public HidHandle {
     int lastError() const override;
 
   private:
-    struct WriteJob;
+    struct WriteSlot;
 
     HidrawHandle(Setup setup, HidCollection collection, int cancelFd, int stopFd);
 
     HidIoResult fail(HidIoResult result, int error);
     bool wantsReport(const uint8_t* data, size_t length) const;
     void drainStaleCancelLocked();
+    WriteSlot* freeSlotLocked();
+    WriteSlot* nextQueuedLocked();
     void workerLoop();
-    void sendReport(WriteJob& job);
+    void sendReport(WriteSlot& slot);
 
     Setup setup_;
     HidCollection collection_;
@@ -81,8 +87,12 @@ class HidrawHandle : public HidHandle {
     std::condition_variable done_;    // a write finished, or cancel()
     std::condition_variable queued_;  // work for the worker, or stop
     uint64_t cancelGeneration_ = 0;
-    std::multiset<uint64_t> readers_;  // generations the waiting reads started in
-    std::deque<std::shared_ptr<WriteJob>> queue_;
+    // Waiting reads that started before the latest cancel: while there are any,
+    // the cancel eventfd stays signalled for them.
+    size_t staleReaders_ = 0;
+    size_t currentReaders_ = 0;  // started in the current cancel generation
+    std::vector<std::unique_ptr<WriteSlot>> slots_;
+    uint64_t nextTicket_ = 0;  // the worker sends queued slots in ticket order
     bool stopping_ = false;
     std::thread worker_;
     int lastError_ = 0;
