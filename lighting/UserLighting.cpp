@@ -114,7 +114,7 @@ std::string UserLighting::modeSection() const {
 }
 
 void UserLighting::fillModeList() {
-    platform::IniFile file(userFilePath(profile()));
+    const platform::IniSnapshot file = platform::IniFile(userFilePath(profile())).snapshot();
     names_.clear();
     for (int i = 0; i < kUserModeCount; ++i) {
         names_.push_back(file.getString(kNameSection, std::to_string(i), "0"));
@@ -122,7 +122,8 @@ void UserLighting::fillModeList() {
 }
 
 void UserLighting::loadUserMode(bool send) {
-    platform::IniFile file(userFilePath(profile()));
+    // One reading of the file for the 110 keys of a load.
+    const platform::IniSnapshot file = platform::IniFile(userFilePath(profile())).snapshot();
     int index = file.getInt(kPresentSection, "mode", 0);
     // Only three user modes exist; anything else would address no list entry.
     userMode_ = (index >= 0 && index < kUserModeCount) ? index : 0;

@@ -1,6 +1,8 @@
 #include "platform/IniDocument.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace qm::platform {
 
@@ -121,6 +123,20 @@ std::string fromUtf16(const std::vector<uint16_t>& units) {
     return out;
 }
 
+// FNV-1a over the bytes with ASCII letters folded to lower case, so that
+// names equal by equalsIgnoringCase hash alike.
+uint32_t foldedHash(std::string_view text) {
+    uint32_t hash = 2166136261u;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte - 'A' + 'a');
+        }
+        hash = (hash ^ byte) * 16777619u;
+    }
+    return hash;
+}
+
 }  // namespace
 
 size_t utf16Length(std::string_view text) {
@@ -140,6 +156,10 @@ size_t utf16Length(std::string_view text) {
 }
 
 std::string truncateToUtf16Units(std::string_view text, size_t units) {
+    // No character takes more UTF-16 units than it has bytes.
+    if (text.size() <= units) {
+        return std::string(text);
+    }
     size_t used = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -224,9 +244,31 @@ IniDocument IniDocument::parse(std::string_view bytes) {
             doc.encoding_ = IniEncoding::Utf8Bom;
             bytes.remove_prefix(3);
         }
+        // memchr finds the line breaks: a per-byte loop costs much more where
+        // the code is instrumented (fuzzing, sanitizers).
+        auto next = [&](char c, size_t from) {
+            const void* at = from < bytes.size()
+                                 ? std::memchr(bytes.data() + from, c, bytes.size() - from)
+                                 : nullptr;
+            return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
+                      : std::string_view::npos;
+        };
+        size_t lineFeeds = 0;
+        for (size_t at = next('\n', 0); at != std::string_view::npos; at = next('\n', at + 1)) {
+            ++lineFeeds;
+        }
+        doc.lines_.reserve(lineFeeds + 1);
+        size_t nextCr = next('\r', 0);
+        size_t nextLf = next('\n', 0);
         size_t start = 0;
         while (start < bytes.size()) {
-            const size_t end = bytes.find_first_of("\r\n", start);
+            if (nextCr < start) {
+                nextCr = next('\r', start);
+            }
+            if (nextLf < start) {
+                nextLf = next('\n', start);
+            }
+            const size_t end = std::min(nextCr, nextLf);
             Line line;
             if (end == std::string_view::npos) {
                 line.text = std::string(bytes.substr(start));
@@ -265,17 +307,32 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
+namespace {
+
+enum class LineKind { Nothing, Header, Key };
+
+// What a line is, and its text without the leading blanks.
+LineKind kindOf(std::string_view text, std::string_view* rest) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    *rest = text;
+    if (text.empty() || text.front() == ';') {
+        return LineKind::Nothing;
+    }
+    return text.front() == '[' ? LineKind::Header : LineKind::Key;
+}
+
+}  // namespace
+
 void IniDocument::index() {
     sections_.clear();
+    // The headers first, so that each section's entries are allocated once.
+    std::vector<size_t> keyLines;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        std::string_view t = lines_[i].text;
-        while (!t.empty() && isBlank(t.front())) {
-            t.remove_prefix(1);
-        }
-        if (t.empty() || t.front() == ';') {
-            continue;
-        }
-        if (t.front() == '[') {
+        std::string_view t;
+        const LineKind kind = kindOf(lines_[i].text, &t);
+        if (kind == LineKind::Header) {
             // The name ends at the first ']' (or the end of the line); the
             // rest of the line is ignored.
             t.remove_prefix(1);
@@ -284,10 +341,24 @@ void IniDocument::index() {
             section.name = std::string(trimBlanks(t.substr(0, close)));
             section.header = i;
             sections_.push_back(std::move(section));
+            keyLines.push_back(0);
+        } else if (kind == LineKind::Key && !keyLines.empty()) {
+            ++keyLines.back();  // key lines before the first header are unreachable
+        }
+    }
+    for (size_t k = 0; k < sections_.size(); ++k) {
+        sections_[k].entries.reserve(keyLines[k]);
+    }
+    Section* current = nullptr;
+    for (size_t i = 0, next = 0; i < lines_.size(); ++i) {
+        std::string_view t;
+        const LineKind kind = kindOf(lines_[i].text, &t);
+        if (kind == LineKind::Header) {
+            current = &sections_[next++];
             continue;
         }
-        if (sections_.empty()) {
-            continue;  // key lines before the first header are unreachable
+        if (kind != LineKind::Key || current == nullptr) {
+            continue;
         }
         Entry entry;
         entry.line = i;
@@ -297,8 +368,57 @@ void IniDocument::index() {
         if (entry.hasEquals) {
             entry.value = std::string(trimBlanks(t.substr(eq + 1)));
         }
-        sections_.back().entries.push_back(std::move(entry));
+        current->entries.push_back(std::move(entry));
     }
+    for (Section& section : sections_) {
+        section.buildKeyTable();
+    }
+}
+
+void IniDocument::Section::buildKeyTable() {
+    keyTable.clear();
+    size_t keys = 0;
+    for (const Entry& e : entries) {
+        keys += e.hasEquals ? 1 : 0;
+    }
+    if (keys == 0) {
+        return;
+    }
+    size_t size = 8;
+    while (size < keys * 2) {
+        size *= 2;
+    }
+    keyTable.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].hasEquals) {
+            continue;
+        }
+        for (size_t slot = foldedHash(entries[i].key) & mask;; slot = (slot + 1) & mask) {
+            const uint32_t held = keyTable[slot];
+            if (held == 0) {
+                keyTable[slot] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            if (equalsIgnoringCase(entries[held - 1].key, entries[i].key)) {
+                break;  // a later line of the same name: the first one wins
+            }
+        }
+    }
+}
+
+const IniDocument::Entry* IniDocument::Section::findKey(std::string_view key) const {
+    if (keyTable.empty()) {
+        return nullptr;
+    }
+    const size_t mask = keyTable.size() - 1;
+    for (size_t slot = foldedHash(key) & mask; keyTable[slot] != 0; slot = (slot + 1) & mask) {
+        const Entry& e = entries[keyTable[slot] - 1];
+        if (equalsIgnoringCase(e.key, key)) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
@@ -315,12 +435,8 @@ const std::string* IniDocument::find(std::string_view section, std::string_view 
     if (s == nullptr) {
         return nullptr;
     }
-    for (const Entry& e : s->entries) {
-        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
-            return &e.value;
-        }
-    }
-    return nullptr;
+    const Entry* e = s->findKey(key);
+    return e ? &e->value : nullptr;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
@@ -407,14 +523,14 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         index();
         return;
     }
-    for (const Entry& e : s->entries) {
-        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
-            const size_t line = e.line;
-            setLineText(line, e.key + "=" + std::string(value));
-            ensureLineBreak(line);
-            index();
-            return;
-        }
+    if (const Entry* e = s->findKey(key)) {
+        // The same line with another value: no line moves, so the index stays
+        // valid once the entry holds the value as index() would read it.
+        const size_t line = e->line;
+        setLineText(line, e->key + "=" + std::string(value));
+        ensureLineBreak(line);
+        const_cast<Entry*>(e)->value = std::string(trimBlanks(value));
+        return;
     }
     // After the last key line, so that comments closing the section stay
     // below it and successive new keys keep their write order.
@@ -429,12 +545,9 @@ void IniDocument::removeKey(std::string_view section, std::string_view key) {
     if (s == nullptr) {
         return;
     }
-    for (const Entry& e : s->entries) {
-        if (e.hasEquals && equalsIgnoringCase(e.key, key)) {
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(e.line));
-            index();
-            return;
-        }
+    if (const Entry* e = s->findKey(key)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(e->line));
+        index();
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,14 @@ class IniDocument {
         std::string name;
         size_t header = 0;
         std::vector<Entry> entries;
+        // Open addressing on the case-folded key: entry index + 1 of the first
+        // key line of each name, 0 for a free slot. A file read for many keys
+        // (a skin, a language, a colour layout) looks each up in one step.
+        std::vector<uint32_t> keyTable;
+
+        void buildKeyTable();
+        // The first key line (with '=') of that name, or null.
+        const Entry* findKey(std::string_view key) const;
     };
 
     void index();

@@ -85,7 +85,7 @@ class IniCache {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = entries_.find(path);
-            if (it != entries_.end() && !it->second.racy && it->second.stamp == FileStamp::of(st)) {
+            if (it != entries_.end() && it->second.stamp == FileStamp::of(st)) {
                 it->second.lastUse = ++clock_;
                 *doc = it->second.doc;
                 return 0;
@@ -111,6 +111,13 @@ class IniCache {
         auto parsed = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
         const FileStamp stamp = FileStamp::of(st);
         std::lock_guard<std::mutex> lock(mutex_);
+        if (isRacy(stamp)) {
+            // It is read again at the next lookup anyway; kept, it would only
+            // push out a file that can still be served from here.
+            entries_.erase(path);
+            *doc = std::move(parsed);
+            return 0;
+        }
         if (entries_.size() >= kCacheCapacity && entries_.find(path) == entries_.end()) {
             auto oldest = entries_.begin();
             for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -120,7 +127,7 @@ class IniCache {
             }
             entries_.erase(oldest);
         }
-        entries_[path] = Entry{stamp, isRacy(stamp), parsed, ++clock_};
+        entries_[path] = Entry{stamp, parsed, ++clock_};
         *doc = std::move(parsed);
         return 0;
     }
@@ -132,8 +139,7 @@ class IniCache {
 
   private:
     struct Entry {
-        FileStamp stamp;
-        bool racy = true;
+        FileStamp stamp;  // of a file that had not changed for a while when read
         std::shared_ptr<const IniDocument> doc;
         uint64_t lastUse = 0;
     };
@@ -257,14 +263,10 @@ bool edit(const std::string& path, const std::function<void(IniDocument&)>& chan
     return true;
 }
 
-}  // namespace
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-std::optional<std::string> IniFile::lookup(std::string_view section, std::string_view key,
-                                           size_t bufferSize) const {
-    std::shared_ptr<const IniDocument> doc;
-    if (cache().load(path_, &doc) == 0) {
+// The lookups of IniFile and IniSnapshot on one parsed file (null: no file).
+std::optional<std::string> lookupIn(const IniDocument* doc, std::string_view section,
+                                    std::string_view key, size_t bufferSize) {
+    if (doc) {
         if (const std::string* value = doc->find(trimSpaces(section), trimSpaces(key))) {
             return cut(stripQuotes(*value), bufferSize);
         }
@@ -272,9 +274,9 @@ std::optional<std::string> IniFile::lookup(std::string_view section, std::string
     return std::nullopt;
 }
 
-std::string IniFile::getString(std::string_view section, std::string_view key,
-                               std::string_view defaultValue, size_t bufferSize) const {
-    if (auto value = lookup(section, key, bufferSize)) {
+std::string valueOrDefault(std::optional<std::string> value, std::string_view defaultValue,
+                           size_t bufferSize) {
+    if (value) {
         return *std::move(value);
     }
     while (!defaultValue.empty() && defaultValue.back() == ' ') {
@@ -283,8 +285,7 @@ std::string IniFile::getString(std::string_view section, std::string_view key,
     return cut(defaultValue, bufferSize);
 }
 
-int IniFile::getInt(std::string_view section, std::string_view key, int defaultValue) const {
-    const std::string text = getString(section, key, "", 4096);
+int intOf(const std::string& text, int defaultValue) {
     if (text.empty()) {
         return defaultValue;
     }
@@ -305,6 +306,49 @@ int IniFile::getInt(std::string_view section, std::string_view key, int defaultV
         value = 0u - value;
     }
     return static_cast<int>(value);
+}
+
+// getInt reads the value with a buffer that holds any number.
+constexpr size_t kIntBufferSize = 4096;
+
+}  // namespace
+
+std::optional<std::string> IniSnapshot::lookup(std::string_view section, std::string_view key,
+                                               size_t bufferSize) const {
+    return lookupIn(doc_.get(), section, key, bufferSize);
+}
+
+std::string IniSnapshot::getString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue, size_t bufferSize) const {
+    return valueOrDefault(lookup(section, key, bufferSize), defaultValue, bufferSize);
+}
+
+int IniSnapshot::getInt(std::string_view section, std::string_view key, int defaultValue) const {
+    return intOf(getString(section, key, "", kIntBufferSize), defaultValue);
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+IniSnapshot IniFile::snapshot() const {
+    std::shared_ptr<const IniDocument> doc;
+    cache().load(path_, &doc);
+    return IniSnapshot(std::move(doc));
+}
+
+std::optional<std::string> IniFile::lookup(std::string_view section, std::string_view key,
+                                           size_t bufferSize) const {
+    std::shared_ptr<const IniDocument> doc;
+    cache().load(path_, &doc);
+    return lookupIn(doc.get(), section, key, bufferSize);
+}
+
+std::string IniFile::getString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, size_t bufferSize) const {
+    return valueOrDefault(lookup(section, key, bufferSize), defaultValue, bufferSize);
+}
+
+int IniFile::getInt(std::string_view section, std::string_view key, int defaultValue) const {
+    return intOf(getString(section, key, "", kIntBufferSize), defaultValue);
 }
 
 std::vector<std::string> IniFile::sectionNames(size_t bufferSize) const {

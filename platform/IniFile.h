@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@
 #include <vector>
 
 namespace qm::platform {
+
+class IniDocument;
+
+class IniSnapshot;
 
 class IniFile {
   public:
@@ -52,6 +57,9 @@ class IniFile {
     // wrapping at 32 bits; a missing or empty value gives the default, a value
     // that does not start with a number gives 0.
     int getInt(std::string_view section, std::string_view key, int defaultValue) const;
+
+    // Reads the file once for a run of lookups.
+    IniSnapshot snapshot() const;
 
     // The multi-string lookups. bufferSize limits the list as the Windows
     // buffer would (the string that overflows is cut, later ones dropped);
@@ -93,6 +101,27 @@ class IniFile {
 
   private:
     std::string path_;
+};
+
+// One reading of an INI file: every lookup answers, by the rules of IniFile,
+// from the file as it was when the snapshot was taken. For a caller that reads
+// many keys as one load: the file is read and parsed once, not once per key,
+// and the keys come from one version of the file. A file that is missing or
+// cannot be read gives the defaults.
+class IniSnapshot {
+  public:
+    std::string getString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue,
+                          size_t bufferSize = IniFile::kDefaultBufferSize) const;
+    std::optional<std::string> lookup(std::string_view section, std::string_view key,
+                                      size_t bufferSize = IniFile::kDefaultBufferSize) const;
+    int getInt(std::string_view section, std::string_view key, int defaultValue) const;
+
+  private:
+    friend class IniFile;
+    explicit IniSnapshot(std::shared_ptr<const IniDocument> doc) : doc_(std::move(doc)) {}
+
+    std::shared_ptr<const IniDocument> doc_;  // null: no file
 };
 
 }  // namespace qm::platform

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,9 +146,31 @@ TEST_F(IniFileTest, GetStringFollowsWindowsRules) {
         {"default loses trailing spaces only", "Nope", "k", "  d  ", 260, "  d"},
         {"default is cut too", "Nope", "k", "abcdef", 4, "abc"},
     };
+    const qm::platform::IniSnapshot snapshot = ini.snapshot();
     for (const ReadCase& c : cases) {
         EXPECT_EQ(ini.getString(c.section, c.key, c.def, c.buffer), c.expected) << c.what;
+        EXPECT_EQ(snapshot.getString(c.section, c.key, c.def, c.buffer), c.expected)
+            << c.what << " (snapshot)";
     }
+}
+
+// A load of many keys reads the file once: every key comes from that reading.
+TEST_F(IniFileTest, SnapshotAnswersFromTheFileAsItWasRead) {
+    write("[A]\r\nk=1\r\nn= -12x\r\n");
+    const IniFile ini(path());
+    const qm::platform::IniSnapshot first = ini.snapshot();
+    write("[A]\r\nk=2\r\n");
+    EXPECT_EQ(first.getString("A", "k", ""), "1");
+    EXPECT_EQ(first.getInt("A", "n", 0), -12);
+    EXPECT_EQ(first.lookup("A", "missing"), std::nullopt);
+    EXPECT_EQ(ini.getString("A", "k", ""), "2");
+    EXPECT_EQ(ini.snapshot().getInt("A", "n", 7), 7);
+
+    fs::remove(path());
+    const qm::platform::IniSnapshot none = ini.snapshot();
+    EXPECT_EQ(none.getString("A", "k", "gone "), "gone");
+    EXPECT_EQ(none.getInt("A", "k", 42), 42);
+    EXPECT_EQ(first.getString("A", "k", ""), "1");
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefault) {
@@ -264,6 +287,12 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
              return f.writeStrings("A", {{"k", "2"}, {"n", "3"}});
          },
          "[A]\r\nk=2\r\nn=3\r\n"},
+        {"batch: a key replaced in it is found again; the first of two copies is written",
+         "[A]\r\n  K = 1\r\nj=1\r\nk=0\r\n",
+         [](const IniFile& f) {
+             return f.writeStrings("A", {{"k", "2"}, {"J", "5"}, {"K", "3"}, {"n", "4"}});
+         },
+         "[A]\r\nK=3\r\nj=5\r\nk=0\r\nn=4\r\n"},
     };
     for (const WriteCase& c : cases) {
         write(c.before);
