@@ -8,10 +8,12 @@
 // without a code may come back disabled, one that encodes to its factory
 // entry as the default), and a second round changes nothing.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -29,13 +31,29 @@ int positionOfId(uint16_t id) {
     return id > 0 ? id - 1 : 0;
 }
 
+// An entry is its 16 bytes, so a table is equal when its 8192 bytes are.
 bool sameTable(const keys::KeyBlock& a, const keys::KeyBlock& b, int profile) {
-    for (int slot = 0; slot < 512; ++slot) {
-        if (!(a.entry(profile, slot) == b.entry(profile, slot))) {
-            return false;
+    constexpr size_t kTableBytes = 512 * 16;
+    const size_t from = keys::header::Entries + static_cast<size_t>(profile) * kTableBytes;
+    return std::memcmp(a.bytes.data() + from, b.bytes.data() + from, kTableBytes) == 0;
+}
+
+// Every table holding a marker, so that a write outside the profile shows.
+// Made once: the blocks of each input are copies of it.
+const keys::KeyBlock& markerBlock() {
+    static const std::unique_ptr<keys::KeyBlock> made = [] {
+        auto block = std::make_unique<keys::KeyBlock>();
+        keys::KeyEntry marker;
+        marker.type = keys::kTypeRunProgram;
+        marker.value = 0xABCD;
+        for (int p = 0; p < keys::kProfileTables; ++p) {
+            for (int slot = 0; slot < 512; ++slot) {
+                block->setEntry(p, slot, marker);
+            }
         }
-    }
-    return true;
+        return block;
+    }();
+    return *made;
 }
 
 }  // namespace
@@ -60,17 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     left -= first;
     std::memcpy(factory.data(), rest, std::min<size_t>(left, static_cast<size_t>(imageSize)));
 
-    auto decoded = std::make_unique<keys::KeyBlock>();
-    // Other tables keep a marker, so that a write outside the profile shows.
-    for (int p = 0; p < keys::kProfileTables; ++p) {
-        keys::KeyEntry marker;
-        marker.type = keys::kTypeRunProgram;
-        marker.value = 0xABCD;
-        for (int slot = 0; slot < 512; ++slot) {
-            decoded->setEntry(p, slot, marker);
-        }
-    }
-    const keys::KeyBlock markers = *decoded;
+    // Three blocks for the three readings, reused from input to input.
+    static const auto decoded = std::make_unique<keys::KeyBlock>();
+    static const auto reread = std::make_unique<keys::KeyBlock>();
+    static const auto third = std::make_unique<keys::KeyBlock>();
+    const keys::KeyBlock& markers = markerBlock();
+    *decoded = markers;
     keys::decodeKeyMatrixImage(*decoded, profile, image.data(), factory.data(), keyCount);
 
     for (int p = 0; p < keys::kProfileTables; ++p) {
@@ -97,8 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             built.data());
     QM_FUZZ_CHECK(
         std::all_of(built.begin() + imageSize, built.end(), [](uint8_t b) { return b == 0; }));
-    auto reread = std::make_unique<keys::KeyBlock>(markers);
+    *reread = markers;
     keys::decodeKeyMatrixImage(*reread, profile, built.data(), factory.data(), keyCount);
+    // The slot each factory position names, looked up once per input.
+    std::array<int, 512> factorySlot{};
+    for (int i = 0; i < keyCount; ++i) {
+        factorySlot[static_cast<size_t>(i)] = keys::keyIndexFromCode(
+            keys::keyCodeFromImageEntry(keys::imageEntryAt(factory.data(), i)));
+    }
     for (int slot = 0; slot < 512; ++slot) {
         const keys::KeyEntry was = decoded->entry(profile, slot);
         const keys::KeyEntry now = reread->entry(profile, slot);
@@ -106,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // An assignment that encodes to the factory entry (a key mapped to
             // itself) is the default when read again.
             for (int i = 0; i < keyCount; ++i) {
-                const keys::KeyMatrixEntry def = keys::imageEntryAt(factory.data(), i);
-                if (keys::keyIndexFromCode(keys::keyCodeFromImageEntry(def)) == slot) {
-                    QM_FUZZ_CHECK(keys::imageEntryAt(built.data(), i) == def);
+                if (factorySlot[static_cast<size_t>(i)] == slot) {
+                    QM_FUZZ_CHECK(keys::imageEntryAt(built.data(), i) ==
+                                  keys::imageEntryAt(factory.data(), i));
                 }
             }
             continue;
@@ -131,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys::KeyMatrixImage builtAgain{};
     keys::buildProfileImage(*reread, profile, factory.data(), keyCount, imageSize, positionOfId,
                             builtAgain.data());
-    auto third = std::make_unique<keys::KeyBlock>(markers);
+    *third = markers;
     keys::decodeKeyMatrixImage(*third, profile, builtAgain.data(), factory.data(), keyCount);
     QM_FUZZ_CHECK(sameTable(*third, *reread, profile));
     return 0;
