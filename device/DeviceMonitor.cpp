@@ -1,6 +1,9 @@
 #include "device/DeviceMonitor.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <optional>
 
 #include "protocol/CommandSet.h"
 
@@ -55,6 +58,12 @@ bool DeviceMonitor::firstPass() {
 }
 
 void DeviceMonitor::run() {
+    pthread_setname_np(pthread_self(), "qm-monitor");
+    // The loop sleeps until the backend announces an arrival or a removal; only
+    // a backend that cannot announce them is polled, every 100 ms while the
+    // keyboard is present and every second while it is not.
+    const auto hotplug = link_.backend().watchHotplug([this] { control_.announceChange(); });
+    uint64_t seen = control_.changes();
     if (startHidden_.load()) {
         control_.sleepFor(milliseconds(10));
     }
@@ -90,7 +99,9 @@ void DeviceMonitor::run() {
             }
             firstLoop = false;
         }
-        if (!control_.sleepFor(milliseconds(link_.devicePresent() ? 100 : 1000))) {
+        const auto poll = hotplug ? std::nullopt
+                                  : std::optional(milliseconds(link_.devicePresent() ? 100 : 1000));
+        if (!control_.waitForChange(seen, poll)) {
             break;
         }
     }

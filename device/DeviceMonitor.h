@@ -1,7 +1,8 @@
-// The device monitor thread: polls for the keyboard (a cheap probe every 100 ms
-// while it is present, an enumeration every 1000 ms while it is not), keeps the
-// command device open while it is plugged in and tells the main window about each
-// change through MainWindowLink.
+// The device monitor thread: looks for the keyboard whenever the backend
+// announces that an interface came or went (a cheap probe while it is present,
+// an enumeration while it is not; polled every 100 ms / 1000 ms where the backend
+// cannot announce changes), keeps the command device open while it is plugged in
+// and tells the main window about each change through MainWindowLink.
 #pragma once
 
 #include <atomic>

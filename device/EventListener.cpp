@@ -1,7 +1,10 @@
 #include "device/EventListener.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "device/InterfaceRecognition.h"
@@ -12,7 +15,7 @@ namespace qm::device {
 
 EventListener::EventListener(platform::HidBackend& backend, device::MainWindowLink& window,
                              TrayIconWorkers& tray, ThreadControl& control)
-    : eventDevice_(backend), window_(window), tray_(tray), control_(control) {}
+    : backend_(backend), eventDevice_(backend), window_(window), tray_(tray), control_(control) {}
 
 EventListener::~EventListener() {
     stop();
@@ -37,8 +40,16 @@ void EventListener::stop() {
 }
 
 void EventListener::run() {
+    pthread_setname_np(pthread_self(), "qm-listener");
+    // Without the keyboard the thread sleeps until the backend announces a change;
+    // a backend that cannot announce changes is looked at every second.
+    const auto hotplug = backend_.watchHotplug([this] { control_.announceChange(); });
+    uint64_t seen = control_.changes();
     std::vector<uint8_t> report;
     while (!control_.stopRequested() && eventDevice_.enumerate()) {
+        // A read that failed on an interface still present is no removal that
+        // would be announced: that one is tried again after a second.
+        bool failedButPresent = false;
         while (const char* path = eventDevice_.nextPath()) {
             if (recognizeInterface(eventDevice_, path, InterfaceRole::Event) !=
                 Recognition::Accepted) {
@@ -78,10 +89,14 @@ void EventListener::run() {
             }
             listening_.store(false);
             eventDevice_.close();
+            failedButPresent = !control_.stopRequested() && backend_.probe(path);
             break;
         }
         eventDevice_.freeList();
-        if (!control_.sleepFor(std::chrono::milliseconds(1000))) {
+        const auto poll = !hotplug || failedButPresent
+                              ? std::optional(std::chrono::milliseconds(1000))
+                              : std::nullopt;
+        if (!control_.waitForChange(seen, poll)) {
             break;
         }
     }

@@ -1,7 +1,9 @@
-// The event listener thread: finds the keyboard's consumer-page event interface,
-// waits for its input reports and turns the keyboard's own events into main-window
-// timers (1051 lighting changed, 1053 factory reset) and tray-icon changes
-// (0x1811 shows 142, 0x1810 goes back to the base icon). It never sends commands.
+// The event listener thread: finds the keyboard's consumer-page event interface
+// (looking again whenever the backend announces a change, or every second where
+// it cannot), waits for its input reports and turns the keyboard's own events
+// into main-window timers (1051 lighting changed, 1053 factory reset) and
+// tray-icon changes (0x1811 shows 142, 0x1810 goes back to the base icon). It
+// never sends commands.
 #pragma once
 
 #include <atomic>
@@ -39,6 +41,7 @@ class EventListener {
     void handleEvent(uint16_t code);
 
   private:
+    platform::HidBackend& backend_;
     HidDevice eventDevice_;
     device::MainWindowLink& window_;
     TrayIconWorkers& tray_;

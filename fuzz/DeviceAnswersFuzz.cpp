@@ -94,6 +94,9 @@ class ScriptedBackend : public platform::HidBackend {
         return std::make_unique<ScriptedHandle>(script_);
     }
     bool probe(const std::string&) override { return true; }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
+        return nullptr;
+    }
 
   private:
     Script& script_;

@@ -75,6 +75,9 @@ class SocketBackend : public platform::HidBackend {
         return handle;
     }
     bool probe(const std::string&) override { return true; }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
+        return nullptr;
+    }
     int peer() const { return peer_; }
 
   private:

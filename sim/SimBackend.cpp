@@ -65,7 +65,14 @@ std::shared_ptr<SimKeyboard> SimBackend::addKeyboard(Variant variant, const std:
         return nullptr;
     }
     auto kb = std::make_shared<SimKeyboard>(variant, chosen);
+    // The keyboard may outlive the bus: it announces through a weak reference.
+    kb->setBusChangeAnnouncer([listeners = std::weak_ptr(hotplug_)] {
+        if (auto alive = listeners.lock()) {
+            alive->announce();
+        }
+    });
     keyboards_.push_back(kb);
+    hotplug_->announce();  // plugged in
     return kb;
 }
 
@@ -81,7 +88,26 @@ std::shared_ptr<SimKeyboard> SimBackend::keyboard(const std::string& name) const
 
 void SimBackend::setDecoyPresent(bool present) {
     std::lock_guard<std::mutex> lock(mutex_);
-    decoyPresent_ = present;
+    if (decoyPresent_ != present) {
+        decoyPresent_ = present;
+        hotplug_->announce();
+    }
+}
+
+void SimBackend::setHotplugAvailable(bool available) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hotplugAvailable_ = available;
+}
+
+std::unique_ptr<platform::HidHotplugWatch> SimBackend::watchHotplug(
+    std::function<void()> onChange) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!hotplugAvailable_) {
+            return nullptr;
+        }
+    }
+    return hotplug_->add(std::move(onChange));
 }
 
 void SimBackend::setEnumerateFails(bool fail) {

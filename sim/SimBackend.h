@@ -7,6 +7,10 @@
 // (vendor usage 0x91); model B uses vid_320f&pid_5000. The decoy is
 // "sim:decoy#vid_0c45&pid_5000&mi_01". Each path is one top-level collection.
 //
+// Hotplug: a keyboard plugged in or pulled out (by a test, or by the boot loader)
+// and the decoy coming or going are announced to every watch, as the kernel's
+// uevents are on the real bus.
+//
 //   SimBackend bus;
 //   auto kb = bus.addKeyboard(Variant::A);   // plugged in, named "A"
 //   auto h = bus.open(kb->path(SimInterface::Command), {.read = true, .write = true});
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "platform/hid/HidBackend.h"
+#include "platform/hid/HidHotplugListeners.h"
 #include "sim/SimKeyboard.h"
 
 namespace qm::sim {
@@ -43,12 +48,16 @@ class SimBackend : public platform::HidBackend {
     void setDecoyPresent(bool present);
     // enumerate() returns false while set (the host's enumeration failure path).
     void setEnumerateFails(bool fail);
+    // While cleared, watchHotplug() gives null, as on a machine without uevents.
+    void setHotplugAvailable(bool available);
 
     bool enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<platform::HidHandle> open(const std::string& path,
                                               const platform::HidOpenFlags& flags,
                                               int* error = nullptr) override;
     bool probe(const std::string& path) override;
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(
+        std::function<void()> onChange) override;
 
     static constexpr const char* kDecoyPath = "sim:decoy#vid_0c45&pid_5000&mi_01";
 
@@ -64,6 +73,9 @@ class SimBackend : public platform::HidBackend {
     std::vector<std::shared_ptr<SimKeyboard>> keyboards_;
     bool decoyPresent_ = true;
     bool enumerateFails_ = false;
+    bool hotplugAvailable_ = true;
+    const std::shared_ptr<platform::HidHotplugListeners> hotplug_ =
+        platform::HidHotplugListeners::create();
 };
 
 }  // namespace qm::sim

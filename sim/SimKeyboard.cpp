@@ -74,12 +74,20 @@ bool SimKeyboard::plugged() const {
     return plugged_;
 }
 
+void SimKeyboard::setBusChangeAnnouncer(std::function<void()> announce) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    announceBusChange_ = std::move(announce);
+}
+
 void SimKeyboard::plugLocked() {
     if (plugged_) {
         return;
     }
     plugged_ = true;
     ++generation_;
+    if (announceBusChange_) {
+        announceBusChange_();
+    }
 }
 
 void SimKeyboard::unplugLocked() {
@@ -96,6 +104,9 @@ void SimKeyboard::unplugLocked() {
     }
     ports_.clear();
     exclusive_.clear();
+    if (announceBusChange_) {
+        announceBusChange_();
+    }
 }
 
 std::shared_ptr<SimPort> SimKeyboard::attach(SimInterface kind, const platform::HidOpenFlags& flags,

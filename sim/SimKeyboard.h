@@ -108,6 +108,9 @@ class SimKeyboard {
     friend class SimHandle;
     friend class SimBackend;
 
+    // Called (with the keyboard's lock held) each time the keyboard joins or
+    // leaves the bus.
+    void setBusChangeAnnouncer(std::function<void()> announce);
     std::shared_ptr<SimPort> attach(SimInterface kind, const platform::HidOpenFlags& flags,
                                     int* error);
     void detach(const std::shared_ptr<SimPort>& port);
@@ -131,6 +134,7 @@ class SimKeyboard {
     KeyboardFirmware firmware_;
     bool plugged_ = true;
     uint64_t generation_ = 0;  // changes whenever the keyboard leaves or joins the bus
+    std::function<void()> announceBusChange_;
     std::map<SimInterface, std::vector<std::shared_ptr<SimPort>>> ports_;
     std::map<SimInterface, bool> exclusive_;
     Clock::duration reportDelay_ = std::chrono::milliseconds(1);

@@ -6,10 +6,15 @@
 // A path stands for one top-level collection, as a Windows HID device path does,
 // and carries "vid_XXXX&pid_XXXX" (and "mi_NN" for a USB interface number) so
 // that discovery can read vendor and product from the path alone.
+//
+// Hotplug, as hidapi offers it: a callback registered with the backend runs
+// whenever an interface may have come or gone, so that discovery can sleep until
+// then instead of looking again and again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +78,13 @@ class HidHandle {
     virtual int lastError() const = 0;
 };
 
+// A registered hotplug callback; destroying the watch ends the calls (a call in
+// progress finishes first).
+class HidHotplugWatch {
+  public:
+    virtual ~HidHotplugWatch() = default;
+};
+
 class HidBackend {
   public:
     virtual ~HidBackend() = default;
@@ -88,6 +100,12 @@ class HidBackend {
     // True while the path can still be opened with no access at all: the cheap
     // presence probe of the device monitor.
     virtual bool probe(const std::string& path) = 0;
+
+    // Calls onChange, on a thread of the backend, each time an interface may have
+    // arrived or left, until the watch is destroyed. onChange only takes note:
+    // it must not call the backend or destroy its own watch. Null when the
+    // backend cannot learn of changes here; the caller then has to look itself.
+    virtual std::unique_ptr<HidHotplugWatch> watchHotplug(std::function<void()> onChange) = 0;
 };
 
 }  // namespace qm::platform

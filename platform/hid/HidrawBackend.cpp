@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -79,6 +80,27 @@ HidrawBackend::HidrawBackend(Options options) : options_(std::move(options)) {
     if (!options_.openNode) {
         options_.openNode = openDefault;
     }
+}
+
+HidrawBackend::~HidrawBackend() = default;
+
+std::unique_ptr<HidHotplugWatch> HidrawBackend::watchHotplug(std::function<void()> onChange) {
+    std::lock_guard lock(hotplugMutex_);
+    if (!uevents_ && !noUevents_) {
+        std::string reason;
+        uevents_ = HidrawUevents::start(options_.uevents, hotplugListeners_, reason);
+        if (!uevents_) {
+            noUevents_ = true;
+            std::fprintf(stderr,
+                         "quillmap: no hotplug notifications (%s); looking for the keyboard "
+                         "every second instead\n",
+                         reason.c_str());
+        }
+    }
+    if (!uevents_) {
+        return nullptr;
+    }
+    return hotplugListeners_->add(std::move(onChange));
 }
 
 bool HidrawBackend::enumerate(std::vector<std::string>& paths) {

@@ -9,14 +9,21 @@
 // Attributes: vendor and product from HIDIOCGRAWINFO (else sysfs), version from
 // the USB device's bcdDevice. Every failure is reported with its errno (EACCES
 // when the node exists but the user may not open it).
+//
+// Hotplug comes from the kernel's uevents (HidrawUevents), read by one thread
+// started with the first watch. Where none can be had, watchHotplug gives null
+// and the backend says why once on stderr.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/hid/HidBackend.h"
+#include "platform/hid/HidHotplugListeners.h"
+#include "platform/hid/HidrawUevents.h"
 
 namespace qm::platform {
 
@@ -27,10 +34,13 @@ class HidrawBackend : public HidBackend {
         std::string devRoot = "/dev";
         // Opens a node: returns an fd or -1 with errno. Tests put a stand-in here.
         std::function<int(const std::string& path, int flags)> openNode;
+        // Where the uevents come from; tests watch a subsystem whose events they can raise.
+        HidrawUevents::Sources uevents;
     };
 
     HidrawBackend();
     explicit HidrawBackend(Options options);
+    ~HidrawBackend() override;
 
     bool enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<HidHandle> open(const std::string& path, const HidOpenFlags& flags,
@@ -39,6 +49,7 @@ class HidrawBackend : public HidBackend {
     // (the HID device folder changes on every re-plug, even when the node name is
     // reused); sysfs only, the node is not opened.
     bool probe(const std::string& path) override;
+    std::unique_ptr<HidHotplugWatch> watchHotplug(std::function<void()> onChange) override;
 
   private:
     std::unique_ptr<HidHandle> openChecked(const std::string& path, const HidOpenFlags& flags,
@@ -47,6 +58,11 @@ class HidrawBackend : public HidBackend {
     Options options_;
     std::mutex mutex_;
     std::map<std::string, std::string> listedDevices_;  // path -> HID device folder name
+
+    std::mutex hotplugMutex_;
+    std::shared_ptr<HidHotplugListeners> hotplugListeners_ = HidHotplugListeners::create();
+    bool noUevents_ = false;                  // tried, and said so
+    std::unique_ptr<HidrawUevents> uevents_;  // last: its thread stops first
 };
 
 }  // namespace qm::platform

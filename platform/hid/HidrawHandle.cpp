@@ -1,6 +1,7 @@
 #include "platform/hid/HidrawHandle.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -375,6 +376,7 @@ void HidrawHandle::workerLoop() {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    pthread_setname_np(pthread_self(), "qm-hid-write");
 
     std::unique_lock lock(mutex_);
     while (true) {

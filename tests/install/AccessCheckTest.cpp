@@ -169,8 +169,10 @@ TEST(AccessCheck, TellsARefusedKeyboardFromAMissingOne) {
         NodeOpener opener;
         opener.errors = c.errors;
         platform::HidrawBackend backend(platform::HidrawBackend::Options{
-            tree.sysfs(), tree.dev(),
-            [&opener](const std::string& path, int flags) { return opener.open(path, flags); }});
+            tree.sysfs(),
+            tree.dev(),
+            [&opener](const std::string& path, int flags) { return opener.open(path, flags); },
+            {}});
         EXPECT_EQ(checkKeyboardAccess(backend), c.expected);
         // Foreign devices are never opened.
         for (const std::string& name : opener.opened) {
@@ -187,8 +189,10 @@ TEST(AccessCheck, ExplanationComesFromTheLanguageFileOrTheFallback) {
     NodeOpener opener;
     opener.errors = {{"hidraw1", EACCES}, {"hidraw2", EACCES}};
     platform::HidrawBackend backend(platform::HidrawBackend::Options{
-        tree.sysfs(), tree.dev(),
-        [&opener](const std::string& path, int flags) { return opener.open(path, flags); }});
+        tree.sysfs(),
+        tree.dev(),
+        [&opener](const std::string& path, int flags) { return opener.open(path, flags); },
+        {}});
 
     std::vector<std::string> asked;
     const std::string text = noAccessExplanation(backend, [&asked](std::string_view key) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
+#include <ostream>
 
 #include "LinkTestSupport.h"
 #include "device/DeviceMonitor.h"
@@ -277,6 +279,96 @@ TEST(DeviceThreads, BothThreadsRunTogetherAndStopCleanly) {
 
 namespace qm::testing {
 namespace {
+
+struct HotplugCase {
+    const char* name;
+    bool announced;  // the bus announces arrivals and removals
+    int timeDivisor;
+};
+
+void PrintTo(const HotplugCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Hotplug : public ::testing::TestWithParam<HotplugCase> {};
+
+// The keyboard plugged in after the start and pulled out again, with both
+// threads on one control as the main window runs them. Where the bus announces
+// changes, both are seen without any wait running out its poll interval (a
+// whole second here); where it cannot, the threads poll.
+TEST_P(Hotplug, ArrivalAndRemovalWakeTheThreads) {
+    sim::SimBackend bus;
+    bus.setHotplugAvailable(GetParam().announced);
+    protocol::KeyboardLink link(bus);
+    RecordingWindow window;
+    RecordingPrompt prompt;
+    std::atomic<bool> startHidden{false};
+    device::ThreadControl control{GetParam().timeDivisor};
+    device::TrayIconWorkers tray{window};
+    device::EventListener listener{bus, window, tray, control};
+    device::DeviceMonitor monitor{link, window, prompt, nullptr, tray, startHidden, kTags, control};
+    listener.start();
+    monitor.start();
+    // The first look found nothing (and so keeps the window hidden from now on).
+    ASSERT_TRUE(eventually([&] { return startHidden.load(); }));
+
+    auto kb = bus.addKeyboard(sim::Variant::B);
+    kb->setReportDelay(std::chrono::microseconds(0));
+    ASSERT_TRUE(window.waitForCount(2));
+    ASSERT_TRUE(eventually([&] { return listener.listening(); }));
+    kb->unplug();
+    ASSERT_TRUE(window.waitForCount(5));
+    ASSERT_TRUE(eventually([&] { return !listener.listening(); }));
+    EXPECT_EQ(window.events(),
+              (std::vector<std::string>{kArrival, "tray 141", "send 4753 0", "hide", "tray 128"}));
+    if (GetParam().announced) {
+        EXPECT_EQ(control.elapsedBounds(), 0u);
+    } else {
+        EXPECT_GT(control.elapsedBounds(), 0u);
+    }
+    monitor.stop();
+    listener.stop();
+    EXPECT_TRUE(monitor.finished());
+    EXPECT_TRUE(listener.finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, Hotplug,
+                         ::testing::Values(HotplugCase{"Announced", true, 1},
+                                           HotplugCase{"Polled", false, 100}),
+                         [](const ::testing::TestParamInfo<HotplugCase>& c) {
+                             return std::string(c.param.name);
+                         });
+
+TEST(ThreadControl, ChangesWakeEveryWaiterAndAreNotLostWhileBusy) {
+    device::ThreadControl control;
+    uint64_t seenByA = control.changes();
+    uint64_t seenByB = control.changes();
+    auto waitA = std::async(std::launch::async,
+                            [&] { return control.waitForChange(seenByA, std::nullopt); });
+    auto waitB = std::async(std::launch::async,
+                            [&] { return control.waitForChange(seenByB, std::nullopt); });
+    control.announceChange();
+    ASSERT_EQ(waitA.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(waitB.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(waitA.get());
+    EXPECT_TRUE(waitB.get());
+
+    // Announced while nobody waited: the next wait returns at once.
+    control.announceChange();
+    EXPECT_TRUE(control.waitForChange(seenByA, std::nullopt));
+    EXPECT_EQ(seenByA, control.changes());
+    EXPECT_EQ(control.elapsedBounds(), 0u);
+
+    // A bound that passes counts as a poll.
+    EXPECT_TRUE(control.waitForChange(seenByA, std::chrono::milliseconds(1)));
+    EXPECT_EQ(control.elapsedBounds(), 1u);
+
+    auto stopped = std::async(std::launch::async,
+                              [&] { return control.waitForChange(seenByA, std::nullopt); });
+    control.requestStop();
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(stopped.get());
+}
 
 TEST(ThreadControl, StopEndsALongSleepAtOnceAndLaterSleepsFail) {
     device::ThreadControl control;

@@ -80,6 +80,9 @@ class EchoBackend : public platform::HidBackend {
         return std::make_unique<Handle>();
     }
     bool probe(const std::string&) override { return true; }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
+        return nullptr;
+    }
 
   private:
     class Handle : public platform::HidHandle {
@@ -152,6 +155,9 @@ class HidrawOnSocketPair : public platform::HidBackend {
         return platform::HidrawHandle::create(std::move(setup));
     }
     bool probe(const std::string&) override { return true; }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
+        return nullptr;
+    }
 
   private:
     std::thread keyboard_;

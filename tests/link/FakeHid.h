@@ -74,6 +74,9 @@ class FakeHidBackend : public platform::HidBackend {
         return std::make_unique<Handle>(it->second, shared);
     }
     bool probe(const std::string& path) override { return interfaces.count(path) != 0; }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
+        return nullptr;
+    }
 
   private:
     class Handle : public platform::HidHandle {

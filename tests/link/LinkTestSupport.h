@@ -124,6 +124,10 @@ class CountingBackend : public platform::HidBackend {
         return std::make_unique<Handle>(std::move(handle), writes_);
     }
     bool probe(const std::string& path) override { return inner_.probe(path); }
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(
+        std::function<void()> onChange) override {
+        return inner_.watchHotplug(std::move(onChange));
+    }
     int writes() const { return writes_.load(); }
 
   private:

@@ -320,7 +320,7 @@ TEST_F(HidrawBackendTest, ListsOnePathPerTopLevelCollection) {
 
 TEST(HidrawBackendPlainTest, NoHidrawClassMeansNoDevices) {
     test::ScratchFolder scratch;
-    HidrawBackend backend(HidrawBackend::Options{scratch / "sys", scratch / "dev", nullptr});
+    HidrawBackend backend(HidrawBackend::Options{scratch / "sys", scratch / "dev", nullptr, {}});
     std::vector<std::string> paths = {"stale"};
     EXPECT_TRUE(backend.enumerate(paths));
     EXPECT_THAT(paths, IsEmpty());
@@ -669,6 +669,86 @@ TEST_F(HidrawBackendTest, CancelAndCloseEndAStuckWrite) {
     // Closing with the worker still waiting on the node does not hang.
     HidHandle* raw = handle.release();
     EXPECT_TRUE(endsWithinBound([raw] { delete raw; }));
+}
+
+// Hotplug where no uevents reach the process: no udev daemon, and a user
+// namespace other than the first one (a rootless container). The backend gives
+// no watch, so discovery polls, and says so once however often it is asked.
+TEST(HidrawHotplugTest, WithoutUeventsThereIsNoWatchAndTheUserIsToldOnce) {
+    test::ScratchFolder scratch;
+    writeFile(fs::path(scratch.path()) / "proc/self/uid_map", "         0     100000      65536\n");
+    HidrawBackend::Options options;
+    options.sysfsRoot = scratch / "sys";
+    options.devRoot = scratch / "dev";
+    options.uevents.procRoot = scratch / "proc";
+    options.uevents.udevRunDir = scratch / "run/udev";
+    HidrawBackend backend(options);
+    ::testing::internal::CaptureStderr();
+    auto first = backend.watchHotplug([] {});
+    auto second = backend.watchHotplug([] {});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_THAT(said, ::testing::StartsWith("quillmap: no hotplug notifications (no udev daemon"));
+    EXPECT_EQ(said.find("quillmap:", 1), std::string::npos) << said;
+}
+
+TEST(HidrawHotplugTest, UserNamespaceIsToldByTheUidMap) {
+    struct Case {
+        const char* what;
+        const char* uidMap;  // null: no map at all
+        bool initial;
+    };
+    const Case cases[] = {
+        {"the whole identity range", "         0          0 4294967295\n", true},
+        {"a kernel without user namespaces", nullptr, true},
+        {"a rootless container", "         0     100000      65536\n", false},
+        {"a part of the identity range", "0 0 65536\n", false},
+        {"two ranges", "0 0 1000\n1000 1000 4294966295\n", false},
+    };
+    for (const Case& c : cases) {
+        test::ScratchFolder scratch;
+        if (c.uidMap) {
+            writeFile(fs::path(scratch.path()) / "self/uid_map", c.uidMap);
+        }
+        EXPECT_EQ(inInitialUserNamespace(scratch.path()), c.initial) << c.what;
+    }
+}
+
+// The real thing, where the test may raise a uevent itself (root with a writable
+// sysfs): the backend's uevent thread, watching the "mem" subsystem instead of
+// "hidraw", announces the "change" that writing /sys/.../null/uevent makes the
+// kernel send. /dev/null stays as it is.
+TEST(HidrawHotplugTest, AKernelUeventWakesTheWatch) {
+    const char* trigger = "/sys/devices/virtual/mem/null/uevent";
+    if (::geteuid() != 0 || ::access(trigger, W_OK) != 0) {
+        GTEST_SKIP() << "raising a uevent needs root and a writable sysfs";
+    }
+    HidrawBackend::Options options;
+    options.uevents.subsystem = "mem";
+    HidrawBackend backend(options);
+    std::atomic<int> announced{0};
+    std::atomic<int> marker{0};
+    ::testing::internal::CaptureStderr();
+    auto watch = backend.watchHotplug([&] { ++announced; });
+    auto markerWatch = backend.watchHotplug([&] { ++marker; });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (!watch) {
+        GTEST_SKIP() << "no uevents here: " << said;
+    }
+    std::ofstream(trigger) << "change";
+    waitUntil([&] { return announced.load() > 0; });
+    EXPECT_GT(announced.load(), 0);
+
+    // Both watches hear each announcement: once the other one has heard the
+    // next uevent, the destroyed one would have too.
+    watch.reset();
+    const int before = announced.load();
+    const int markerBefore = marker.load();
+    std::ofstream(trigger) << "change";
+    waitUntil([&] { return marker.load() > markerBefore; });
+    EXPECT_GT(marker.load(), markerBefore);
+    EXPECT_EQ(announced.load(), before) << "a destroyed watch is not called";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The simulated bus as a HidBackend: paths, descriptors, timed and
-// cancellable transfers, unplug and replug, the boot loader.
+// cancellable transfers, unplug and replug, the boot loader, hotplug.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -359,6 +360,69 @@ TEST(SimBus, WithoutAReturnDelayTheBootLoaderKeepsTheKeyboardAway) {
     EXPECT_FALSE(a->plugged());
     a->plug();
     EXPECT_TRUE(bus.probe(a->path(SimInterface::Command)));
+}
+
+// Every way onto the bus and off it is announced to every watch, the boot
+// loader's too; a watch once destroyed hears nothing more.
+TEST(SimBus, ArrivalsAndRemovalsAreAnnouncedToEveryWatch) {
+    SimBackend bus;
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    auto firstWatch = bus.watchHotplug([&] { ++first; });
+    auto secondWatch = bus.watchHotplug([&] { ++second; });
+    ASSERT_NE(firstWatch, nullptr);
+    ASSERT_NE(secondWatch, nullptr);
+
+    auto a = bus.addKeyboard(Variant::A);
+    EXPECT_EQ(first, 1);
+    a->unplug();
+    a->unplug();  // already gone: nothing new
+    EXPECT_EQ(first, 2);
+    a->plug();
+    EXPECT_EQ(first, 3);
+    bus.setDecoyPresent(false);
+    EXPECT_EQ(first, 4);
+
+    a->setBootReturnDelay(20ms);
+    auto h = openCommand(bus, *a);
+    Frame64 boot{};
+    boot[0] = 4;
+    boot[3] = 0xEE;
+    boot[4] = 0xEE;
+    size_t n = 0;
+    ASSERT_EQ(h->write(boot.data(), boot.size(), &n, 1000), HidIoResult::Ok);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (first < 6 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(first, 6) << "the boot loader leaves the bus and comes back";
+    EXPECT_EQ(second, 6);
+
+    secondWatch.reset();
+    a->unplug();
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(second, 6);
+}
+
+TEST(SimBus, WithoutHotplugThereIsNothingToWatch) {
+    SimBackend bus;
+    bus.setHotplugAvailable(false);
+    EXPECT_EQ(bus.watchHotplug([] {}), nullptr);
+    bus.setHotplugAvailable(true);
+    EXPECT_NE(bus.watchHotplug([] {}), nullptr);
+}
+
+// A keyboard kept by its user after the bus is gone announces to nobody.
+TEST(SimBus, AKeyboardOutlivingItsBusAnnouncesToNobody) {
+    std::shared_ptr<SimKeyboard> kept;
+    {
+        SimBackend bus;
+        kept = bus.addKeyboard(Variant::B);
+        auto watch = bus.watchHotplug([] {});
+    }
+    kept->unplug();
+    kept->plug();
+    EXPECT_TRUE(kept->plugged());
 }
 
 }  // namespace
