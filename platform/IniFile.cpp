@@ -13,7 +13,9 @@
 #include <unordered_map>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
 #include "platform/IniDocument.h"
+#include "platform/RegularFile.h"
 
 namespace qm::platform {
 
@@ -53,28 +55,13 @@ bool isRacy(const FileStamp& stamp) {
     return age < kRacyNanoseconds || changeAge < kRacyNanoseconds;
 }
 
-int readAll(int fd, std::string* out) {
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            return 0;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        out->append(buffer, static_cast<size_t>(n));
-    }
-}
-
 class IniCache {
   public:
-    // 0 with the parsed file, ENOENT when it does not exist, or the errno of
-    // the failed read.
-    int load(const std::string& path, std::shared_ptr<const IniDocument>* doc) {
+    // 0 with the parsed file, ENOENT when it does not exist, EISDIR for a
+    // folder, EINVAL for anything else that is not a regular file, EFBIG when
+    // it is larger than maxBytes, or the errno of the failed read. Refusals
+    // other than a missing file are reported.
+    int load(const std::string& path, uint64_t maxBytes, std::shared_ptr<const IniDocument>* doc) {
         *doc = nullptr;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
@@ -85,28 +72,30 @@ class IniCache {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = entries_.find(path);
-            if (it != entries_.end() && it->second.stamp == FileStamp::of(st)) {
+            if (it != entries_.end() && it->second.stamp == FileStamp::of(st) &&
+                S_ISREG(st.st_mode)) {
                 it->second.lastUse = ++clock_;
                 *doc = it->second.doc;
                 return 0;
             }
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return errno == ENOTDIR ? ENOENT : errno;
-        }
         std::string bytes;
-        int err = 0;
-        if (::fstat(fd, &st) != 0) {
-            err = errno;
-        } else if (S_ISDIR(st.st_mode)) {
-            err = EISDIR;
-        } else {
-            err = readAll(fd, &bytes);
-        }
-        ::close(fd);
-        if (err != 0) {
-            return err;
+        const FileReadResult read = readRegularFile(path, maxBytes, &bytes, &st);
+        if (!read.ok()) {
+            forget(path);
+            if (!read.missing()) {
+                reportFileProblem(read.describe(path) + "; it is ignored and not written over");
+            }
+            switch (read.status) {
+                case FileReadStatus::Missing:
+                    return ENOENT;
+                case FileReadStatus::NotRegular:
+                    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+                case FileReadStatus::TooLarge:
+                    return EFBIG;
+                default:
+                    return read.error != 0 ? read.error : EIO;
+            }
         }
         auto parsed = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
         const FileStamp stamp = FileStamp::of(st);
@@ -233,10 +222,11 @@ bool fail(int* error, int e) {
 
 // Read, edit, replace: one write at a time within the process, and nothing
 // written when the edit changes nothing (deleting what is not there).
-bool edit(const std::string& path, const std::function<void(IniDocument&)>& change, int* error) {
+bool edit(const std::string& path, const IniFileOptions& options,
+          const std::function<void(IniDocument&)>& change, int* error) {
     std::lock_guard<std::mutex> lock(writeMutex());
     std::shared_ptr<const IniDocument> existing;
-    const int loadError = cache().load(path, &existing);
+    const int loadError = cache().load(path, options.maxBytes, &existing);
     if (loadError != 0 && loadError != ENOENT) {
         // Never replace a file we could not read: its content would be lost.
         return fail(error, loadError);
@@ -251,11 +241,11 @@ bool edit(const std::string& path, const std::function<void(IniDocument&)>& chan
         }
         return true;
     }
-    int err = 0;
-    const bool ok = writeFileAtomically(path, after, &err);
+    const AtomicWriteResult written = replaceFileAtomically(path, after, options.links);
     cache().forget(path);
-    if (!ok) {
-        return fail(error, err);
+    if (!written) {
+        reportFileProblem(written.describe(path) + " (the setting was not saved)");
+        return fail(error, written.error);
     }
     if (error != nullptr) {
         *error = 0;
@@ -327,18 +317,19 @@ int IniSnapshot::getInt(std::string_view section, std::string_view key, int defa
     return intOf(getString(section, key, "", kIntBufferSize), defaultValue);
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path, IniFileOptions options)
+    : path_(std::move(path)), options_(options) {}
 
 IniSnapshot IniFile::snapshot() const {
     std::shared_ptr<const IniDocument> doc;
-    cache().load(path_, &doc);
+    cache().load(path_, options_.maxBytes, &doc);
     return IniSnapshot(std::move(doc));
 }
 
 std::optional<std::string> IniFile::lookup(std::string_view section, std::string_view key,
                                            size_t bufferSize) const {
     std::shared_ptr<const IniDocument> doc;
-    cache().load(path_, &doc);
+    cache().load(path_, options_.maxBytes, &doc);
     return lookupIn(doc.get(), section, key, bufferSize);
 }
 
@@ -353,7 +344,7 @@ int IniFile::getInt(std::string_view section, std::string_view key, int defaultV
 
 std::vector<std::string> IniFile::sectionNames(size_t bufferSize) const {
     std::shared_ptr<const IniDocument> doc;
-    if (cache().load(path_, &doc) != 0) {
+    if (cache().load(path_, options_.maxBytes, &doc) != 0) {
         return {};
     }
     return limitList(doc->sectionNames(), bufferSize);
@@ -361,7 +352,7 @@ std::vector<std::string> IniFile::sectionNames(size_t bufferSize) const {
 
 std::vector<std::string> IniFile::keyNames(std::string_view section, size_t bufferSize) const {
     std::shared_ptr<const IniDocument> doc;
-    if (cache().load(path_, &doc) != 0) {
+    if (cache().load(path_, options_.maxBytes, &doc) != 0) {
         return {};
     }
     return limitList(doc->keyNames(trimSpaces(section)), bufferSize);
@@ -370,7 +361,7 @@ std::vector<std::string> IniFile::keyNames(std::string_view section, size_t buff
 std::vector<std::string> IniFile::sectionEntries(std::string_view section,
                                                  size_t bufferSize) const {
     std::shared_ptr<const IniDocument> doc;
-    if (cache().load(path_, &doc) != 0) {
+    if (cache().load(path_, options_.maxBytes, &doc) != 0) {
         return {};
     }
     return limitList(doc->sectionEntries(trimSpaces(section)), bufferSize);
@@ -394,7 +385,7 @@ bool IniFile::writeStrings(std::string_view section,
         }
     }
     return edit(
-        path_,
+        path_, options_,
         [&](IniDocument& doc) {
             for (const auto& [key, value] : entries) {
                 doc.setValue(section, trimSpaces(key), value);
@@ -407,13 +398,13 @@ bool IniFile::deleteKey(std::string_view section, std::string_view key, int* err
     section = trimSpaces(section);
     key = trimSpaces(key);
     return edit(
-        path_, [&](IniDocument& doc) { doc.removeKey(section, key); }, error);
+        path_, options_, [&](IniDocument& doc) { doc.removeKey(section, key); }, error);
 }
 
 bool IniFile::deleteSection(std::string_view section, int* error) const {
     section = trimSpaces(section);
     return edit(
-        path_, [&](IniDocument& doc) { doc.removeSection(section); }, error);
+        path_, options_, [&](IniDocument& doc) { doc.removeSection(section); }, error);
 }
 
 }  // namespace qm::platform

@@ -6,6 +6,10 @@
 // default, values cut at the caller's buffer size, and writes that keep every
 // other line of the file as it was.
 //
+// A file that is not a regular file, larger than its limit or unreadable reads
+// as missing, is reported once (FileProblems.h) and is never written over.
+// A failed write is reported the same way, besides its false result.
+//
 // Files are UTF-8 with or without a byte-order mark, or UTF-16LE with one;
 // the API speaks UTF-8. Every lookup sees the file as it is now: a small
 // process-wide cache of parsed files is re-validated by stat (inode, size,
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +29,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 namespace qm::platform {
+
+// Far beyond any settings, skin or language file the program or a translator
+// writes (they are a few kilobytes); a larger file is refused, not parsed.
+inline constexpr uint64_t kIniFileLimit = 1024 * 1024;
+
+struct IniFileOptions {
+    // A larger file reads as missing and is never written over.
+    uint64_t maxBytes = kIniFileLimit;
+    // How a save treats a symbolic link at the path (see AtomicFile.h).
+    LinkRule links = LinkRule::Protected;
+};
 
 class IniDocument;
 
@@ -36,7 +54,7 @@ class IniFile {
     // at most 259 characters come back.
     static constexpr size_t kDefaultBufferSize = 260;
 
-    explicit IniFile(std::string path);
+    explicit IniFile(std::string path, IniFileOptions options = {});
     const std::string& path() const { return path_; }
 
     // GetPrivateProfileString. A missing file, section or key gives the
@@ -101,6 +119,7 @@ class IniFile {
 
   private:
     std::string path_;
+    IniFileOptions options_;
 };
 
 // One reading of an INI file: every lookup answers, by the rules of IniFile,

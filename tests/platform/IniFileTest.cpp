@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HostileFiles.h"
+
 #include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using qm::platform::IniFile;
+namespace test = qm::test;
+namespace platform = qm::platform;
 
 namespace {
 
@@ -324,6 +328,63 @@ TEST_F(IniFileTest, UnreadableFileIsNotOverwritten) {
     EXPECT_FALSE(IniFile(path("folder.ini")).writeString("A", "k", "v", &error));
     EXPECT_EQ(error, EISDIR);
     EXPECT_TRUE(fs::is_directory(path("folder.ini")));
+}
+
+// Whatever stands where an INI file should be reads as a missing file, at once,
+// and is never replaced by a write.
+TEST_F(IniFileTest, HostileFilesReadAsMissingAndAreNeverWrittenOver) {
+    struct Case {
+        test::Hostile kind;
+        int writeError;
+    };
+    const std::vector<Case> cases = {{test::Hostile::Fifo, EINVAL},
+                                     {test::Hostile::Folder, EISDIR},
+                                     {test::Hostile::LinkToDevZero, EINVAL},
+                                     {test::Hostile::Oversized, EFBIG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::hostileName(c.kind));
+        const std::string p = path("hostile-" + std::to_string(static_cast<int>(c.kind)) + ".ini");
+        test::plantHostile(c.kind, p, platform::kIniFileLimit + 1);
+        const IniFile ini(p);
+        std::string value;
+        std::vector<std::string> sections{"x"};
+        bool written = true;
+        int error = 0;
+        ASSERT_TRUE(test::finishesWithin(
+            [&] {
+                value = ini.getString("A", "k", "default");
+                sections = ini.sectionNames();
+                written = ini.writeString("A", "k", "v", &error);
+            },
+            std::chrono::seconds(20), p));
+        EXPECT_EQ(value, "default");
+        EXPECT_TRUE(sections.empty());
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, c.writeError);
+        const auto status = fs::symlink_status(p).type();
+        switch (c.kind) {
+            case test::Hostile::Fifo:
+                EXPECT_EQ(status, fs::file_type::fifo);
+                break;
+            case test::Hostile::Folder:
+                EXPECT_EQ(status, fs::file_type::directory);
+                break;
+            case test::Hostile::LinkToDevZero:
+                EXPECT_EQ(status, fs::file_type::symlink);
+                break;
+            case test::Hostile::Oversized:
+                EXPECT_EQ(fs::file_size(p), platform::kIniFileLimit + 1);
+                break;
+        }
+    }
+}
+
+TEST_F(IniFileTest, EachKindOfFileHasItsOwnSizeLimit) {
+    write(std::string("[A]\r\nk=v\r\n") + std::string(100, ';') + "\r\n");
+    EXPECT_EQ(IniFile(path(), {.maxBytes = 200}).getString("A", "k", "d"), "v");
+    EXPECT_EQ(IniFile(path(), {.maxBytes = 50}).getString("A", "k", "d"), "d");
+    EXPECT_FALSE(IniFile(path(), {.maxBytes = 50}).writeString("A", "k", "w"));
+    EXPECT_EQ(IniFile(path(), {.maxBytes = 200}).getString("A", "k", "d"), "v");
 }
 
 TEST_F(IniFileTest, LineBreaksAndOtherInjectionsAreRefused) {

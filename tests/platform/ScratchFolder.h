@@ -15,7 +15,7 @@ namespace qm::test {
 class ScratchFolder {
   public:
     ScratchFolder() {
-        std::string pattern = testing::TempDir();
+        std::string pattern = ::testing::TempDir();
         if (pattern.empty() || pattern.back() != '/') {
             pattern += '/';
         }
