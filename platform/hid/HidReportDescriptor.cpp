@@ -21,6 +21,10 @@
 // - Every depth-0 collection is a top-level collection, whatever its type.
 // - Within a Delimiter set only the first usage counts (aliases are not kept).
 // - Usage Minimum without Usage Maximum (or the reverse) stands for a range of one.
+// - Constant items, as the Windows parser treats them (checked against its
+//   preparsed data of real devices): a Constant Array item gives no caps; a
+//   Constant Variable item gives no caps for usage 0 and keeps the caps of a
+//   real usage (Windows lists it as padding). Their bits count either way.
 
 namespace qm::platform {
 
@@ -33,6 +37,7 @@ constexpr size_t kMaxCollectionDepth = 64;
 // Report byte lengths are 16-bit in the caps, one byte of which is the id.
 constexpr uint64_t kMaxReportBits = (0xFFFFull - 1) * 8;
 
+constexpr uint32_t kFlagConstant = 0x01;
 constexpr uint32_t kFlagVariable = 0x02;
 constexpr uint32_t kFlagNullState = 0x40;
 
@@ -405,7 +410,11 @@ bool Parser::field(HidReportKind kind, uint32_t flags, size_t offset) {
     std::vector<HidValueCaps> values;
     std::vector<Detail::ValueLoc> valueLocs;
 
+    const bool constant = (flags & kFlagConstant) != 0;
     if (!(flags & kFlagVariable)) {
+        if (constant) {
+            return true;  // a constant array: padding, whatever its usages
+        }
         uint32_t indexStart = 0;
         for (const ResolvedUsage& u : usages) {
             buttons.push_back(
@@ -424,7 +433,9 @@ bool Parser::field(HidReportKind kind, uint32_t flags, size_t offset) {
             if (u.size() > take) {
                 u.max = static_cast<uint16_t>(u.min + take - 1);
             }
-            if (size == 1) {
+            if (constant && u.min == 0 && u.max == 0) {
+                // Padding without a usage: its fields are skipped, no caps.
+            } else if (size == 1) {
                 buttons.push_back(HidButtonCaps{u.page, rid, u.isRange, u.min, u.max,
                                                 static_cast<uint16_t>(take), false});
                 buttonLocs.push_back(
@@ -440,7 +451,6 @@ bool Parser::field(HidReportKind kind, uint32_t flags, size_t offset) {
             remaining -= take;
         }
     }
-    // Constant fields with usages keep their caps, as on Windows.
     out.buttonCaps.insert(out.buttonCaps.end(), buttons.rbegin(), buttons.rend());
     out.buttonLocs.insert(out.buttonLocs.end(), buttonLocs.rbegin(), buttonLocs.rend());
     out.valueCaps.insert(out.valueCaps.end(), values.rbegin(), values.rend());

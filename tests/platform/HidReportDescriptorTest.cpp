@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -133,6 +136,130 @@ TEST(HidReportDescriptorTest, CapsAndLengthsAreCountedTheWindowsWay) {
         ASSERT_LT(c.collection, r.collections.size());
         EXPECT_EQ(describe(r.collections[c.collection].caps()), describe(c.expected));
     }
+}
+
+// Windows drops the caps of a Constant Array item and of a Constant Variable
+// item whose usage is 0, and keeps those of a Constant Variable item with a
+// real usage; the bits count in every case, so later fields stay in place.
+TEST(HidReportDescriptorTest, ConstantItemsGiveCapsAsWindowsDoes) {
+    struct Case {
+        const char* name;
+        std::string descriptor;
+        HidCaps expected;
+    };
+    const std::vector<Case> cases = {
+        {"constant array with a usage range: no caps",
+         "05 0C 09 01 A1 01 19 01 29 05 15 01 25 05 75 08 95 01 81 01 C0",
+         caps(0x0C, 0x01, 2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"constant array with one usage: no caps",
+         "05 0C 09 01 A1 01 09 E9 15 00 26 FF 00 75 08 95 02 81 01 C0",
+         caps(0x0C, 0x01, 3, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"constant variable with usage 0, 8 bits: no caps",
+         "05 01 09 02 A1 01 09 00 15 00 25 7F 75 08 95 01 81 03 C0",
+         caps(0x01, 0x02, 2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"constant variable with usage 0, 1 bit: no caps",
+         "05 09 09 01 A1 01 09 00 15 00 25 01 75 01 95 08 81 03 C0",
+         caps(0x09, 0x01, 2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"constant variable with a real usage keeps its value caps",
+         "05 01 09 02 A1 01 09 30 15 00 25 7F 75 08 95 01 81 03 C0",
+         caps(0x01, 0x02, 2, 0, 0, {0, 1, 1, 0, 0, 0, 0, 0, 0})},
+        {"constant variable bits with real usages keep their button caps",
+         "05 08 09 01 A1 01 19 01 29 02 15 00 25 01 75 01 95 02 91 03 95 06 91 01 C0",
+         caps(0x08, 0x01, 0, 2, 0, {0, 0, 0, 1, 0, 2, 0, 0, 0})},
+        {"usage 0 beside a real usage: only the real one has caps",
+         "05 01 09 02 A1 01 09 00 09 30 15 00 25 7F 75 08 95 02 81 03 C0",
+         caps(0x01, 0x02, 3, 0, 0, {0, 1, 1, 0, 0, 0, 0, 0, 0})},
+        {"a data array after a constant one keeps its caps",
+         "05 0C 09 01 A1 01 19 01 29 05 15 01 25 05 75 08 95 01 81 01 "
+         "19 00 2A 3C 02 15 00 26 3C 02 75 10 95 01 81 00 C0",
+         caps(0x0C, 0x01, 4, 0, 0, {1, 0, 0x23D, 0, 0, 0, 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HidDescriptorParseResult r = parse(hex(c.descriptor));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.collections.size(), 1u);
+        EXPECT_EQ(describe(r.collections[0].caps()), describe(c.expected));
+    }
+
+    // The fields after dropped padding are read where they are.
+    HidDescriptorParseResult mixed =
+        parse(hex("05 01 09 02 A1 01 09 00 09 30 15 00 25 7F 75 08 95 02 81 03 C0"));
+    ASSERT_TRUE(mixed.ok);
+    const uint8_t report[] = {0x00, 0x11, 0x22};
+    uint32_t value = 0;
+    EXPECT_EQ(mixed.collections[0].getUsageValue(HidReportKind::Input, 0x01, 0x30, &value, report,
+                                                 sizeof report),
+              hidstatus::Success);
+    EXPECT_EQ(value, 0x22u);
+    HidDescriptorParseResult afterArray = parse(hex(cases.back().descriptor));
+    ASSERT_TRUE(afterArray.ok);
+    const uint8_t consumer[] = {0x00, 0x03, 0xE9, 0x00};
+    uint16_t usages[2] = {};
+    uint32_t found = 0;
+    EXPECT_EQ(afterArray.collections[0].getUsages(HidReportKind::Input, 0x0C, usages, 2, &found,
+                                                  consumer, sizeof consumer),
+              hidstatus::Success);
+    ASSERT_EQ(found, 1u) << "the constant array's byte names no usage";
+    EXPECT_EQ(usages[0], 0xE9);
+}
+
+// Windows' preparsed data of a real device, dumped by hidapi's pp_data_dump,
+// against the descriptor the device sends (see fixtures/hidapi-windows).
+std::map<std::string, std::string> readPreparsedDump(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) {
+            continue;
+        }
+        std::string key = line.substr(0, line.find_last_not_of(' ', eq) + 1);
+        values[key] = line.substr(eq + 3);
+    }
+    return values;
+}
+
+std::vector<uint8_t> readDescriptorDump(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : text) {
+        if (c == ',') {
+            c = ' ';
+        }
+    }
+    return hex(text);
+}
+
+TEST(HidReportDescriptorTest, AgreesWithWindowsOnARealReceiver) {
+    const std::string dir = std::string(QUILLMAP_FIXTURES_DIR) + "/hidapi-windows/";
+    auto pp = readPreparsedDump(dir + "046D_C52F_0001_000C.pp_data");
+    ASSERT_FALSE(pp.empty());
+    HidDescriptorParseResult r =
+        parse(readDescriptorDump(dir + "046D_C52F_0001_000C_real.rpt_desc"));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.collections.size(), 1u);
+    const HidCollection& c = r.collections[0];
+    auto number = [&pp](const std::string& key) {
+        EXPECT_TRUE(pp.count(key)) << key;
+        return std::stol(pp[key], nullptr, 0);
+    };
+    EXPECT_EQ(c.caps().usagePage, number("pp_data->UsagePage"));
+    EXPECT_EQ(c.caps().usage, number("pp_data->Usage"));
+    EXPECT_EQ(c.caps().inputReportByteLength, number("pp_data->caps_info[0]->ReportByteLength"));
+    EXPECT_EQ(c.caps().outputReportByteLength, number("pp_data->caps_info[1]->ReportByteLength"));
+    EXPECT_EQ(c.caps().featureReportByteLength, number("pp_data->caps_info[2]->ReportByteLength"));
+    const auto& buttons = c.buttonCaps(HidReportKind::Input);
+    ASSERT_EQ(static_cast<long>(buttons.size()), number("pp_data->caps_info[0]->NumberOfCaps"));
+    ASSERT_EQ(number("pp_data->cap[0]->IsButtonCap"), 1);
+    EXPECT_EQ(buttons[0].usagePage, number("pp_data->cap[0]->UsagePage"));
+    EXPECT_EQ(buttons[0].reportId, number("pp_data->cap[0]->ReportID"));
+    EXPECT_EQ(buttons[0].reportCount, number("pp_data->cap[0]->ReportCount"));
+    EXPECT_EQ(buttons[0].isRange, number("pp_data->cap[0]->IsRange") == 1);
+    EXPECT_EQ(buttons[0].usageMin, number("pp_data->cap[0]->Range.UsageMin"));
+    EXPECT_EQ(buttons[0].usageMax, number("pp_data->cap[0]->Range.UsageMax"));
+    EXPECT_EQ(c.caps().numberInputDataIndices, number("pp_data->cap[0]->Range.DataIndexMax") + 1);
 }
 
 TEST(HidReportDescriptorTest, SplitsTopLevelCollectionsAndTheirReportIds) {
