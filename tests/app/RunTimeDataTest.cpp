@@ -454,6 +454,18 @@ TEST(RunTimeData, HelpPageExplainsDeviceAccess) {
     for (const char* id : {"\"0c45\"", "\"5004\"", "\"320f\"", "\"5000\""}) {
         EXPECT_NE(page.find(id), std::string::npos) << id;
     }
+    // The rule the page shows is the one the package ships, line for line.
+    std::ifstream rules(std::string(QUILLMAP_SOURCE_DIR) + "/packaging/70-quillmap.rules");
+    ASSERT_TRUE(rules);
+    int lines = 0;
+    for (std::string line; std::getline(rules, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        ++lines;
+        EXPECT_NE(page.find(line), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 }  // namespace

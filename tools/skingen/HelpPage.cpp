@@ -171,9 +171,16 @@ it again shows the running copy.</p>
 <p>On Linux an ordinary user may not open the keyboard's HID interfaces until a udev rule
 grants access. quillmap ships the rule <code>70-quillmap.rules</code>; if your installation did
 not install it, create <code>/etc/udev/rules.d/70-quillmap.rules</code> with:</p>
-<pre># Vantorex M88-RGB: give the logged-in user access to the keyboard's hidraw nodes.
-SUBSYSTEM=="hidraw", ATTRS{idVendor}=="0c45", ATTRS{idProduct}=="5004", TAG+="uaccess"
-SUBSYSTEM=="hidraw", ATTRS{idVendor}=="320f", ATTRS{idProduct}=="5000", TAG+="uaccess"</pre>
+<pre># Vantorex M88-RGB: give the logged-in user access to the keyboard's command and
+# event interfaces (USB interfaces 1 and 2), not to the one that carries the typing.
+SUBSYSTEM!="hidraw", GOTO="quillmap_end"
+ATTRS{idVendor}=="0c45", ATTRS{idProduct}=="5004", GOTO="quillmap_keyboard"
+ATTRS{idVendor}=="320f", ATTRS{idProduct}=="5000", GOTO="quillmap_keyboard"
+GOTO="quillmap_end"
+LABEL="quillmap_keyboard"
+SUBSYSTEMS=="usb", ATTRS{bInterfaceNumber}=="01", TAG+="uaccess"
+SUBSYSTEMS=="usb", ATTRS{bInterfaceNumber}=="02", TAG+="uaccess"
+LABEL="quillmap_end"</pre>
 <p>The file name must sort before <code>73-seat-late.rules</code>, which turns the tag into
 access rights. Then reload the rules and plug the keyboard in again:</p>
 <pre>sudo udevadm control --reload-rules
