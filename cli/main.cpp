@@ -176,6 +176,12 @@ int main(int argc, char** argv) {
     int status = cli::kExitFailure;
     {
         protocol::KeyboardLink link(*backend);
+        // One keyboard, one sender: the tray program and other commands take turns.
+        const platform::RuntimeFolder runtime = platform::runtimeFolder();
+        if (runtime.ok) {
+            link.setTransferLockFolder(runtime.path);
+        }
+        link.setBusyNotice([](const std::string& text) { std::cerr << "error: " << text << '\n'; });
         if (options.trace) {
             link.setFrameTap([](bool written, const uint8_t* frame, size_t length) {
                 cli::writeTraceLine(std::cerr, written, frame, length);

@@ -30,6 +30,11 @@ int simple(KeyboardLink& link, uint8_t command) {
 
 // The chunk loop of the large transfers; base is added to each chunk offset.
 int chunkedRead(KeyboardLink& link, uint8_t command, uint8_t* destination, int total, int base) {
+    // One image is one transfer: another program's write must not land between its chunks.
+    KeyboardLink::Transfer transfer(link);
+    if (!transfer.held()) {
+        return kResultBusy;
+    }
     uint8_t answer[wire::kFrameSize];
     for (int at = 0; at < total; at += kChunk) {
         int length = at + kChunk < total ? kChunk : total - at;
@@ -47,6 +52,10 @@ int chunkedRead(KeyboardLink& link, uint8_t command, uint8_t* destination, int t
 }
 
 int chunkedWrite(KeyboardLink& link, uint8_t command, const uint8_t* source, int total, int base) {
+    KeyboardLink::Transfer transfer(link);
+    if (!transfer.held()) {
+        return kResultBusy;
+    }
     uint8_t answer[wire::kFrameSize];
     for (int at = 0; at < total; at += kChunk) {
         int length = at + kChunk < total ? kChunk : total - at;
@@ -84,12 +93,22 @@ int answerResult(const uint8_t* answer) {
 }
 
 int cmdBegin(KeyboardLink& link) {
+    const int held = link.openBracket();
+    if (held != kResultOk) {
+        return held;
+    }
     return simple(link, wire::cmd::Begin);
 }
 
 int cmdEnd(KeyboardLink& link) {
+    if (!link.closeBracket()) {
+        link.releaseBracket();
+        return kResultBusy;  // the begin never went out
+    }
     std::this_thread::sleep_for(kEndPause);
-    return simple(link, wire::cmd::End);
+    const int r = simple(link, wire::cmd::End);
+    link.releaseBracket();
+    return r;
 }
 
 int cmdReadInfo(KeyboardLink& link, DeviceInfoBlock& destination) {
@@ -259,6 +278,11 @@ int getActiveProfile(KeyboardLink& link) {
 int setActiveProfile(KeyboardLink& link, int p) {
     if (!validProfile(p)) {
         return kResultBadArgument;
+    }
+    // Read, change, write back: nobody else may write the block in between.
+    KeyboardLink::Transfer transfer(link);
+    if (!transfer.held()) {
+        return kResultBusy;
     }
     DeviceInfoBlock block;
     int r = cmdReadInfo(link, block);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 #include "protocol/ResultCode.h"
 
@@ -29,6 +30,115 @@ void padFrame(const uint8_t* request, size_t requestLength, uint8_t* frame) {
 }
 }  // namespace
 
+// A file name for the keyboard: its command interface's node (the part of the
+// path before '#'), in characters a file name may hold.
+static std::string lockFileName(const std::string& devicePath) {
+    std::string name = "keyboard-";
+    for (char c : devicePath.substr(0, devicePath.find('#'))) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.';
+        name += plain ? c : '_';
+    }
+    return name + ".lock";
+}
+
+void KeyboardLink::setTransferLockFolder(const std::string& folder) {
+    std::lock_guard lock(claimMutex_);
+    lockFolder_ = folder;
+    if (!lockFolder_.empty() && lockFolder_.back() != '/') {
+        lockFolder_ += '/';
+    }
+    lockNote_ = platform::FileLock::noteForThisProcess();
+    lockedDevicePath_.clear();
+}
+
+void KeyboardLink::tellBusy(const std::string& text) {
+    if (busyNotice_) {
+        busyNotice_(text);
+    } else {
+        std::cerr << "warning: " << text << '\n';
+    }
+}
+
+int KeyboardLink::claim() {
+    std::lock_guard lock(claimMutex_);
+    if (bracketRefused_) {
+        return kResultBusy;  // the rest of a bracket that never began
+    }
+    if (claims_ > 0 || lockFolder_.empty()) {
+        ++claims_;
+        return kResultOk;
+    }
+    const std::string& device = commandDevice_.devicePath();
+    if (device != lockedDevicePath_) {
+        lockedDevicePath_ = device;
+        lockFilePath_ = lockFolder_ + lockFileName(device);
+    }
+    switch (fileLock_.acquire(lockFilePath_, waitLimit_, lockNote_)) {
+        case platform::FileLock::State::Acquired:
+            break;
+        case platform::FileLock::State::TimedOut: {
+            const std::string& holder = fileLock_.holderNote();
+            tellBusy("the keyboard is in use by " +
+                     (holder.empty() ? std::string("another program") : holder) +
+                     " and stayed so for " + std::to_string(waitLimit_.count() / 1000) +
+                     " s; nothing was sent to it");
+            return kResultBusy;
+        }
+        case platform::FileLock::State::Failed:
+            // No lock to be had (the runtime folder went away): go on as a
+            // program without one would, and say so once.
+            tellBusy(lockFilePath_ + ": cannot lock: " + std::strerror(fileLock_.lastError()) +
+                     "; another program could interleave its commands with ours");
+            lockFolder_.clear();
+            break;
+    }
+    ++claims_;
+    return kResultOk;
+}
+
+void KeyboardLink::unclaim() {
+    std::lock_guard lock(claimMutex_);
+    if (claims_ > 0 && --claims_ == 0) {
+        fileLock_.release();
+    }
+}
+
+int KeyboardLink::openBracket() {
+    {
+        std::lock_guard lock(claimMutex_);
+        if (bracketOpen_) {
+            return kResultOk;  // a second begin: the keyboard is held already
+        }
+    }
+    const int r = claim();
+    std::lock_guard lock(claimMutex_);
+    bracketOpen_ = true;
+    bracketRefused_ = r != kResultOk;
+    return r;
+}
+
+bool KeyboardLink::closeBracket() {
+    std::lock_guard lock(claimMutex_);
+    return !bracketRefused_;
+}
+
+void KeyboardLink::releaseBracket() {
+    bool held = false;
+    {
+        std::lock_guard lock(claimMutex_);
+        if (!bracketOpen_) {
+            return;
+        }
+        held = !bracketRefused_;
+        bracketOpen_ = false;
+        bracketRefused_ = false;
+    }
+    if (held) {
+        unclaim();
+    }
+}
+
 int KeyboardLink::exchange(const uint8_t* request, size_t requestLength, uint8_t* answer,
                            size_t answerLength, size_t* bytesRead) {
     if (bytesRead) {
@@ -36,6 +146,10 @@ int KeyboardLink::exchange(const uint8_t* request, size_t requestLength, uint8_t
     }
     if (!devicePresent()) {
         return kResultNoAnswer;
+    }
+    Transfer transfer(*this);
+    if (!transfer.held()) {
+        return kResultBusy;
     }
     uint8_t frame[wire::kFrameSize];
     padFrame(request, requestLength, frame);
@@ -81,6 +195,10 @@ void KeyboardLink::dropPendingAnswers(int timeoutMs, int atMost) {
 int KeyboardLink::sendOnly(const uint8_t* request, size_t requestLength) {
     if (!devicePresent()) {
         return kResultNoAnswer;
+    }
+    Transfer transfer(*this);
+    if (!transfer.held()) {
+        return kResultBusy;
     }
     uint8_t frame[wire::kFrameSize];
     padFrame(request, requestLength, frame);

@@ -20,6 +20,9 @@ std::string resultText(int result) {
         case kResultOutOfRange:
             words = "rejected by the keyboard: status 254";
             break;
+        case kResultBusy:
+            words = "the keyboard is in use by another program";
+            break;
         case kResultBadArgument:
             words = "argument out of range";
             break;

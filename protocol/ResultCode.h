@@ -10,6 +10,8 @@ inline constexpr int kResultNoAnswer = 0;  // no keyboard present, or no answer 
 inline constexpr int kResultWriteFailed = -1;
 inline constexpr int kResultRejected = -102;    // answer status 255
 inline constexpr int kResultOutOfRange = -103;  // answer status 254
+// Another program kept the keyboard for longer than a transfer can take; nothing was sent.
+inline constexpr int kResultBusy = -104;
 inline constexpr int kResultBadArgument = -201;
 
 // The code in words with the number in brackets, e.g. "no answer from the keyboard (0)".
