@@ -1,16 +1,11 @@
 #include "sim/FirmwareStateFile.h"
 
 #include "platform/AtomicFile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/RegularFile.h"
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace qm::sim {
 
@@ -90,25 +85,97 @@ bool decodeFirmwareState(const std::vector<uint8_t>& bytes, KeyboardFirmware& fi
     return true;
 }
 
-bool saveFirmwareState(const KeyboardFirmware& firmware, const std::string& path) {
+size_t firmwareStateSize(Variant variant) {
+    const KeyboardFirmware factory(variant);
+    size_t size = 8 + 4;  // header and CRC
+    for (Memory m : kStored) {
+        size += 4 + factory.memory(m).size();
+    }
+    return size;
+}
+
+FirmwareStateRead readFirmwareState(KeyboardFirmware& firmware, const std::string& path) {
+    FirmwareStateRead result;
+    std::vector<uint8_t> bytes;
+    const platform::FileReadResult read = platform::readRegularFile(
+        path, firmwareStateSize(firmware.variant()), &bytes, &result.status);
+    if (read.missing()) {
+        result.outcome = FirmwareStateRead::Outcome::Missing;
+        return result;
+    }
+    if (!read.ok()) {
+        result.outcome = FirmwareStateRead::Outcome::Unreadable;
+        result.problem = read.describe(path);
+        return result;
+    }
+    if (!decodeFirmwareState(bytes, firmware)) {
+        result.outcome = FirmwareStateRead::Outcome::Damaged;
+        result.problem = path + ": not an intact state of keyboard model " +
+                         std::string(1, firmware.model().letter);
+        return result;
+    }
+    result.outcome = FirmwareStateRead::Outcome::Loaded;
+    return result;
+}
+
+platform::AtomicWriteResult writeFirmwareState(const KeyboardFirmware& firmware,
+                                               const std::string& path) {
     const std::filesystem::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path(), ec);
     }
     const std::vector<uint8_t> bytes = encodeFirmwareState(firmware);
-    return platform::writeFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return platform::replaceFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        platform::LinkRule::NeverFollow);
+}
+
+bool saveFirmwareState(const KeyboardFirmware& firmware, const std::string& path) {
+    return writeFirmwareState(firmware, path).ok;
 }
 
 bool loadFirmwareState(KeyboardFirmware& firmware, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+    return readFirmwareState(firmware, path).outcome == FirmwareStateRead::Outcome::Loaded;
+}
+
+void copyStoredMemories(const KeyboardFirmware& from, KeyboardFirmware& to) {
+    for (Memory m : kStored) {
+        to.poke(m, 0, from.memory(m));
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    return decodeFirmwareState(bytes, firmware);
+    to.poke(Memory::Info, wire::kInfoActiveProfile, {static_cast<uint8_t>(from.activeProfile())});
+}
+
+void applyStoredChanges(const KeyboardFirmware& before, const KeyboardFirmware& after,
+                        KeyboardFirmware& target) {
+    auto apply = [&](Memory m, size_t first, size_t count) {
+        const std::vector<uint8_t>& was = before.memory(m);
+        const std::vector<uint8_t>& now = after.memory(m);
+        std::vector<uint8_t> merged = target.memory(m);
+        bool changed = false;
+        for (size_t i = first; i < first + count && i < merged.size(); ++i) {
+            if (now[i] != was[i]) {
+                merged[i] = now[i];
+                changed = true;
+            }
+        }
+        if (changed) {
+            target.poke(m, 0, merged);
+        }
+    };
+    for (Memory m : kStored) {
+        apply(m, 0, after.memory(m).size());
+    }
+    apply(Memory::Info, wire::kInfoActiveProfile, 1);
+}
+
+bool storedMemoriesDiffer(const KeyboardFirmware& a, const KeyboardFirmware& b) {
+    for (Memory m : kStored) {
+        if (a.memory(m) != b.memory(m)) {
+            return true;
+        }
+    }
+    return a.activeProfile() != b.activeProfile();
 }
 
 uint32_t firmwareStateCrc32(const uint8_t* data, size_t length) {

@@ -33,9 +33,10 @@ class SimBackend : public platform::HidBackend {
     ~SimBackend() override;
 
     // The keyboard of `--demo`: one keyboard of the model, its memories kept
-    // in stateFilePath (loaded now, factory state when missing or damaged;
-    // saved after every write sequence and at the end); after CMD_ENTER_BOOT
-    // it comes back after three seconds.
+    // in stateFilePath and shared with every process that uses the same file
+    // (loaded now, factory state when missing, unreadable or damaged; each
+    // change saved at once, see SimKeyboard); after CMD_ENTER_BOOT it comes
+    // back after three seconds.
     static std::unique_ptr<SimBackend> createDemo(Variant variant,
                                                   const std::string& stateFilePath);
 

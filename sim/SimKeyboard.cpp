@@ -1,7 +1,10 @@
 #include "sim/SimKeyboard.h"
 
 #include <cerrno>
+#include <filesystem>
 
+#include "platform/FileLock.h"
+#include "platform/FileProblems.h"
 #include "sim/FirmwareStateFile.h"
 #include "sim/SimPort.h"
 
@@ -11,8 +14,9 @@ using platform::HidIoResult;
 
 namespace {
 
-// Writes outside a bracket are saved once the host has been quiet this long.
-constexpr auto kLooseWriteSaveDelay = std::chrono::milliseconds(250);
+// Another process holds the state file's lock only while it reads and writes
+// the file: a few milliseconds.
+constexpr auto kStateLockWait = std::chrono::seconds(5);
 
 std::optional<std::chrono::steady_clock::time_point> deadlineFor(int timeoutMs) {
     if (timeoutMs < 0) {
@@ -43,8 +47,10 @@ SimKeyboard::SimKeyboard(Variant variant, std::string name)
 
 SimKeyboard::~SimKeyboard() {
     timers_.stop();
+    // Every change was saved when it was made; only a bracket cut short by
+    // leaving the bus may still wait for its save.
     unplug();
-    saveState();
+    saveAbandonedBracket();
 }
 
 platform::HidAttributes SimKeyboard::attributes() const {
@@ -65,8 +71,11 @@ void SimKeyboard::plug() {
 }
 
 void SimKeyboard::unplug() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    unplugLocked();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unplugLocked();
+    }
+    saveAbandonedBracket();
 }
 
 bool SimKeyboard::plugged() const {
@@ -96,6 +105,11 @@ void SimKeyboard::unplugLocked() {
     }
     plugged_ = false;
     ++generation_;
+    // What the bracket wrote stays in the memories: it is saved like a finished one.
+    if (bracketBase_) {
+        abandoned_ = FinishedTransfer{std::move(*bracketBase_), firmware_, {}};
+        bracketBase_.reset();
+    }
     firmware_.powerCycle();
     for (auto& [kind, ports] : ports_) {
         for (auto& port : ports) {
@@ -288,7 +302,7 @@ HidIoResult SimKeyboard::write(SimPort& port, const uint8_t* buffer, size_t leng
             }
         }
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!plugged_ || port.disconnected) {
         port.lastError = ENODEV;
         return HidIoResult::Disconnected;
@@ -298,7 +312,17 @@ HidIoResult SimKeyboard::write(SimPort& port, const uint8_t* buffer, size_t leng
     if (port.kind == SimInterface::Command) {
         Frame frame{};
         std::copy(report.begin(), report.end(), frame.begin());
-        receiveLocked(frame);
+        std::optional<FinishedTransfer> finished = receiveLocked(frame);
+        if (finished) {
+            // Saved before the answer goes out: once the host has its answer,
+            // every other process sees what the transfer changed.
+            lock.unlock();
+            saveTransfer(*finished);
+            lock.lock();
+            if (finished->then) {
+                finished->then();
+            }
+        }
     }
     return HidIoResult::Ok;
 }
@@ -313,9 +337,18 @@ void SimKeyboard::scheduleLocked(Clock::time_point due, std::function<void()> ta
     });
 }
 
-void SimKeyboard::receiveLocked(const Frame& frame) {
+std::optional<SimKeyboard::FinishedTransfer> SimKeyboard::receiveLocked(const Frame& frame) {
     const auto now = Clock::now();
     log_.push_back({SimLogEntry::Direction::ToKeyboard, frame, now});
+
+    // A frame outside a bracket starts a transfer: first the memories as the
+    // other processes left them.
+    const bool inBracketBefore = firmware_.inBracket();
+    std::optional<KeyboardFirmware> before;
+    if (!stateFile_.empty() && !inBracketBefore) {
+        syncFromFileLocked();
+        before = firmware_;
+    }
 
     FirmwareReply reply;
     const uint8_t command = frame[wire::kOffCommand];
@@ -330,13 +363,26 @@ void SimKeyboard::receiveLocked(const Frame& frame) {
         reply = firmware_.handle(frame);
     }
 
+    std::optional<FinishedTransfer> finished;
+    if (before && firmware_.inBracket()) {
+        bracketBase_ = std::move(before);  // CMD_BEGIN
+    } else if (reply.closedBracket && bracketBase_) {
+        finished = FinishedTransfer{std::move(*bracketBase_), firmware_, {}};
+        bracketBase_.reset();
+    } else if (before && reply.wrote) {
+        finished = FinishedTransfer{std::move(*before), firmware_, {}};
+    }
+
     if (reply.enterBoot) {
         unplugLocked();
         if (bootReturnDelay_.count() >= 0) {
             scheduleLocked(now + bootReturnDelay_, [this] { plugLocked(); });
         }
-        scheduleSaveLocked(now);
-        return;
+        if (abandoned_) {
+            finished = std::move(abandoned_);
+            abandoned_.reset();
+        }
+        return finished;
     }
 
     bool answer = reply.answered;
@@ -350,27 +396,35 @@ void SimKeyboard::receiveLocked(const Frame& frame) {
         due += lateBy_;
     }
     const bool leaveAfter = unplugAfter_ > 0 && --unplugAfter_ == 0;
-    const bool immediate = due <= now;
 
-    if (answer) {
-        if (immediate) {
-            deliverAnswerLocked(reply.answer);
-        } else {
-            scheduleLocked(due, [this, a = reply.answer] { deliverAnswerLocked(a); });
+    // The answer and what follows it; after the save when there is one.
+    auto respond = [this, answer, due, leaveAfter, answerFrame = reply.answer] {
+        const bool immediate = due <= Clock::now();
+        if (answer) {
+            if (immediate) {
+                deliverAnswerLocked(answerFrame);
+            } else {
+                scheduleLocked(due, [this, answerFrame] { deliverAnswerLocked(answerFrame); });
+            }
         }
-    }
-    if (reply.closedBracket) {
-        scheduleSaveLocked(due);
-    } else if (reply.wrote && !firmware_.inBracket()) {
-        scheduleSaveLocked(now + kLooseWriteSaveDelay);
-    }
-    if (leaveAfter) {
-        if (immediate) {
-            unplugLocked();
-        } else {
-            scheduleLocked(due, [this] { unplugLocked(); });
+        if (leaveAfter) {
+            if (immediate) {
+                unplugLocked();
+                timers_.post(Clock::now(), [this] { saveAbandonedBracket(); });
+            } else {
+                scheduleLocked(due, [this] {
+                    unplugLocked();
+                    timers_.post(Clock::now(), [this] { saveAbandonedBracket(); });
+                });
+            }
         }
+    };
+    if (finished) {
+        finished->then = respond;
+    } else {
+        respond();
     }
+    return finished;
 }
 
 void SimKeyboard::deliverAnswerLocked(const Frame& answer) {
@@ -411,32 +465,61 @@ void SimKeyboard::raiseEventLocked(uint16_t code) {
 }
 
 void SimKeyboard::changeLightingOnKeyboard(size_t field, uint8_t value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!plugged_ || !firmware_.changeLighting(field, value)) {
-        return;
+    std::optional<FinishedTransfer> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!plugged_) {
+            return;
+        }
+        bool changed = false;
+        finished = changeOnKeyboardLocked([&](KeyboardFirmware& fw) {
+            changed = fw.changeLighting(field, value);
+            return changed;
+        });
+        if (!changed) {
+            return;
+        }
+        raiseEventLocked(wire::event::LightingChanged);
     }
-    raiseEventLocked(wire::event::LightingChanged);
-    scheduleSaveLocked(Clock::now());
+    if (finished) {
+        saveTransfer(*finished);
+    }
 }
 
 void SimKeyboard::cycleModeOnKeyboard() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!plugged_) {
-        return;
+    std::optional<FinishedTransfer> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!plugged_) {
+            return;
+        }
+        finished = changeOnKeyboardLocked([](KeyboardFirmware& fw) {
+            fw.cycleMode();
+            return true;
+        });
+        raiseEventLocked(wire::event::LightingChanged);
     }
-    firmware_.cycleMode();
-    raiseEventLocked(wire::event::LightingChanged);
-    scheduleSaveLocked(Clock::now());
+    if (finished) {
+        saveTransfer(*finished);
+    }
 }
 
 void SimKeyboard::factoryResetOnKeyboard() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!plugged_) {
-        return;
+    std::optional<FinishedTransfer> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!plugged_) {
+            return;
+        }
+        finished = changeOnKeyboardLocked([](KeyboardFirmware& fw) {
+            fw.factoryReset();
+            return true;
+        });
+        raiseEventLocked(wire::event::FactoryReset);
     }
-    firmware_.factoryReset();
-    raiseEventLocked(wire::event::FactoryReset);
-    scheduleSaveLocked(Clock::now());
+    if (finished) {
+        saveTransfer(*finished);
+    }
 }
 
 void SimKeyboard::trayEvent(bool on) {
@@ -456,22 +539,47 @@ KeyboardFirmware SimKeyboard::firmware() const {
 }
 
 void SimKeyboard::withFirmware(const std::function<void(KeyboardFirmware&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    change(firmware_);
+    std::optional<FinishedTransfer> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished = changeOnKeyboardLocked([&](KeyboardFirmware& fw) {
+            change(fw);
+            return true;
+        });
+    }
+    if (finished) {
+        saveTransfer(*finished);
+    }
+}
+
+bool SimKeyboard::FileStamp::operator==(const FileStamp& o) const {
+    if (exists != o.exists) {
+        return false;
+    }
+    return !exists || (dev == o.dev && ino == o.ino && size == o.size &&
+                       mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+                       ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec);
+}
+
+SimKeyboard::FileStamp SimKeyboard::stampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        stamp = FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    return stamp;
 }
 
 void SimKeyboard::setStateFile(std::string path) {
     std::lock_guard<std::mutex> lock(mutex_);
     stateFile_ = std::move(path);
+    fileStamp_ = FileStamp{};
+    saveFailed_ = false;
 }
 
-void SimKeyboard::scheduleSaveLocked(Clock::time_point due) {
-    if (stateFile_.empty() || savePending_) {
-        return;
-    }
-    savePending_ = true;
-    // Not tied to the plug generation: what was written must reach the file.
-    timers_.post(due, [this] { saveState(); });
+bool SimKeyboard::stateSaveFailed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return saveFailed_;
 }
 
 bool SimKeyboard::loadState() {
@@ -480,25 +588,127 @@ bool SimKeyboard::loadState() {
         return false;
     }
     KeyboardFirmware loaded(variant_);
-    const bool ok = loadFirmwareState(loaded, stateFile_);
-    firmware_ = loaded;  // factory state when the file is missing or damaged
-    return ok;
+    const FirmwareStateRead read = readFirmwareState(loaded, stateFile_);
+    firmware_ = loaded;  // factory state unless the file was read
+    fileStamp_ = stampOf(stateFile_);
+    if (read.outcome == FirmwareStateRead::Outcome::Unreadable ||
+        read.outcome == FirmwareStateRead::Outcome::Damaged) {
+        platform::reportFileProblem(read.problem +
+                                    "; the emulated keyboard starts from its factory state "
+                                    "and does not write over the file");
+    }
+    return read.outcome == FirmwareStateRead::Outcome::Loaded;
 }
 
-bool SimKeyboard::saveState() {
-    std::lock_guard<std::mutex> saving(saveMutex_);
-    std::string path;
-    KeyboardFirmware snapshot(variant_);
+void SimKeyboard::syncFromFileLocked() {
+    const FileStamp now = stampOf(stateFile_);
+    if (now == fileStamp_) {
+        return;
+    }
+    // Saves replace the file whole, so a read never sees half of one.
+    KeyboardFirmware loaded(variant_);
+    const FirmwareStateRead read = readFirmwareState(loaded, stateFile_);
+    fileStamp_ = now;
+    switch (read.outcome) {
+        case FirmwareStateRead::Outcome::Loaded:
+            copyStoredMemories(loaded, firmware_);
+            break;
+        case FirmwareStateRead::Outcome::Missing:
+            break;  // removed: what this process holds is the keyboard
+        case FirmwareStateRead::Outcome::Unreadable:
+        case FirmwareStateRead::Outcome::Damaged:
+            platform::reportFileProblem(read.problem +
+                                        "; the emulated keyboard keeps what it holds in "
+                                        "memory and does not write over the file");
+            break;
+    }
+}
+
+std::optional<SimKeyboard::FinishedTransfer> SimKeyboard::changeOnKeyboardLocked(
+    const std::function<bool(KeyboardFirmware&)>& change) {
+    if (firmware_.inBracket() || stateFile_.empty()) {
+        change(firmware_);  // part of the host's open transfer, saved at its end
+        return std::nullopt;
+    }
+    syncFromFileLocked();
+    KeyboardFirmware before = firmware_;
+    if (!change(firmware_)) {
+        return std::nullopt;
+    }
+    return FinishedTransfer{std::move(before), firmware_, {}};
+}
+
+void SimKeyboard::saveAbandonedBracket() {
+    std::optional<FinishedTransfer> abandoned;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        savePending_ = false;
-        if (stateFile_.empty()) {
-            return false;
-        }
-        path = stateFile_;
-        snapshot = firmware_;
+        abandoned.swap(abandoned_);
     }
-    return saveFirmwareState(snapshot, path);
+    if (abandoned) {
+        saveTransfer(*abandoned);
+    }
+}
+
+void SimKeyboard::saveTransfer(const FinishedTransfer& transfer) {
+    if (!storedMemoriesDiffer(transfer.before, transfer.after)) {
+        return;  // a transfer that only read: nothing to save
+    }
+    std::lock_guard<std::mutex> saving(saveMutex_);
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        path = stateFile_;
+    }
+    if (path.empty()) {
+        return;
+    }
+    auto failed = [this](const std::string& text) {
+        platform::reportFileProblem(text);
+        std::lock_guard<std::mutex> lock(mutex_);
+        saveFailed_ = true;
+    };
+    // The per-user folder may not be there yet on the first save.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    platform::FileLock fileLock;
+    if (fileLock.acquire(path + ".lock", kStateLockWait,
+                         platform::FileLock::noteForThisProcess()) !=
+        platform::FileLock::State::Acquired) {
+        failed(path + ".lock: cannot lock the emulated keyboard's memory" +
+               (fileLock.holderNote().empty() ? std::string()
+                                              : " (held by " + fileLock.holderNote() + ")") +
+               "; a change was not saved");
+        return;
+    }
+    // The file as it is now, with the bytes this transfer changed laid over it.
+    KeyboardFirmware merged(variant_);
+    const FirmwareStateRead read = readFirmwareState(merged, path);
+    switch (read.outcome) {
+        case FirmwareStateRead::Outcome::Loaded:
+            applyStoredChanges(transfer.before, transfer.after, merged);
+            break;
+        case FirmwareStateRead::Outcome::Missing:
+            merged = transfer.after;
+            break;
+        case FirmwareStateRead::Outcome::Unreadable:
+        case FirmwareStateRead::Outcome::Damaged:
+            failed(read.problem +
+                   "; not written over: the emulated keyboard's changes are "
+                   "kept in memory only");
+            return;
+    }
+    const platform::AtomicWriteResult written = writeFirmwareState(merged, path);
+    if (!written) {
+        failed(written.describe(path) + " (the emulated keyboard's memory was not saved)");
+        return;
+    }
+    // What other processes changed meanwhile is this keyboard's memory too.
+    std::lock_guard<std::mutex> lock(mutex_);
+    applyStoredChanges(transfer.after, merged, firmware_);
+    if (bracketBase_) {
+        applyStoredChanges(transfer.after, merged, *bracketBase_);
+    }
+    fileStamp_ = stampOf(path);
 }
 
 }  // namespace qm::sim

@@ -17,12 +17,15 @@
 // report {0, 0, 0} of a consumer-control key.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,12 +100,22 @@ class SimKeyboard {
     void withFirmware(const std::function<void(KeyboardFirmware&)>& change);
 
     // --- persistence (demo mode)
-    // Saved after every CMD_END, shortly after writes outside a bracket, after
-    // keyboard-side changes and on destruction.
+    // The memories live in the state file, which every process of the user
+    // that uses it shares: one keyboard for all of them. Before a transfer (a
+    // frame outside a CMD_BEGIN ... CMD_END bracket, or the begin of one) the
+    // file is read again when another process replaced it. When a transfer
+    // changed something (at the end of its bracket, at a write outside one,
+    // at a keyboard-side action) the bytes it changed are laid over the file as
+    // it is then and saved at once, under a lock on "<file>.lock", before the
+    // answer goes out. Nothing is saved at exit, nor by a transfer that changed
+    // nothing. A file that is there but cannot be read is never written over.
+    // What goes wrong is reported through platform::reportFileProblem.
     void setStateFile(std::string path);
-    // Loads the state file; a missing or corrupt file gives the factory state.
+    // Loads the state file; a missing, unreadable or damaged file gives the
+    // factory state (and only a missing one may be saved over later).
     bool loadState();
-    bool saveState();
+    // True after a save failed or was refused since the file was set.
+    bool stateSaveFailed() const;
 
   private:
     friend class SimHandle;
@@ -118,13 +131,29 @@ class SimKeyboard {
                                 size_t* transferred, int timeoutMs);
 
     using Clock = std::chrono::steady_clock;
-    void receiveLocked(const Frame& frame);
+    // A transfer that changed the memories: what they were before it and
+    // after it, to be saved before `then` (the answer and what follows it)
+    // runs under the lock.
+    struct FinishedTransfer {
+        KeyboardFirmware before;
+        KeyboardFirmware after;
+        std::function<void()> then;
+    };
+    std::optional<FinishedTransfer> receiveLocked(const Frame& frame);
     void deliverLocked(SimInterface kind, const std::vector<uint8_t>& report);
     void deliverAnswerLocked(const Frame& answer);
     void unplugLocked();
     void plugLocked();
     void scheduleLocked(Clock::time_point due, std::function<void()> task);
-    void scheduleSaveLocked(Clock::time_point due);
+    // Reads the state file again when another process replaced it.
+    void syncFromFileLocked();
+    // A keyboard-side change outside any bracket: sync, change, and the transfer to save.
+    std::optional<FinishedTransfer> changeOnKeyboardLocked(
+        const std::function<bool(KeyboardFirmware&)>& change);
+    // Saves what a transfer changed; called without mutex_.
+    void saveTransfer(const FinishedTransfer& transfer);
+    // Saves what a bracket cut short by leaving the bus had changed.
+    void saveAbandonedBracket();
     void raiseEventLocked(uint16_t code);
 
     const Variant variant_;
@@ -152,9 +181,23 @@ class SimKeyboard {
 
     std::vector<SimLogEntry> log_;
 
+    struct FileStamp {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        timespec ctime{};
+        bool operator==(const FileStamp& o) const;
+    };
+    static FileStamp stampOf(const std::string& path);
+
     std::string stateFile_;
-    bool savePending_ = false;
-    std::mutex saveMutex_;
+    FileStamp fileStamp_;                          // of the file as last read or written
+    std::optional<KeyboardFirmware> bracketBase_;  // the memories when the open bracket began
+    std::optional<FinishedTransfer> abandoned_;    // a bracket cut short, not yet saved
+    bool saveFailed_ = false;
+    std::mutex saveMutex_;  // one save at a time within the process
 
     SimTimerQueue timers_;  // last: stopped first
 };
