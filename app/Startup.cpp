@@ -86,6 +86,8 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
     if (!runtime.ok) {
         outcome.warnings.push_back(
             "no private runtime folder: this copy runs without the one-copy check");
+    } else {
+        outcome.runtimeFolder = runtime.path;
     }
 
     platform::ProcessQuery query;
@@ -95,9 +97,9 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
     const std::string& programName = outcome.paths.programFileName;
 
     // "/Kill" ends this process only when a running copy took the message. A
-    // namesake that is not our window, or a copy we cannot reach, leaves the
-    // switch without effect; if a copy does hold the lock, the hand-over below
-    // still keeps this one from running beside it.
+    // namesake that is not our window leaves the switch without effect; if a
+    // copy does hold the lock but did not take the message, this one exits
+    // with code 1 and says so instead of running beside it.
     if (line.kill && runtime.ok) {
         std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
         outcome.signalledCopy =
@@ -115,6 +117,17 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
         platform::InstanceLock::State state = outcome.lock->acquire(runtime.path);
         if (state == platform::InstanceLock::State::HeldElsewhere) {
             std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
+            if (!running.empty() && line.kill) {
+                // A copy runs (it holds the lock) but did not take the kill
+                // request: it is still there, and the caller must know.
+                outcome.warnings.push_back(
+                    "no running copy took the kill request: the copy that is running did not "
+                    "answer (it may hang); end it with kill(1)");
+                outcome.lock.reset();
+                outcome.exitNow = true;
+                outcome.exitCode = 1;
+                return outcome;
+            }
             if (!running.empty()) {
                 outcome.signalledCopy = signalRunningCopy(runtime.path, running, CopyCommand::Open,
                                                           environment.replyTimeoutMs);

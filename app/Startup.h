@@ -70,6 +70,8 @@ struct StartupOutcome {
     std::vector<std::string> otherArguments;
     AppPaths paths;
     UserPaths userPaths;
+    // The private runtime folder (with trailing '/'), empty when there is none.
+    std::string runtimeFolder;
     UserFolderSetup userFolder;
     bool companionStarted = false;
 

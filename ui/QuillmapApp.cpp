@@ -17,6 +17,7 @@
 #include "app/Startup.h"
 #include "config/ConfigDocument.h"
 #include "keys/BuiltInKeyMatrix.h"
+#include "platform/FileProblems.h"
 #include "platform/ProcessPaths.h"
 #include "platform/WindowTags.h"
 #include "platform/hid/HidrawBackend.h"
@@ -114,6 +115,8 @@ int runQuillmap(int argc, char** argv) {
 
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
     protocol::KeyboardLink link(*backend);
+    // One keyboard, one sender: quillmap-cli and this program take turns.
+    link.setTransferLockFolder(outcome.runtimeFolder);
     // Until the keyboard's own factory matrix is read, key images use ours.
     keys::installBuiltInDefaultKeyMatrix(link);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
@@ -124,6 +127,15 @@ int runQuillmap(int argc, char** argv) {
 
     MainWindow window(context);
     attachDialogs(window);
+    // Refused files, failed saves and a keyboard kept busy by another program
+    // may be met on any thread: the message goes to the window's thread and the
+    // finder does not wait for it.
+    auto tellUser = [&window](const std::string& text) {
+        QMetaObject::invokeMethod(
+            &window, [&window, text] { window.prompt().message(text); }, Qt::QueuedConnection);
+    };
+    const platform::FileProblemReporter stderrReporter = platform::setFileProblemReporter(tellUser);
+    link.setBusyNotice(tellUser);
     if (!window.initDialog()) {
         exitForMissingSkin(window.skinError());
     }
@@ -176,6 +188,8 @@ int runQuillmap(int argc, char** argv) {
     }
 
     application.exec();
+    platform::setFileProblemReporter(stderrReporter);
+    link.setBusyNotice({});
 
     // A request from another copy may be waiting for this thread: keep the
     // loop turning until the channel has stopped.

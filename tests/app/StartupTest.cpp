@@ -299,8 +299,11 @@ TEST_F(StartupTest, KillOfAHungCopyStillDoesNotRunBesideIt) {
     env.replyTimeoutMs = 200;
     StartupOutcome second = runStartup(parseCommandLine({"/Kill"}), env);
     EXPECT_TRUE(second.exitNow);
-    EXPECT_EQ(0, second.exitCode);
+    EXPECT_EQ(1, second.exitCode) << "no copy took the kill request";
     EXPECT_EQ(0, second.signalledCopy);
+    ASSERT_FALSE(second.warnings.empty());
+    EXPECT_NE(second.warnings.back().find("no running copy took the kill request"),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, NamesakeWithoutOurChannelIsPassedOver) {
