@@ -1,12 +1,13 @@
 #include "app/AppPaths.h"
 
+#include "lighting/UserLighting.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
 #include "platform/ProcessPaths.h"
+#include "platform/RegularFile.h"
 
 #include <sys/stat.h>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 namespace qm::app {
 
@@ -28,15 +29,6 @@ bool makeFolders(const std::string& path) {
         return false;
     }
     return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && isFolder(path));
-}
-
-bool readWhole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 }  // namespace
@@ -96,12 +88,23 @@ UserFolderSetup prepareUserFolder(const AppPaths& app, const UserPaths& user) {
     }
     setup.created = true;
     std::string bytes;
-    if (!readWhole(app.colourTemplateFile(), &bytes)) {
+    const platform::FileReadResult read =
+        platform::readRegularFile(app.colourTemplateFile(), lighting::kUserFileLimit, &bytes);
+    if (!read.ok()) {
+        if (!read.missing()) {
+            platform::reportFileProblem(read.describe(app.colourTemplateFile()) +
+                                        "; the per-key colours start from their defaults");
+        }
         return setup;
     }
     for (int profile = 0; profile < 3; ++profile) {
-        if (platform::writeFileAtomically(user.colourFile(profile), bytes)) {
+        const platform::AtomicWriteResult written = platform::replaceFileAtomically(
+            user.colourFile(profile), bytes, platform::LinkRule::NeverFollow);
+        if (written) {
             ++setup.colourFilesCopied;
+        } else {
+            platform::reportFileProblem(written.describe(user.colourFile(profile)) +
+                                        " (the per-key colours were not set up)");
         }
     }
     return setup;

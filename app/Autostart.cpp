@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
+#include "platform/RegularFile.h"
 
 namespace qm::app {
 
 namespace {
+
+// A desktop entry is a few hundred bytes.
+constexpr uint64_t kAutostartFileLimit = 64 * 1024;
 
 // One argument of an Exec line: inside double quotes '"', '`', '$' and '\' take a
 // backslash; then the whole value is a desktop entry string, where '\' itself is
@@ -95,10 +100,17 @@ std::string autostartEntry(const std::string& executable) {
 }
 
 bool autostartEnabled(const std::string& configHome) {
-    std::ifstream in(autostartFile(configHome));
-    if (!in) {
+    std::string text;
+    const std::string file = autostartFile(configHome);
+    const platform::FileReadResult read =
+        platform::readRegularFile(file, kAutostartFileLimit, &text);
+    if (!read.ok()) {
+        if (!read.missing()) {
+            platform::reportFileProblem(read.describe(file) + "; it is taken as no autostart");
+        }
         return false;
     }
+    std::istringstream in(text);
     bool inMainGroup = false;
     for (std::string line; std::getline(in, line);) {
         line = trimmed(line);

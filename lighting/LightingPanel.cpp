@@ -136,7 +136,8 @@ void LightingPanel::redraw() {
 }
 
 void LightingPanel::writePanelFlag(bool on) {
-    platform::IniFile(params_.wskbIniPath()).writeString("KEYCOLOR", "DengCheck", on ? "1" : "0");
+    platform::IniFile(params_.wskbIniPath(), kWskbIniOptions)
+        .writeString("KEYCOLOR", "DengCheck", on ? "1" : "0");
 }
 
 void LightingPanel::turnOff() {

@@ -111,7 +111,7 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
         decode(block, state_);
     }
 
-    bool on = platform::IniFile(wskbIni_).getInt("KEYCOLOR", "DengCheck", 0) == 1;
+    bool on = platform::IniFile(wskbIni_, kWskbIniOptions).getInt("KEYCOLOR", "DengCheck", 0) == 1;
     if (exactPanelFlag) {
         state_.panelActive = on;
     } else if (on) {

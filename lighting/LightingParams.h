@@ -11,8 +11,14 @@
 #include "lighting/LightingPort.h"
 #include "lighting/LightingState.h"
 #include "lighting/ParamArea.h"
+#include "platform/IniFile.h"
 
 namespace qm::lighting {
+
+// wskb.ini holds a few keys; it lies in the per-user folder, where a save
+// never follows a symbolic link.
+inline constexpr platform::IniFileOptions kWskbIniOptions{64 * 1024,
+                                                          platform::LinkRule::NeverFollow};
 
 class LightingParams {
   public:

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 namespace qm::lighting {
 
@@ -74,17 +74,16 @@ int controlOfFollowIndex(size_t i) {
 
 // The template's bytes; empty when it cannot be read.
 bool readTemplate(const std::string& path, std::string& content) {
-    content.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+    const platform::FileReadResult read = platform::readRegularFile(path, kUserFileLimit, &content);
+    if (!read.ok() && !read.missing()) {
+        platform::reportFileProblem(read.describe(path) +
+                                    "; the per-key colours are reset to their defaults");
     }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        content.clear();
-        return false;
-    }
-    return true;
+    return read.ok();
+}
+
+platform::IniFile userFile(const std::string& path) {
+    return platform::IniFile(path, kUserFileOptions);
 }
 
 }  // namespace
@@ -114,7 +113,7 @@ std::string UserLighting::modeSection() const {
 }
 
 void UserLighting::fillModeList() {
-    const platform::IniSnapshot file = platform::IniFile(userFilePath(profile())).snapshot();
+    const platform::IniSnapshot file = userFile(userFilePath(profile())).snapshot();
     names_.clear();
     for (int i = 0; i < kUserModeCount; ++i) {
         names_.push_back(file.getString(kNameSection, std::to_string(i), "0"));
@@ -123,7 +122,7 @@ void UserLighting::fillModeList() {
 
 void UserLighting::loadUserMode(bool send) {
     // One reading of the file for the 110 keys of a load.
-    const platform::IniSnapshot file = platform::IniFile(userFilePath(profile())).snapshot();
+    const platform::IniSnapshot file = userFile(userFilePath(profile())).snapshot();
     int index = file.getInt(kPresentSection, "mode", 0);
     // Only three user modes exist; anything else would address no list entry.
     userMode_ = (index >= 0 && index < kUserModeCount) ? index : 0;
@@ -162,7 +161,7 @@ void UserLighting::showUserColours(KeyOverlaySink& sink) const {
 }
 
 void UserLighting::writeKeyEntry(int slot, Colour c, bool follow) {
-    platform::IniFile(userFilePath(profile()))
+    userFile(userFilePath(profile()))
         .writeString(modeSection(), std::to_string(slot), formatKeyEntry(c, follow));
 }
 
@@ -192,8 +191,7 @@ bool UserLighting::paintKey(int controlId, int chosenMode, KeyOverlaySink* sink)
 void UserLighting::selectUserMode(int index, KeyOverlaySink* sink) {
     if (index < 0 || index >= kUserModeCount)
         return;
-    platform::IniFile(userFilePath(profile()))
-        .writeString(kPresentSection, "mode", std::to_string(index));
+    userFile(userFilePath(profile())).writeString(kPresentSection, "mode", std::to_string(index));
     loadUserMode(true);
     if (sink)
         showUserColours(*sink);
@@ -204,7 +202,7 @@ bool UserLighting::renameUserMode(const std::string& name) {
         return false;
     if (userMode_ < 0 || userMode_ >= static_cast<int>(names_.size()))
         return false;
-    if (!platform::IniFile(userFilePath(profile()))
+    if (!userFile(userFilePath(profile()))
              .writeString(kNameSection, std::to_string(userMode_), name)) {
         return false;
     }
@@ -242,14 +240,14 @@ bool UserLighting::setBaseColour(Colour colour, KeyOverlaySink* sink) {
         entries.emplace_back(std::to_string(slot), formatKeyEntry(colour, true));
     }
     if (!entries.empty()) {
-        platform::IniFile(userFilePath(p)).writeStrings(modeSection(), entries);
+        userFile(userFilePath(p)).writeStrings(modeSection(), entries);
     }
     sendTable();
     return true;
 }
 
 void UserLighting::saveModeSettings() {
-    platform::IniFile(userFilePath(profile()))
+    userFile(userFilePath(profile()))
         .writeStrings(modeSection(), {{"tool", std::to_string(tool_)},
                                       {"jcolor", formatColour(baseColour_)},
                                       {"color", formatColour(paintColour_)}});
@@ -258,8 +256,14 @@ void UserLighting::saveModeSettings() {
 bool UserLighting::installTemplate(int profileNumber) {
     std::string content;
     bool readable = readTemplate(template_, content);
-    bool written = platform::writeFileAtomically(userFileName(folder_, profileNumber), content);
-    return readable && written;
+    const std::string target = userFileName(folder_, profileNumber);
+    const platform::AtomicWriteResult written =
+        platform::replaceFileAtomically(target, content, platform::LinkRule::NeverFollow);
+    if (!written) {
+        platform::reportFileProblem(written.describe(target) +
+                                    " (the per-key colours were not reset)");
+    }
+    return readable && written.ok;
 }
 
 void UserLighting::resetAfterKeyboardReset(int activeProfile) {

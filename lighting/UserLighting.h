@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,20 @@
 #include "lighting/KeyOverlaySink.h"
 #include "lighting/LightingParams.h"
 #include "lighting/UserColorTable.h"
+#include "platform/IniFile.h"
 
 namespace qm::lighting {
 
 inline constexpr const char* kUserFilePrefix = "UserDengColor_";
 inline constexpr const char* kUserFileSuffix = ".userd";
 inline constexpr int kTemplateNumber = 3;
+// A colour file (or the template) holds a few kilobytes as the program writes
+// it, and not much more when edited by hand; a larger file is not one of them.
+inline constexpr uint64_t kUserFileLimit = 64 * 1024;
+// They lie in the per-user folder, where a symbolic link can only be a
+// mistake or a trap: a save replaces it and never follows it.
+inline constexpr platform::IniFileOptions kUserFileOptions{kUserFileLimit,
+                                                           platform::LinkRule::NeverFollow};
 inline constexpr int kUserModeCount = 3;
 // Frames of 18 keys (54 bytes) when the whole table is sent.
 inline constexpr int kKeysPerFrame = 18;

@@ -4,8 +4,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "platform/RegularFile.h"
 
 namespace qm::platform {
 
@@ -24,16 +25,13 @@ std::string procEntry(const std::string& procRoot, pid_t pid, const char* leaf) 
     return procRoot + "/" + std::to_string(pid) + "/" + leaf;
 }
 
-// Reads the whole of a /proc pseudo file with one read loop; false if unreadable.
+// comm and status of a process are a few hundred bytes; the tests' stand-in
+// for /proc is an ordinary folder, so its files get the same checks as any.
+constexpr uint64_t kProcFileLimit = 64 * 1024;
+
+// Reads the whole of a /proc pseudo file; false if unreadable.
 bool readSmallFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return true;
+    return readRegularFile(path, kProcFileLimit, out).ok();
 }
 
 bool parsePid(const char* name, pid_t* pid) {

@@ -18,6 +18,9 @@ namespace {
 // MFC reads profile strings from an INI file through a 4096-character buffer.
 constexpr size_t kFrameworkBufferSize = 4096;
 
+// The registry stand-in holds one value; a larger file is not ours.
+constexpr IniFileOptions kRegistryFile{64 * 1024, LinkRule::Protected};
+
 bool isAccessibleFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -139,7 +142,7 @@ DwordValue SettingsStore::readDword(std::string_view name) const {
     if (!registryKeyOpen()) {
         return result;
     }
-    const auto text = IniFile(registryFilePath()).lookup(kRegistrySection, name);
+    const auto text = IniFile(registryFilePath(), kRegistryFile).lookup(kRegistrySection, name);
     if (!text) {
         return result;
     }
@@ -153,7 +156,7 @@ bool SettingsStore::writeDword(std::string_view name, uint32_t value) const {
     }
     char text[32];
     std::snprintf(text, sizeof text, "dword:%08x", static_cast<unsigned>(value));
-    return IniFile(registryFilePath()).writeString(kRegistrySection, name, text);
+    return IniFile(registryFilePath(), kRegistryFile).writeString(kRegistrySection, name, text);
 }
 
 std::string SettingsStore::frameworkFilePath() const {

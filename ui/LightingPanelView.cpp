@@ -14,6 +14,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PanelPicture.h"
 #include "ui/SkinButton.h"
+#include "ui/SkinPictureFile.h"
 #include "ui/WinColour.h"
 
 namespace qm::ui {
@@ -171,7 +172,7 @@ void LightingPanelView::loadPictures() {
     }
     for (const QString& name : names) {
         QPixmap p;
-        if (p.load(window_.skinFile(name), "BMP")) {
+        if (loadSkinPixmap(window_.skinFile(name), p, "BMP")) {
             pictures_.insert(name, p);
         }
     }

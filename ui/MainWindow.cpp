@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -23,6 +22,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
 #include "ui/MainWindowIds.h"
+#include "ui/SkinPictureFile.h"
 #include "ui/TrayIcon.h"
 
 namespace qm::ui {
@@ -185,7 +185,7 @@ bool MainWindow::initDialog() {
     // The colour-mode pictures are only checked now and decoded when colour mode
     // is first chosen: most runs never use them, and they cost 7 MB of memory.
     for (const char* file : {kColour0Picture, kColour1Picture}) {
-        if (!QImageReader(skinFile(file)).canRead()) {
+        if (!skinPictureReadable(skinFile(file))) {
             setSkinError(skinFile(file));
             return false;
         }

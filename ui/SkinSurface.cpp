@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "ui/SkinPictureFile.h"
+
 namespace qm::ui {
 
 bool SkinSurface::load(const QString& path, QSize clientSize) {
     QImage picture;
-    if (!picture.load(path)) {
+    if (!loadSkinImage(path, picture)) {
         surface_ = QPixmap();
         return false;
     }

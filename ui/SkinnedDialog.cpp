@@ -9,6 +9,7 @@
 
 #include "platform/IniFile.h"
 #include "ui/SkinButton.h"
+#include "ui/SkinPictureFile.h"
 #include "ui/SkinSurface.h"
 #include "ui/WindowMask.h"
 
@@ -33,11 +34,11 @@ bool SkinnedDialog::initSkin() {
     const QString maskName =
         QString::fromStdString(ini.getString("SCREEN", "Mask", mainName.toStdString()));
     QImage mask;
-    if (mainName.isEmpty() || !background_.load(skinFile(mainName))) {
+    if (mainName.isEmpty() || !loadSkinImage(skinFile(mainName), background_)) {
         skinError_ = skinFile(mainName);
         return false;
     }
-    if (maskName.isEmpty() || !mask.load(skinFile(maskName))) {
+    if (maskName.isEmpty() || !loadSkinImage(skinFile(maskName), mask)) {
         skinError_ = skinFile(maskName);
         return false;
     }

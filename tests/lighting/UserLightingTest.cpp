@@ -7,6 +7,7 @@
 #include <map>
 
 #include "lighting/UserLighting.h"
+#include "platform/HostileFiles.h"
 #include "platform/IniFile.h"
 #include "tests/lighting/LightingSimSupport.h"
 
@@ -68,6 +69,37 @@ TEST_F(UserLightingTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(user.baseColour(), 0u);
     EXPECT_EQ(user.table().colour(0, 64), rgb(255, 0, 0));
     EXPECT_FALSE(std::filesystem::exists(userFile(0)));
+}
+
+// A colour file that is a FIFO, a folder, a link to /dev/zero or far too large
+// reads as missing, at once, and nothing the user does writes over it; a
+// link in the per-user folder is replaced, never followed.
+TEST_F(UserLightingTest, HostileUserFilesGiveTheDefaultsAndAreNeverWrittenOver) {
+    for (qm::test::Hostile kind : qm::test::allHostileKinds()) {
+        SCOPED_TRACE(qm::test::hostileName(kind));
+        qm::test::plantHostile(kind, userFile(0), kUserFileLimit + 1);
+        const auto type = std::filesystem::symlink_status(userFile(0)).type();
+        ASSERT_TRUE(qm::test::finishesWithin(
+            [&] {
+                user.fillModeList();
+                user.loadUserMode(false);
+                user.renameUserMode("Night");
+                user.setPaintColour(rgb(1, 2, 3));
+            },
+            std::chrono::seconds(20), userFile(0)));
+        EXPECT_EQ(user.modeNames(), (std::vector<std::string>{"0", "0", "0"}))
+            << "defaults (the rename is kept in memory only)";
+        EXPECT_EQ(user.table().colour(0, 64), rgb(255, 0, 0));
+        EXPECT_EQ(std::filesystem::symlink_status(userFile(0)).type(), type);
+    }
+    // A link in the per-user folder is not followed by a save.
+    std::filesystem::remove_all(userFile(0));
+    writeAll(folder / "elsewhere", "[MODENAME]\n0=keep\n");
+    std::filesystem::create_symlink(folder / "elsewhere", userFile(0));
+    user.fillModeList();
+    EXPECT_TRUE(user.renameUserMode("Night"));
+    EXPECT_EQ(readAll(folder / "elsewhere"), "[MODENAME]\n0=keep\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(userFile(0)));
 }
 
 TEST_F(UserLightingTest, LoadingSendsEightFramesOfEighteenKeys) {

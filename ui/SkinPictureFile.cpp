@@ -1,0 +1,47 @@
+#include "ui/SkinPictureFile.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <string>
+
+#include "platform/FileProblems.h"
+#include "platform/RegularFile.h"
+
+namespace qm::ui {
+
+QByteArray readSkinPicture(const QString& path) {
+    std::string bytes;
+    const std::string file = path.toStdString();
+    const platform::FileReadResult read =
+        platform::readRegularFile(file, kSkinPictureLimit, &bytes);
+    if (!read.ok()) {
+        if (!read.missing()) {
+            platform::reportFileProblem(read.describe(file) + "; the skin picture is not used");
+        }
+        return {};
+    }
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool loadSkinImage(const QString& path, QImage& image, const char* format) {
+    const QByteArray bytes = readSkinPicture(path);
+    return !bytes.isEmpty() && image.loadFromData(bytes, format);
+}
+
+bool loadSkinPixmap(const QString& path, QPixmap& pixmap, const char* format) {
+    const QByteArray bytes = readSkinPicture(path);
+    return !bytes.isEmpty() && pixmap.loadFromData(bytes, format);
+}
+
+bool skinPictureReadable(const QString& path) {
+    QByteArray bytes = readSkinPicture(path);
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
+}
+
+}  // namespace qm::ui
