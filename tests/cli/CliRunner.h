@@ -1,9 +1,11 @@
-// Runs the built quillmap-cli in a private temporary folder (XDG_DATA_HOME and
-// XDG_CONFIG_HOME point into it) and collects its exit status, stdout and stderr.
+// Runs the built quillmap-cli in a private temporary folder (XDG_DATA_HOME,
+// XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into it) and collects its exit
+// status, stdout and stderr.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,16 +50,25 @@ class CliRunner {
     const std::string& folder() const { return folder_; }
     std::string dataHome() const { return folder_ + "/data"; }
 
-    CliResult run(const std::vector<std::string>& args) const {
-        CliResult result;
-        std::string outPath = folder_ + "/stdout";
-        std::string errPath = folder_ + "/stderr";
+    CliResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
+
+    // A run that has started; several may run at once, each with its own output files.
+    struct Started {
+        pid_t pid = -1;
+        std::string outPath;
+        std::string errPath;
+    };
+
+    Started start(const std::vector<std::string>& args, const std::string& tag = "") const {
+        Started started;
+        started.outPath = folder_ + "/stdout" + tag;
+        started.errPath = folder_ + "/stderr" + tag;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 1, started.outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, started.errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
         std::vector<std::string> argStore{QUILLMAP_CLI_PATH};
@@ -68,32 +79,44 @@ class CliRunner {
         }
         argv.push_back(nullptr);
 
+        // A private runtime folder: the keyboard lock files of this run are its own.
+        const std::string runtime = folder_ + "/run";
+        ::mkdir(runtime.c_str(), 0700);
         std::vector<std::string> envStore;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string entry = *e;
-            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0) {
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) {
                 envStore.push_back(entry);
             }
         }
         envStore.push_back("XDG_DATA_HOME=" + dataHome());
         envStore.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
+        envStore.push_back("XDG_RUNTIME_DIR=" + runtime);
         std::vector<char*> envp;
         for (auto& e : envStore) {
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
 
-        pid_t pid = 0;
-        if (posix_spawn(&pid, QUILLMAP_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) ==
-            0) {
+        if (posix_spawn(&started.pid, QUILLMAP_CLI_PATH, &actions, nullptr, argv.data(),
+                        envp.data()) != 0) {
+            started.pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        return started;
+    }
+
+    CliResult finish(const Started& started) const {
+        CliResult result;
+        if (started.pid > 0) {
             int wstatus = 0;
-            if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+            if (waitpid(started.pid, &wstatus, 0) == started.pid && WIFEXITED(wstatus)) {
                 result.status = WEXITSTATUS(wstatus);
             }
         }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = slurp(outPath);
-        result.err = slurp(errPath);
+        result.out = slurp(started.outPath);
+        result.err = slurp(started.errPath);
         return result;
     }
 
