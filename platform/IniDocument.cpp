@@ -137,6 +137,58 @@ uint32_t foldedHash(std::string_view text) {
     return hash;
 }
 
+// Open addressing on the case-folded name: index + 1 of the first item of each
+// name, 0 for a free slot. nameOf gives an item's name, or null for an item
+// that is not looked up by name.
+template <typename Item, typename NameOf>
+std::vector<uint32_t> nameTable(const std::vector<Item>& items, NameOf nameOf) {
+    size_t named = 0;
+    for (const Item& item : items) {
+        named += nameOf(item) ? 1 : 0;
+    }
+    if (named == 0) {
+        return {};
+    }
+    size_t size = 8;
+    while (size < named * 2) {
+        size *= 2;
+    }
+    std::vector<uint32_t> table(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string* name = nameOf(items[i]);
+        if (!name) {
+            continue;
+        }
+        for (size_t slot = foldedHash(*name) & mask;; slot = (slot + 1) & mask) {
+            if (table[slot] == 0) {
+                table[slot] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            if (equalsIgnoringCase(*nameOf(items[table[slot] - 1]), *name)) {
+                break;  // a later one of the same name: the first one wins
+            }
+        }
+    }
+    return table;
+}
+
+template <typename Item, typename NameOf>
+const Item* findByName(const std::vector<uint32_t>& table, const std::vector<Item>& items,
+                       std::string_view name, NameOf nameOf) {
+    if (table.empty()) {
+        return nullptr;
+    }
+    const size_t mask = table.size() - 1;
+    for (size_t slot = foldedHash(name) & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+        const Item& item = items[table[slot] - 1];
+        if (equalsIgnoringCase(*nameOf(item), name)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 size_t utf16Length(std::string_view text) {
@@ -371,63 +423,17 @@ void IniDocument::index() {
         current->entries.push_back(std::move(entry));
     }
     for (Section& section : sections_) {
-        section.buildKeyTable();
+        section.keyTable = nameTable(section.entries, keyOf);
     }
-}
-
-void IniDocument::Section::buildKeyTable() {
-    keyTable.clear();
-    size_t keys = 0;
-    for (const Entry& e : entries) {
-        keys += e.hasEquals ? 1 : 0;
-    }
-    if (keys == 0) {
-        return;
-    }
-    size_t size = 8;
-    while (size < keys * 2) {
-        size *= 2;
-    }
-    keyTable.assign(size, 0);
-    const size_t mask = size - 1;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].hasEquals) {
-            continue;
-        }
-        for (size_t slot = foldedHash(entries[i].key) & mask;; slot = (slot + 1) & mask) {
-            const uint32_t held = keyTable[slot];
-            if (held == 0) {
-                keyTable[slot] = static_cast<uint32_t>(i + 1);
-                break;
-            }
-            if (equalsIgnoringCase(entries[held - 1].key, entries[i].key)) {
-                break;  // a later line of the same name: the first one wins
-            }
-        }
-    }
+    sectionTable_ = nameTable(sections_, nameOf);
 }
 
 const IniDocument::Entry* IniDocument::Section::findKey(std::string_view key) const {
-    if (keyTable.empty()) {
-        return nullptr;
-    }
-    const size_t mask = keyTable.size() - 1;
-    for (size_t slot = foldedHash(key) & mask; keyTable[slot] != 0; slot = (slot + 1) & mask) {
-        const Entry& e = entries[keyTable[slot] - 1];
-        if (equalsIgnoringCase(e.key, key)) {
-            return &e;
-        }
-    }
-    return nullptr;
+    return findByName(keyTable, entries, key, keyOf);
 }
 
 const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
-    for (const Section& section : sections_) {
-        if (equalsIgnoringCase(section.name, name)) {
-            return &section;
-        }
-    }
-    return nullptr;
+    return findByName(sectionTable_, sections_, name, nameOf);
 }
 
 const std::string* IniDocument::find(std::string_view section, std::string_view key) const {

@@ -70,15 +70,18 @@ class IniDocument {
         std::string name;
         size_t header = 0;
         std::vector<Entry> entries;
-        // Open addressing on the case-folded key: entry index + 1 of the first
-        // key line of each name, 0 for a free slot. A file read for many keys
-        // (a skin, a language, a colour layout) looks each up in one step.
+        // The key lines (with '=') by case-folded name, the first of each name:
+        // a file read for many keys (a skin, a language, a colour layout) finds
+        // each in one step.
         std::vector<uint32_t> keyTable;
 
-        void buildKeyTable();
         // The first key line (with '=') of that name, or null.
         const Entry* findKey(std::string_view key) const;
     };
+
+    // The names entries and sections are looked up by (null: not looked up).
+    static const std::string* keyOf(const Entry& e) { return e.hasEquals ? &e.key : nullptr; }
+    static const std::string* nameOf(const Section& s) { return &s.name; }
 
     void index();
     const Section* findSection(std::string_view name) const;
@@ -90,6 +93,7 @@ class IniDocument {
     IniEncoding encoding_ = IniEncoding::Utf8;
     std::vector<Line> lines_;
     std::vector<Section> sections_;
+    std::vector<uint32_t> sectionTable_;  // sections by case-folded name, the first of each
 };
 
 // Number of UTF-16 code units of a UTF-8 text (the unit Windows counts buffer
