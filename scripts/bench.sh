@@ -42,9 +42,9 @@ while [ $# -gt 0 ]; do
 done
 
 if [ "$quick" = 1 ]; then
-    reps=1 exchange_time=0.3 step_time=0.02 idle_seconds=3 tray_seconds=3 preview_seconds=3
+    reps=1 exchange_time=0.3 step_time=0.02 wakeup_seconds=3 tray_seconds=3 preview_seconds=3
 else
-    reps=3 exchange_time=0.5 step_time=0.05 idle_seconds=30 tray_seconds=10 preview_seconds=8
+    reps=3 exchange_time=0.5 step_time=0.05 wakeup_seconds=60 tray_seconds=10 preview_seconds=8
 fi
 
 if [ "$install" = 1 ]; then
@@ -252,17 +252,37 @@ else
     fail_row "Hidden in the tray (window benchmark)" "< 60 MB, < 0.2 %" "$out/tray.log"
 fi
 
-figure="CPU of the two device threads, keyboard present (${idle_seconds} s)"
+# --- The device layer left alone -------------------------------------------
+# bench_link BM_DeviceIdle*: every thread's wake-ups (voluntary context
+# switches) and CPU time over the window, with the emulated keyboard plugged in,
+# with the emulated bus empty, and on this machine's hidraw bus.
 load="$(load1)"
-if QUILLMAP_IDLE_SECONDS="$idle_seconds" bench bench_link idle \
-    --benchmark_filter='^BM_IdleCostKeyboardPresent' &&
-    [ -z "$(error_of "$out/idle.json")" ] &&
-    name="BM_IdleCostKeyboardPresent/iterations:1/manual_time" &&
-    [ "$(met "$(json "$out/idle.json" "$name" present)" ge 1)" = yes ] &&
-    v="$(json "$out/idle.json" "$name" threads_percent_of_one_core)"; then
-    row "$figure" "$(fmt '%.3f %%' "$v")" "< 0.1 % of one core" "$(met "$v" lt 0.1)" "$load"
+if QUILLMAP_IDLE_SECONDS="$wakeup_seconds" bench bench_link idle \
+    --benchmark_filter='^BM_DeviceIdle' &&
+    [ -z "$(error_of "$out/idle.json")" ]; then
+    for scenario in EmulatedKeyboardPresent EmulatedKeyboardAbsent HidrawBus; do
+        name="BM_DeviceIdle$scenario/iterations:1/manual_time"
+        rate="$(json "$out/idle.json" "$name" max_wakeups_per_s)"
+        cpu="$(json "$out/idle.json" "$name" threads_percent_of_one_core)"
+        present="$(json "$out/idle.json" "$name" present)"
+        threads="$(json "$out/idle.json" "$name" label)"
+        case "$scenario" in
+            EmulatedKeyboardPresent) what="emulated keyboard present" ;;
+            EmulatedKeyboardAbsent) what="emulated keyboard absent" ;;
+            *) what="this machine's hidraw bus, keyboard $([ "$(met "${present:-0}" ge 1)" = yes ] && echo present || echo absent)" ;;
+        esac
+        if [ -n "$rate" ] && [ -n "$cpu" ]; then
+            row "Device-layer wake-ups per second, busiest thread, $what (${wakeup_seconds} s)" \
+                "$(fmt '%.2f /s' "$rate") ($threads)" "0 /s (no periodic wake-up)" \
+                "$(met "$rate" le 0)" "$load"
+            row "CPU of the device-layer threads, $what (${wakeup_seconds} s)" \
+                "$(fmt '%.3f %%' "$cpu")" "< 0.1 % of one core" "$(met "$cpu" lt 0.1)" "$load"
+        else
+            fail_row "Device layer left alone, $what" "0 /s, < 0.1 %" "$out/idle.json"
+        fi
+    done
 else
-    fail_row "$figure" "< 0.1 % of one core" "$out/idle.log"
+    fail_row "Device layer left alone" "0 /s, < 0.1 %" "$out/idle.log"
 fi
 
 # --- The real program under Xvfb: preview animating, hidden in the tray -----

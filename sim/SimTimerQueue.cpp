@@ -1,5 +1,7 @@
 #include "sim/SimTimerQueue.h"
 
+#include <pthread.h>
+
 namespace qm::sim {
 
 SimTimerQueue::SimTimerQueue() : worker_([this] { run(); }) {}
@@ -32,6 +34,7 @@ void SimTimerQueue::stop() {
 }
 
 void SimTimerQueue::run() {
+    pthread_setname_np(pthread_self(), "qm-sim-timers");
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (tasks_.empty()) {
