@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "FakeHid.h"
 #include "LinkTestSupport.h"
 #include "device/DeviceMonitor.h"
 #include "device/DeviceThreads.h"
@@ -14,6 +15,7 @@
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
 #include "sim/KeyboardFirmware.h"
+#include "sim/SimInterfaces.h"
 
 namespace qm::testing {
 namespace {
@@ -237,6 +239,28 @@ TEST_F(Listener, UnplugEndsTheReadAndTheListenerFindsTheKeyboardAgain) {
     keyboard->sendEvent(0x0402);
     ASSERT_TRUE(window.waitForCount(1));
     EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1053 0"}));
+}
+
+// A read that fails while the event interface stays on the bus is no removal
+// that a hotplug announcement would follow: the listener tries again after its
+// second (a hundredth of it here) instead of waiting for one.
+TEST(ListenerOnFakeBus, AFailedReadOnAnInterfaceStillPresentIsTriedAgainAfterASecond) {
+    FakeHidBackend backend;
+    backend.announcesHotplug = true;
+    backend.add(
+        "fake#vid_0c45&pid_5004&mi_02",
+        {{0x0C45, 0x5004, 0}, sim::simInterface(sim::SimInterface::Event).descriptor, 0, 0});
+    backend.shared->failReads = 1;
+    backend.deliver({0x00, 0x01, 0x04});
+    RecordingWindow window;
+    device::TrayIconWorkers tray{window};
+    device::ThreadControl control{100};
+    device::EventListener listener{backend, window, tray, control};
+    listener.start();
+    ASSERT_TRUE(window.waitForCount(1));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0"}));
+    EXPECT_EQ(control.elapsedBounds(), 1u);
+    listener.stop();
 }
 
 TEST_F(Listener, StopWakesTheEndlessRead) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hid/HidBackend.h"
+#include "platform/hid/HidHotplugListeners.h"
 
 namespace qm::testing {
 
@@ -31,11 +32,15 @@ class FakeHidBackend : public platform::HidBackend {
         std::condition_variable cv;
         std::deque<std::vector<uint8_t>> reports;
         uint64_t cancels = 0;
+        int failReads = 0;  // that many reads fail at once (Failed), the interface staying
     };
 
     std::map<std::string, FakeInterface> interfaces;
     std::vector<std::string> order;  // enumeration order
     bool enumerateFails = false;
+    bool announcesHotplug = false;  // else watchHotplug gives null
+    std::shared_ptr<platform::HidHotplugListeners> hotplug =
+        platform::HidHotplugListeners::create();
     std::vector<platform::HidOpenFlags> opens;  // every open request
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
@@ -74,8 +79,9 @@ class FakeHidBackend : public platform::HidBackend {
         return std::make_unique<Handle>(it->second, shared);
     }
     bool probe(const std::string& path) override { return interfaces.count(path) != 0; }
-    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(std::function<void()>) override {
-        return nullptr;
+    std::unique_ptr<platform::HidHotplugWatch> watchHotplug(
+        std::function<void()> onChange) override {
+        return announcesHotplug ? hotplug->add(std::move(onChange)) : nullptr;
     }
 
   private:
@@ -90,6 +96,10 @@ class FakeHidBackend : public platform::HidBackend {
                                    int timeoutMs) override {
             *transferred = 0;
             std::unique_lock lock(shared_->mutex);
+            if (shared_->failReads > 0) {
+                --shared_->failReads;
+                return platform::HidIoResult::Failed;
+            }
             uint64_t cancels = shared_->cancels;
             auto ready = [&] { return !shared_->reports.empty() || shared_->cancels != cancels; };
             if (timeoutMs == platform::kHidInfinite) {
