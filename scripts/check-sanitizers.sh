@@ -4,8 +4,9 @@
 #         built with clang together with the fuzz targets, so that
 #         `QUILLMAP_FUZZ_BUILD_DIR=build-asan scripts/fuzz.sh` fuzzes from the
 #         same build without compiling the libraries again
-#   tsan  the device, protocol, document and fault-injection tests with
-#         ThreadSanitizer (only those programs are built)
+#   tsan  the platform (hidraw, hotplug), emulated-keyboard, device, protocol,
+#         document and fault-injection tests with ThreadSanitizer (only those
+#         programs are built)
 # With no argument both run. Build folders: build-asan/, build-tsan/ (or
 # $QUILLMAP_ASAN_BUILD_DIR / $QUILLMAP_TSAN_BUILD_DIR).
 set -euo pipefail
@@ -34,7 +35,8 @@ run_tsan() {
     local build="${QUILLMAP_TSAN_BUILD_DIR:-$root/build-tsan}"
     # The crash-safety tests fork and kill a single-threaded saver: nothing
     # for ThreadSanitizer to see, and slow under it.
-    local suites=(link config editing robustness) filters=("*" "*" "*" "-CrashSafety.*")
+    local suites=(platform sim link config editing robustness)
+    local filters=("*" "*" "*" "*" "*" "-CrashSafety.*")
     echo "== ThreadSanitizer: ${suites[*]} ($build)"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread \
