@@ -19,23 +19,32 @@ int currentProfile(ConfigSession& session) {
     return (p < 0 || p > 3) ? -1 : p;
 }
 
-int readKeyboardIntoFile(ConfigSession& session, const std::string& path) {
-    if (currentProfile(session) < 0) {
-        return 0;
-    }
-    protocol::KeyboardLink& link = session.link;
+namespace {
+
+// What the keyboard holds: its key maps and macro area.
+struct KeyboardMemory {
     std::array<keys::KeyMatrixImage, keys::kProfileCount> images{};
+    std::vector<uint8_t> area;
+    size_t macroCount = 0;
+};
+
+// Key maps and macros as one picture: one transfer, which no other program's
+// writes can split. False at the first failing command.
+bool readKeyboardMemory(ConfigSession& session, KeyboardMemory& memory) {
+    protocol::KeyboardLink& link = session.link;
+    protocol::KeyboardLink::Transfer transfer(link);
+    if (!transfer.held() || currentProfile(session) < 0) {
+        return false;
+    }
     for (int p = 0; p < keys::kProfileCount; ++p) {
-        if (protocol::cmdReadKeymap(link, images[p].data(), p) != protocol::kResultOk) {
-            return 0;
+        if (protocol::cmdReadKeymap(link, memory.images[p].data(), p) != protocol::kResultOk) {
+            return false;
         }
     }
     uint8_t head[macros::kMacroImageHeaderSize] = {};
     if (protocol::cmdReadMacros(link, head, sizeof head) != protocol::kResultOk) {
-        return 0;
+        return false;
     }
-    std::vector<uint8_t> area;
-    size_t n = 0;
     if (wire::getU16(head) == macros::kMacroImageMagic) {
         size_t length = wire::getU16(head + 2);
         // A length past the macro memory (a damaged header) would fail the whole
@@ -43,13 +52,29 @@ int readKeyboardIntoFile(ConfigSession& session, const std::string& path) {
         if (link.macroCapacity() > 0) {
             length = std::min(length, static_cast<size_t>(link.macroCapacity()));
         }
-        n = std::min<size_t>(wire::getU16(head + 4), keys::kMaxMacroCount);
-        area.resize(length);
-        if (length > 0 && protocol::cmdReadMacros(link, area.data(), static_cast<int>(length)) !=
-                              protocol::kResultOk) {
-            return 0;
+        memory.macroCount = std::min<size_t>(wire::getU16(head + 4), keys::kMaxMacroCount);
+        memory.area.resize(length);
+        if (length > 0 &&
+            protocol::cmdReadMacros(link, memory.area.data(), static_cast<int>(length)) !=
+                protocol::kResultOk) {
+            return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
+                         platform::LinkRule links) {
+    KeyboardMemory memory;
+    if (!readKeyboardMemory(session, memory)) {
+        return 0;
+    }
+    protocol::KeyboardLink& link = session.link;
+    const auto& images = memory.images;
+    const std::vector<uint8_t>& area = memory.area;
+    const size_t n = memory.macroCount;
 
     keys::KeyBlock block;
     block.stampHeader(static_cast<uint16_t>(n), 0, 0);
@@ -68,14 +93,15 @@ int readKeyboardIntoFile(ConfigSession& session, const std::string& path) {
     if (n > 0) {
         std::memcpy(file.data() + keys::kKeyBlockSize, records.data(), n * keys::kMacroRecordSize);
     }
-    return replaceFileContents(path, file);
+    return replaceFileContents(path, file, links);
 }
 
 int reloadFromKeyboard(ConfigSession& session, bool keepApply) {
     const int profile = currentProfile(session);
     const std::string path = session.profileFilePath ? session.profileFilePath() : std::string();
     int loaded = 0;
-    if (profile >= 0 && !path.empty() && readKeyboardIntoFile(session, path) == 1) {
+    if (profile >= 0 && !path.empty() &&
+        readKeyboardIntoFile(session, path, platform::LinkRule::NeverFollow) == 1) {
         loaded = loadProfileFile(session.doc, path);
     }
     {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/ConfigSession.h"
+#include "platform/AtomicFile.h"
 
 namespace qm::config {
 
@@ -12,11 +13,14 @@ namespace qm::config {
 // cannot tell.
 int currentProfile(ConfigSession& session);
 
-// Reads the three key matrices and the macro area and writes them as a profile
-// file (no string area: the keyboard keeps no texts). 1 on success; 0 at the
-// first failing command or when the file cannot be written. At most 100 macros
-// are taken, the profile file's limit.
-int readKeyboardIntoFile(ConfigSession& session, const std::string& path);
+// Reads the three key matrices and the macro area, in one transfer that no
+// other program's can split, and writes them as a profile file (no string
+// area: the keyboard keeps no texts). 1 on success; 0 at the first failing
+// command or when the file cannot be written (reported). At most 100 macros
+// are taken, the profile file's limit. links: Protected for a path the user
+// chose, NeverFollow for the per-user file.
+int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
+                         platform::LinkRule links = platform::LinkRule::Protected);
 
 // readKeyboardIntoFile into the per-user file and load it; a blank master when
 // the keyboard cannot be read. Refreshes the key view and, unless keepApply,

@@ -1,16 +1,16 @@
 #include "config/ProfileFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
+#include "platform/RegularFile.h"
 #include "platform/TextFormat.h"
 #include "wire/ByteOrder.h"
 
@@ -23,81 +23,8 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reads up to `limit` bytes from the start of the file. -1 when it cannot be opened.
-int readFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out,
-                   uint64_t* fileSize) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    *fileSize = static_cast<uint64_t>(st.st_size);
-    size_t want = static_cast<size_t>(std::min<uint64_t>(*fileSize, limit));
-    out.resize(want);
-    size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(fd, out.data() + got, want - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out.resize(got);
-    return 0;
-}
-
-// An open file read by position; closed when it goes.
-class FileReader {
-  public:
-    explicit FileReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<uint64_t>(st.st_size);
-            ok_ = true;
-        }
-    }
-    ~FileReader() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-
-    bool ok() const { return ok_; }
-    uint64_t size() const { return size_; }
-    bool readAt(uint64_t offset, void* destination, uint64_t length) {
-        auto* out = static_cast<uint8_t*>(destination);
-        while (length > 0) {
-            ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return false;
-            }
-            out += got;
-            offset += static_cast<uint64_t>(got);
-            length -= static_cast<uint64_t>(got);
-        }
-        return true;
-    }
-
-  private:
-    int fd_;
-    uint64_t size_ = 0;
-    bool ok_ = false;
-};
-
-int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
+int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path,
+                platform::LinkRule links) {
     std::unique_lock lock(doc.masterLock(), std::defer_lock);
     if (takeLock) {
         lock.lock();
@@ -105,14 +32,28 @@ int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path) {
     if (!doc.master().keyBlock) {
         return 0;
     }
-    return replaceFileContents(path, serializeMaster(doc.master()));
+    return replaceFileContents(path, serializeMaster(doc.master()), links);
+}
+
+// "PATH: not a regular file", for a file that is not what a profile file can be.
+void reportRefused(const platform::FileReadResult& opened, const std::string& path) {
+    if (!opened.ok() && !opened.missing()) {
+        platform::reportFileProblem(opened.describe(path) + "; it is not read as a profile file");
+    }
 }
 
 }  // namespace
 
-int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
+int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes,
+                        platform::LinkRule links) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return platform::writeFileAtomically(path, view) ? 1 : 0;
+    const platform::AtomicWriteResult written = platform::replaceFileAtomically(path, view, links);
+    if (!written) {
+        platform::reportFileProblem(written.describe(path) + " (the profile file was not saved)",
+                                    platform::ProblemRepeat::Always);
+        return 0;
+    }
+    return 1;
 }
 
 std::vector<uint8_t> serializeMaster(MasterCopy& master) {
@@ -140,26 +81,36 @@ int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, boo
     if (profileFilePath.empty() || !fileExists(profileFilePath)) {
         return 0;
     }
-    return writeMaster(doc, false, profileFilePath);
+    if (!doc.master().keyBlock) {
+        return 0;
+    }
+    return writeMaster(doc, false, profileFilePath, platform::LinkRule::NeverFollow) == 1
+               ? 1
+               : kSaveFailed;
 }
 
 int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    return writeMaster(doc, takeLock, path);
+    return writeMaster(doc, takeLock, path, platform::LinkRule::Protected);
 }
 
 int writeBlankProfileFile(const std::string& path, uint8_t flag) {
     auto block = keys::createBlankKeyBlock(flag);
     std::vector<uint8_t> bytes(block->bytes.begin(), block->bytes.end());
-    return replaceFileContents(path, bytes);
+    return replaceFileContents(path, bytes, platform::LinkRule::Protected);
 }
 
 int loadProfileFile(ConfigDocument& doc, const std::string& path) {
     // Each part is read straight into where it stays: no copy of the whole file.
-    FileReader file(path);
-    if (!file.ok() || file.size() < keys::kKeyBlockSize) {
+    platform::RegularFile file;
+    const platform::FileReadResult opened = file.open(path, kMaxProfileFileSize);
+    if (!opened.ok()) {
+        reportRefused(opened, path);
+        return 0;
+    }
+    if (file.size() < keys::kKeyBlockSize) {
         return 0;
     }
     auto block = std::make_unique<keys::KeyBlock>();
@@ -167,6 +118,9 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
         return 0;
     }
     const size_t n = block->macroCount();
+    if (n > keys::kMaxMacroCount || block->textBytes() > kMaxTextBytes) {
+        return 0;  // more than any real file holds: nothing is allocated for it
+    }
     const uint64_t macroBytes = static_cast<uint64_t>(n) * keys::kMacroRecordSize;
     if (file.size() - keys::kKeyBlockSize < macroBytes) {
         return 0;  // the records the header promises are not there
@@ -194,7 +148,9 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
         const size_t offset = e.value & ~1u;
         std::u16string text;
         bool terminated = false;
-        for (size_t at = offset; at + 2 <= areaSize; at += 2) {
+        // A text longer than any real one loads as no text, like an unterminated one.
+        const size_t end = std::min<size_t>(areaSize, offset + kMaxTextUnits * 2);
+        for (size_t at = offset; at + 2 <= end; at += 2) {
             char16_t c = static_cast<char16_t>(wire::getU16(area + at));
             if (c == 0) {
                 terminated = true;
@@ -217,19 +173,32 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
 
 int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
                         const platform::TextLookup& text) {
-    if (!fileExists(path)) {
+    auto formatError = [&] {
+        if (prompt != nullptr) {
+            std::string format = text ? text("PROFILE_FORMAT_ERROR") : std::string("%s");
+            prompt->message(platform::formatWithText(format, path));
+        }
+        return 0;
+    };
+    platform::RegularFile file;
+    const platform::FileReadResult opened = file.open(path, kMaxProfileFileSize);
+    switch (opened.status) {
+        case platform::FileReadStatus::Ok:
+            break;
+        case platform::FileReadStatus::Missing:
+            return 0;
+        case platform::FileReadStatus::NotRegular:
+        case platform::FileReadStatus::TooLarge:
+            reportRefused(opened, path);
+            return formatError();
+        case platform::FileReadStatus::Failed:
+            return kValidateCannotOpen;
+    }
+    const uint64_t size = file.size();
+    uint8_t h[keys::kHeaderSize] = {};
+    if (size < keys::kKeyBlockSize || !file.readAt(0, h, sizeof h)) {
         return 0;
     }
-    std::vector<uint8_t> head;
-    uint64_t size = 0;
-    if (readFilePrefix(path, keys::kHeaderSize, head, &size) != 0) {
-        return kValidateCannotOpen;
-    }
-    if (size > std::numeric_limits<uint32_t>::max() || size < keys::kKeyBlockSize ||
-        head.size() < keys::kHeaderSize) {
-        return 0;
-    }
-    const uint8_t* h = head.data();
     const uint32_t total = wire::getU32(h + keys::header::TotalLength);
     const uint16_t macros = wire::getU16(h + keys::header::MacroCount);
     const uint32_t textBytes = wire::getU32(h + keys::header::TextBytes);
@@ -243,15 +212,11 @@ int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
                        wire::getU16(h + keys::header::EntryCount) == keys::kEntryCount &&
                        macros <= keys::kMaxMacroCount && h[keys::header::Flag] <= 1 &&
                        total == expected && h[keys::header::Checksum] == keys::headerChecksum(h) &&
-                       size >= total;
+                       size >= total && textBytes <= kMaxTextBytes;
     if (valid) {
         return 1;
     }
-    if (prompt != nullptr) {
-        std::string format = text ? text("PROFILE_FORMAT_ERROR") : std::string("%s");
-        prompt->message(platform::formatWithText(format, path));
-    }
-    return 0;
+    return formatError();
 }
 
 }  // namespace qm::config

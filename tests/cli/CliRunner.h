@@ -48,7 +48,9 @@ class CliRunner {
         }
     }
     const std::string& folder() const { return folder_; }
-    std::string dataHome() const { return folder_ + "/data"; }
+    std::string dataHome() const { return dataHome_.empty() ? folder_ + "/data" : dataHome_; }
+    // Another XDG_DATA_HOME, e.g. on a small file system of its own.
+    void setDataHome(std::string path) { dataHome_ = std::move(path); }
 
     CliResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
@@ -128,6 +130,7 @@ class CliRunner {
         return s.str();
     }
     std::string folder_;
+    std::string dataHome_;
 };
 
 }  // namespace qm::testing

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 
 #include "ConfigTestSupport.h"
 #include "config/ConfigDocument.h"
 #include "macros/MacroAreaImage.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileProblems.h"
+#include "platform/HostileFiles.h"
+#include "platform/SmallDisk.h"
 #include "wire/ByteOrder.h"
 
 namespace qm::config {
@@ -287,11 +294,165 @@ TEST_F(ProfileFileTest, FailedExportLeavesTheOldFile) {
         platform::setAtomicWriteFaultHook(
             [step](platform::AtomicWriteStep s) { return s == step ? ENOSPC : 0; });
         EXPECT_EQ(exportProfileFile(doc, true, path), 0);
-        EXPECT_EQ(saveProfileFile(doc, path, true), 0);
+        EXPECT_EQ(saveProfileFile(doc, path, true), kSaveFailed);
         platform::setAtomicWriteFaultHook({});
         EXPECT_EQ(readFile(path), (Bytes{9, 9, 9}));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A profile file whose header, at a glance valid, announces more than any
+// real file can hold: the largest real one is the key block, 100 macro records
+// and a string area of at most one 4096-unit text per entry.
+Bytes validHeaderFile(uint16_t macros, uint32_t textBytes, size_t actualSize) {
+    Bytes file(actualSize, 0);
+    auto block = keys::createBlankKeyBlock(0);
+    block->stampHeader(macros, textBytes, 0);
+    std::copy(block->bytes.begin(), block->bytes.end(), file.begin());
+    return file;
+}
+
+TEST_F(ProfileFileTest, HeadersPromisingMoreThanARealFileAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        uint16_t macros;
+        uint32_t textBytes;
+        uint64_t fileSize;  // written sparse
+        bool validates;
+        bool loads;
+    };
+    const uint64_t base = keys::kKeyBlockSize;
+    const std::vector<Case> cases = {
+        {"100 macros, the most there can be", 100, 0, base + 100 * keys::kMacroRecordSize, true,
+         true},
+        {"101 macros, all of them there", 101, 0, base + 101 * keys::kMacroRecordSize, false,
+         false},
+        {"the largest string area there can be", 0, kMaxTextBytes, base + kMaxTextBytes, true,
+         true},
+        {"a string area two bytes larger, all of it there", 0, kMaxTextBytes + 2,
+         base + kMaxTextBytes + 2, false, false},
+        {"4 GiB of text announced", 0, 0xFFFFFFF0u, base + 64, false, false},
+        {"a small header in a file larger than any profile file", 0, 0, kMaxProfileFileSize + 1,
+         false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("big" + std::to_string(n++) + ".qmp");
+        writeFile(path, validHeaderFile(c.macros, c.textBytes, keys::kKeyBlockSize));
+        std::filesystem::resize_file(path, c.fileSize);
+        prompt.messages.clear();
+        EXPECT_EQ(validate(path), c.validates ? 1 : 0);
+        EXPECT_EQ(prompt.messages.size(), c.validates ? 0u : 1u) << "the format message";
+        EXPECT_EQ(loadProfileFile(doc, path), c.loads ? 1 : 0);
+    }
+}
+
+TEST_F(ProfileFileTest, ATextLongerThanAnyRealOneLoadsAsNoText) {
+    for (size_t units : {kMaxTextUnits - 1, kMaxTextUnits}) {
+        SCOPED_TRACE(units);
+        Bytes area((units + 1) * 2, 0);
+        for (size_t i = 0; i < units; ++i) {
+            area[2 * i] = 'x';
+        }
+        Bytes file = validHeaderFile(0, static_cast<uint32_t>(area.size()), keys::kKeyBlockSize);
+        wire::putU16(&file[64], keys::kTypeTextBlock);
+        file.insert(file.end(), area.begin(), area.end());
+        const std::string path = folder.file("long.qmp");
+        writeFile(path, file);
+        ASSERT_EQ(validate(path), 1);
+        ASSERT_EQ(loadProfileFile(doc, path), 1);
+        std::lock_guard lock(doc.masterLock());
+        EXPECT_EQ(doc.master().texts.text(0).size(), units < kMaxTextUnits ? units : 0u);
+    }
+}
+
+// A FIFO, a folder, a link to /dev/zero or a file far too large in place of
+// a profile file: refused at once, with the format message where a file is
+// validated. A save to the per-user file goes neither into a FIFO nor a folder
+// nor through a link; an oversized regular file, the program's own cache gone
+// wrong, is replaced by the document.
+TEST_F(ProfileFileTest, HostileFilesAreRefusedAtOnce) {
+    for (test::Hostile kind : test::allHostileKinds()) {
+        SCOPED_TRACE(test::hostileName(kind));
+        const std::string path = folder.file("hostile.qmp");
+        test::plantHostile(kind, path, kMaxProfileFileSize + 1);
+        const auto type = std::filesystem::symlink_status(path).type();
+        prompt.messages.clear();
+        int valid = -1;
+        int loaded = -1;
+        int saved = -1;
+        ASSERT_TRUE(test::finishesWithin(
+            [&] {
+                valid = validate(path);
+                loaded = loadProfileFile(doc, path);
+                saved = saveProfileFile(doc, path, true);
+            },
+            std::chrono::seconds(20), path));
+        EXPECT_EQ(valid, 0);
+        EXPECT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(loaded, 0);
+        if (kind == test::Hostile::Oversized) {
+            EXPECT_EQ(saved, 1);
+            EXPECT_EQ(std::filesystem::file_size(path), keys::kKeyBlockSize);
+        } else {
+            EXPECT_EQ(saved, 0) << "not a regular file: there is no per-user file to save";
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+        }
+    }
+}
+
+// The per-user file never follows a link; a backup to a shared folder follows
+// only a link the kernel would follow, and a refusal is reported.
+TEST_F(ProfileFileTest, SavesFollowLinksOnlyAsTheirRuleSays) {
+    std::vector<std::string> reported;
+    platform::FileProblemReporter previous = platform::setFileProblemReporter(
+        [&](const std::string& text) { reported.push_back(text); });
+    writeFile(folder.file("notes.txt"), Bytes{'n'});
+    std::filesystem::create_symlink(folder.file("notes.txt"), folder.file("$Profile0"));
+    EXPECT_EQ(saveProfileFile(doc, folder.file("$Profile0"), true), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file("$Profile0")));
+    EXPECT_EQ(readFile(folder.file("notes.txt")), Bytes{'n'});
+
+    if (::geteuid() == 0) {
+        const std::string shared = folder.file("tmp");
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string planted = shared + "/kb-backup.qmp";
+        std::filesystem::create_symlink(folder.file("notes.txt"), planted);
+        ASSERT_EQ(::lchown(planted.c_str(), 4242, -1), 0);
+        EXPECT_EQ(exportProfileFile(doc, true, planted), 0);
+        EXPECT_EQ(writeBlankProfileFile(planted, 0), 0);
+        EXPECT_EQ(readFile(folder.file("notes.txt")), Bytes{'n'});
+        ASSERT_EQ(reported.size(), 2u) << "each refused save is reported";
+        EXPECT_NE(reported[0].find("belongs to another user"), std::string::npos) << reported[0];
+    } else {
+        std::cout << "[ SKIPPED  ] the shared-folder rows need root to own a link as another "
+                     "user\n";
+    }
+    platform::setFileProblemReporter(previous);
+}
+
+TEST_F(ProfileFileTest, AFullDiskIsReportedAndTheOldFileStays) {
+    test::SmallDisk disk(64);
+    if (!disk.available()) {
+        GTEST_SKIP() << disk.whyNot() << " (the injected failures above cover the same path)";
+    }
+    std::vector<std::string> reported;
+    platform::FileProblemReporter previous = platform::setFileProblemReporter(
+        [&](const std::string& text) { reported.push_back(text); });
+    const std::string path = disk.path() + "/$Profile0";
+    ASSERT_EQ(exportProfileFile(doc, true, path), 1);  // 33 kB of 64
+    const Bytes before = readFile(path);
+    {
+        std::lock_guard lock(doc.masterLock());
+        doc.master().keyBlock->setEntry(0, 4, {keys::kTypeDisabled, 0, 0, 0, 0});
+    }
+    EXPECT_EQ(saveProfileFile(doc, path, true), kSaveFailed) << "no room for the new copy";
+    EXPECT_EQ(readFile(path), before);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NE(reported.back().find("No space left on device"), std::string::npos);
+    platform::setFileProblemReporter(previous);
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         // the rename the new content is in place and the save succeeds.
         platform::setAtomicWriteFaultHook(
             [step](AtomicWriteStep now) { return now == step ? EIO : 0; });
-        EXPECT_EQ(config::saveProfileFile(newDoc, path, true), renamed ? 1 : 0);
+        EXPECT_EQ(config::saveProfileFile(newDoc, path, true), renamed ? 1 : config::kSaveFailed);
         platform::setAtomicWriteFaultHook({});
         EXPECT_EQ(readWhole(path), renamed ? newContent : oldContent);
         ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
