@@ -61,7 +61,7 @@ void clearProfileKeys(ConfigSession& session, int profile) {
 }
 
 int restoreDefaultsAction(ConfigSession& session) {
-    if (!session.prompt.askYesNo(session.Text("MAIN_PROMPT_DEFAULT"))) {
+    if (!session.prompt.askYesNo(session.textOf("MAIN_PROMPT_DEFAULT"))) {
         return 0;
     }
     const keys::KeyMatrixImage defaults = session.link.defaultKeyMatrixImage();
@@ -80,14 +80,14 @@ int restoreFromFile(ConfigSession& session, const std::string& path) {
         return 0;
     }
     if (validateProfileFile(path, &session.prompt, session.text) <= 0) {
-        session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
+        session.prompt.message(session.textOf("MAIN_PROMPT_INPORT"));
         return 0;
     }
     int result = 0;
     {
         std::lock_guard lock(session.doc.masterLock());
         if (loadProfileFile(session.doc, path) != 1) {
-            session.prompt.message(session.Text("MAIN_PROMPT_INPORT"));
+            session.prompt.message(session.textOf("MAIN_PROMPT_INPORT"));
             return 0;
         }
         saveProfileFile(session.doc, perUserPath(session), false);
@@ -115,7 +115,7 @@ int switchProfile(ConfigSession& session, int index) {
         index = 0;
     }
     if (session.window.keyDialogOpen()) {
-        session.prompt.message(session.Text("PROFILE_SEELCT_PROMPT2"));
+        session.prompt.message(session.textOf("PROFILE_SEELCT_PROMPT2"));
         return 0;
     }
     int switched = 0;
@@ -123,7 +123,7 @@ int switchProfile(ConfigSession& session, int index) {
         session.window.profileManagerHasUnappliedChanges() || session.window.applyEnabled();
     if (pending && !session.askingToSwitch) {
         session.askingToSwitch = true;
-        const bool apply = session.prompt.askYesNo(session.Text("PROFILE_SELECT_PROMPT"));
+        const bool apply = session.prompt.askYesNo(session.textOf("PROFILE_SELECT_PROMPT"));
         session.askingToSwitch = false;
         if (apply) {
             session.window.sendApplyCommand();

@@ -23,7 +23,7 @@ struct ConfigSession {
     // The per-user profile file path; creates the product folder when needed.
     std::function<std::string()> profileFilePath;
 
-    std::string Text(std::string_view key) const { return text ? text(key) : std::string(key); }
+    std::string textOf(std::string_view key) const { return text ? text(key) : std::string(key); }
     // Set while switchProfile asks about pending edits, so it is not asked twice.
     bool askingToSwitch = false;
 };

@@ -28,7 +28,7 @@ bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
     }
     const size_t capacity = static_cast<size_t>(std::max(link.macroCapacity(), 0));
     if (sizes.withoutNames > capacity) {
-        session.prompt.topmostMessage(session.Text("EXTRA_MACRO_TOO_LONG"));
+        session.prompt.topmostMessage(session.textOf("EXTRA_MACRO_TOO_LONG"));
         return false;
     }
     const bool names = sizes.withNames <= capacity;
@@ -90,7 +90,7 @@ bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
     ok = protocol::cmdEnd(link) == protocol::kResultOk && ok;
 
     if (!names) {
-        session.prompt.topmostMessage(session.Text("EXTRA_PROFILE_SPACE_TIGHT"));
+        session.prompt.topmostMessage(session.textOf("EXTRA_PROFILE_SPACE_TIGHT"));
     }
     if (ok) {
         doc.RebuildAllProfiles.store(false);

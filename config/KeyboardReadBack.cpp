@@ -86,7 +86,7 @@ int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
     std::vector<macros::MacroRecord> records(n);
     if (n > 0) {
         macros::decodeMacroAreaImage(records, area,
-                                     platform::utf8ToUtf16(session.Text("MACRO_NEW_PREFIX")));
+                                     platform::utf8ToUtf16(session.textOf("MACRO_NEW_PREFIX")));
     }
     std::vector<uint8_t> file(keys::kKeyBlockSize + n * keys::kMacroRecordSize);
     std::memcpy(file.data(), block.bytes.data(), keys::kKeyBlockSize);

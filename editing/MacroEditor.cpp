@@ -81,7 +81,7 @@ std::string MacroEditor::macroName(int position) const {
 // --- Record-delay option
 
 std::string MacroEditor::recordDelayValueName() const {
-    return session_.Text("MACRO_ACTION_RECORD_DELAY");
+    return session_.textOf("MACRO_ACTION_RECORD_DELAY");
 }
 
 void MacroEditor::setRecordDelay(bool on) {
@@ -189,7 +189,7 @@ bool MacroEditor::anyNameBeginsWith(std::u16string_view prefix, int except) cons
 }
 
 std::u16string MacroEditor::defaultName() {
-    const std::string prefix = session_.Text("MACRO_NEW_PREFIX");
+    const std::string prefix = session_.textOf("MACRO_NEW_PREFIX");
     // At most 100 names can block a candidate; the bound only guards the loop.
     for (int tries = 0; tries < 100000; ++tries) {
         ++nameCounter_;
@@ -223,7 +223,7 @@ macros::MacroRecord MacroEditor::newRecord(std::u16string_view name) const {
 
 void MacroEditor::addMacro() {
     if (macroCount() >= macros::MacroRecord::kMaxMacros) {
-        session_.prompt.message(platform::formatWithNumber(session_.Text("MACRO_ERR_MAX"),
+        session_.prompt.message(platform::formatWithNumber(session_.textOf("MACRO_ERR_MAX"),
                                                            macros::MacroRecord::kMaxMacros));
         return;
     }
@@ -289,7 +289,7 @@ void MacroEditor::deleteMacro() {
         }
         if (used) {
             session_.doc.RebuildAllProfiles = true;
-            if (!session_.prompt.askYesNo(session_.Text("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
+            if (!session_.prompt.askYesNo(session_.textOf("MACRO_DELETE_CONFIRM_OF_KEYS"))) {
                 return;
             }
         }
@@ -362,7 +362,7 @@ std::string MacroEditor::setActionDelayText(int row, std::string_view text) {
     }
     if (value > macros::MacroRecord::kMaxDelayMs) {
         session_.prompt.message(platform::formatWithNumber(
-            session_.Text("MACRO_ACTION_ERR_DELAY_MAX"), macros::MacroRecord::kMaxDelayMs));
+            session_.textOf("MACRO_ACTION_ERR_DELAY_MAX"), macros::MacroRecord::kMaxDelayMs));
         value = macros::MacroRecord::kMaxDelayMs;
     }
     value -= value % 10;
@@ -375,7 +375,7 @@ std::string MacroEditor::setActionDelayText(int row, std::string_view text) {
 }
 
 void MacroEditor::editOtherColumn() {
-    session_.prompt.message(session_.Text("MACRO_ACTION_ERR_MODIFY"));
+    session_.prompt.message(session_.textOf("MACRO_ACTION_ERR_MODIFY"));
 }
 
 void MacroEditor::deleteAction() {
@@ -396,7 +396,7 @@ void MacroEditor::clearActions() {
     if (rows_.empty()) {
         return;
     }
-    if (!session_.prompt.askYesNo(session_.Text("MACRO_ACTION_CLEAR_CONFIRM"))) {
+    if (!session_.prompt.askYesNo(session_.textOf("MACRO_ACTION_CLEAR_CONFIRM"))) {
         return;
     }
     rows_.clear();

@@ -46,7 +46,7 @@ std::string ProfileManager::userFolder() const {
 
 std::string ProfileManager::newProfileInitialPath() const {
     // The language text brings its own separator ("/New profile.qmp").
-    return userFolder() + session_.Text("PROFILE_NEW");
+    return userFolder() + session_.textOf("PROFILE_NEW");
 }
 
 std::string ProfileManager::loadInitialPath() const {
@@ -182,7 +182,7 @@ int ProfileManager::apply() {
         if (session_.window.applyEnabled() && !session_.askingToSwitch) {
             session_.askingToSwitch = true;
             const bool applyFirst =
-                session_.prompt.askYesNo(session_.Text("PROFILE_SELECT_PROMPT"));
+                session_.prompt.askYesNo(session_.textOf("PROFILE_SELECT_PROMPT"));
             session_.askingToSwitch = false;
             if (applyFirst) {
                 session_.window.sendApplyCommand();

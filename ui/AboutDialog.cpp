@@ -19,10 +19,10 @@ AboutDialog::AboutDialog(Text text, std::function<void()> openHelp, QWidget* par
     auto* icon = new QLabel(this);
     icon->setPixmap(appIcon(ids::kIconApp).pixmap(48, 48));
     intro_ = new QLabel(this);
-    intro_->setObjectName("about1206");
+    intro_->setObjectName("aboutIntro");
     intro_->setWordWrap(true);
     copyright_ = new QLabel(this);
-    copyright_->setObjectName("about1205");
+    copyright_->setObjectName("aboutCopyright");
     copyright_->setWordWrap(true);
     // Whether the tray application starts with the desktop session.
     autostart_ = new QCheckBox(this);

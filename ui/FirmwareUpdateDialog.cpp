@@ -58,25 +58,21 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(MainWindow& window)
                                                         window.context().paths.packageFolder)) {
     setObjectName("updateDialog");
     label_ = new ColourLabel(this);
-    label_->setObjectName(QString("control%1").arg(kLabel));
+    label_->setObjectName("CONTROL_UPStatic");
     label_->setFontSize(9);
     label_->setTextColour(0xD2CCC8);
     pathBox_ = new QComboBox(this);
-    pathBox_->setObjectName(QString("control%1").arg(kPathBox));
+    pathBox_->setObjectName("CONTROL_UPCombox");
     pathBox_->setEditable(true);
     pathBox_->lineEdit()->setReadOnly(true);
     pathBox_->setStyleSheet(kPathStyle);
     pathBox_->setFocusPolicy(Qt::NoFocus);
     for (const NamedButton& b : kButtons) {
-        addSkinButton(b.id, [this](int id) { command(id); });
+        addSkinButton(b.id, b.layoutKey, [this](int id) { command(id); });
     }
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
-
-SkinButton* FirmwareUpdateDialog::button(int id) const {
-    return skinButton(id);
-}
 
 bool FirmwareUpdateDialog::loadSkin() {
     if (background().isNull() && !initSkin()) {

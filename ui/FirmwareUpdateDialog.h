@@ -39,7 +39,6 @@ class FirmwareUpdateDialog : public SkinnedDialog {
     profiles::FirmwareUpdate& model() { return *model_; }
     QComboBox* pathBox() const { return pathBox_; }
     ColourLabel* label() const { return label_; }
-    SkinButton* button(int id) const;
     void command(int id);
 
     void reject() override;

@@ -114,7 +114,7 @@ KeyAssignmentDialog::~KeyAssignmentDialog() {
 }
 
 QString KeyAssignmentDialog::text(const char* key) const {
-    return QString::fromStdString(window_.session().Text(key));
+    return QString::fromStdString(window_.session().textOf(key));
 }
 
 SkinButton* KeyAssignmentDialog::control(int id) const {
@@ -127,36 +127,36 @@ SkinButton* KeyAssignmentDialog::control(int id) const {
 
 void KeyAssignmentDialog::createControls() {
     page_ = new SkinButton(this);
-    page_->setObjectName("control1033");
+    page_->setObjectName("CONTROL_MASK");
     page_->setAttribute(Qt::WA_TransparentForMouseEvents);
     page_->setFocusPolicy(Qt::NoFocus);
     for (const FrameButton& b : kFrameButtons) {
         auto* button = new SkinButton(this);
-        button->setObjectName(QString("control%1").arg(b.id));
+        button->setObjectName(b.layoutKey);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         buttons_[b.id] = button;
     }
     title_ = new ColourLabel(this);
-    title_->setObjectName("control1131");
+    title_->setObjectName("CONTROL_TITLE");
     title_->setTextColour(0xFFFFFF);
     QFont titleFont(kFace, 12);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     for (const Label& l : kLabels) {
         auto* label = new ColourLabel(this);
-        label->setObjectName(QString("control%1").arg(l.id));
+        label->setObjectName(l.layoutKey);
         label->setTextColour(kLabelColour);
         label->setWordWrap(true);
         labels_[l.id] = label;
     }
     keyEdit_ = new QLineEdit(this);
-    keyEdit_->setObjectName("control1127");
+    keyEdit_->setObjectName("FUNC_KEY_INPUT");
     keyEdit_->setReadOnly(true);
     keyEdit_->setFocusPolicy(Qt::NoFocus);
     keyEdit_->setStyleSheet(kFieldStyle);
     mouseList_ = new QComboBox(this);
-    mouseList_->setObjectName("control1187");
+    mouseList_->setObjectName("FUNC_MOUSE_SELECT");
     mouseList_->setStyleSheet(kFieldStyle);
     connect(mouseList_, &QComboBox::currentIndexChanged, this, [this](int item) {
         if (!updating_) {
@@ -165,9 +165,9 @@ void KeyAssignmentDialog::createControls() {
         }
     });
     mediaList_ = new QListWidget(this);
-    mediaList_->setObjectName("control1128");
+    mediaList_->setObjectName("FUNC_MEDIA_SELECT");
     functionList_ = new QListWidget(this);
-    functionList_->setObjectName("control1129");
+    functionList_->setObjectName("FUNC_FUNCTION_SELECT");
     for (QListWidget* list : {mediaList_, functionList_}) {
         list->setStyleSheet(kListStyle);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -279,7 +279,7 @@ void KeyAssignmentDialog::fillLists() {
     functionList_->clear();
     for (int i = 1; i <= editing::kKeyboardFunctionCount; ++i) {
         functionList_->addItem(
-            QString::fromStdString(window_.session().Text("FUNC_KEY_DESC" + std::to_string(i))));
+            QString::fromStdString(window_.session().textOf("FUNC_KEY_DESC" + std::to_string(i))));
     }
 }
 

@@ -6,11 +6,21 @@
 
 namespace qm::ui {
 
+namespace {
+
+// The skin key that places a key button, which is also its object name.
+std::string skinKeyOf(int controlId) {
+    const auto target = editing::keyViewTargetOf(controlId);
+    return target ? editing::keyButtonSkinKey(*target) : std::string("KEY_FN");
+}
+
+}  // namespace
+
 KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
     : QObject(parent), surfaces_(surfaces) {
     auto make = [&](int id) {
         auto* b = new SkinButton(parent);
-        b->setObjectName(QString("key%1").arg(id));
+        b->setObjectName(QString::fromStdString(skinKeyOf(id)));
         b->setSurfaces({&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled,
                         &surfaces_.down});
         connect(b, &QAbstractButton::clicked, this, [this, id] { emit clicked(id); });
@@ -32,11 +42,7 @@ SkinButton* KeyViewButtons::button(int controlId) const {
 
 void KeyViewButtons::layout(const app::SkinLayout& skin) {
     for (auto& [id, b] : buttons_) {
-        std::string key = "KEY_FN";
-        if (auto target = editing::keyViewTargetOf(id)) {
-            key = editing::keyButtonSkinKey(*target);
-        }
-        const app::ControlPlacement p = skin.skinnedButton(key);
+        const app::ControlPlacement p = skin.skinnedButton(skinKeyOf(id));
         b->setGeometry(p.x, p.y, p.w, p.h);
         b->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
         b->setEnabled(p.enabled);

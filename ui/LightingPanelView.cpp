@@ -247,7 +247,7 @@ void LightingPanelView::createControls() {
     const MainSurfaces& s = window_.surfaces();
     for (const Placed& b : kReportButtons) {
         auto* button = new SkinButton(parent);
-        button->setObjectName(QString("control%1").arg(b.id));
+        button->setObjectName(b.layoutKey);
         button->setSurfaces({&s.normal, &s.over, &s.down, &s.disabled, nullptr});
         widgets_[b.id] = button;
     }
@@ -260,19 +260,19 @@ void LightingPanelView::createControls() {
         box->setStyleSheet(kFieldStyle);
         widgets_[e.id] = box;
     }
-
-    for (auto& [id, w] : widgets_) {
-        if (w->objectName().isEmpty()) {
-            w->setObjectName(QString("light%1").arg(id));
-        }
-    }
 }
 
 void LightingPanelView::layoutControls() {
     const app::SkinLayout skin(skinFile_);
+    // Each control is named by the key that places it first; the direction
+    // controls keep that name when a mode moves them.
     auto place = [&](int id, const char* key) {
         const app::ControlPlacement p = skin.plainControl(key);
-        widgets_[id]->setGeometry(p.x, p.y, p.w, p.h);
+        QWidget* w = widgets_[id];
+        w->setGeometry(p.x, p.y, p.w, p.h);
+        if (w->objectName().isEmpty()) {
+            w->setObjectName(key);
+        }
     };
     for (const Caption& c : kCaptions) {
         place(c.id, c.layoutKey);

@@ -68,7 +68,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
                }) {
     for (const PageButton& b : kButtons) {
         auto* button = new SkinButton(dialog);
-        button->setObjectName(QString("control%1").arg(b.id));
+        button->setObjectName(b.layoutKey);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         buttons_[b.id] = button;
         widgets_.push_back(button);
@@ -80,12 +80,12 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
         label->setTextColour(kLabelColour);
         widgets_.push_back(label);
     }
-    nameLabel_->setObjectName("control1200");
-    cyclesLabel_->setObjectName("control1130");
-    recordDelayLabel_->setObjectName("control1133");
+    nameLabel_->setObjectName("MARCO_NAME_SETTING");
+    cyclesLabel_->setObjectName("FUNC_MACRO_CYCLES_PROMPT");
+    recordDelayLabel_->setObjectName("FUNC_MACRO_RECORD_DELAY2");
 
     nameCombo_ = new QComboBox(dialog);
-    nameCombo_->setObjectName("control1126");
+    nameCombo_->setObjectName("FUNC_MACRO_LIST");
     nameCombo_->setEditable(true);
     nameCombo_->setInsertPolicy(QComboBox::NoInsert);
     nameCombo_->setStyleSheet(kFieldStyle);
@@ -107,7 +107,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     widgets_.push_back(nameCombo_);
 
     actions_ = new ReportTable(dialog);
-    actions_->setObjectName("control1019");
+    actions_->setObjectName("FUNC_MACRO_LIST2");
     actions_->setStyleSheet(kListStyle);
     actions_->setEditingEnabled(true);
     actions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,7 +126,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     widgets_.push_back(actions_);
 
     cycles_ = new QLineEdit(dialog);
-    cycles_->setObjectName("control1125");
+    cycles_->setObjectName("FUNC_MACRO_CYCLES");
     cycles_->setStyleSheet(kFieldStyle);
     cycles_->setAlignment(Qt::AlignCenter);
     connect(cycles_, &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -138,7 +138,7 @@ MacroPage::MacroPage(QWidget* dialog, editing::MacroEditor& editor, platform::Te
     widgets_.push_back(cycles_);
 
     recordDelay_ = new QCheckBox(dialog);
-    recordDelay_->setObjectName("control1027");
+    recordDelay_->setObjectName("FUNC_MACRO_RECORD_DELAY");
     recordDelay_->setStyleSheet(kCheckStyle);
     connect(recordDelay_, &QCheckBox::toggled, this, [this](bool on) {
         if (!updating_) {

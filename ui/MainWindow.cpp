@@ -136,7 +136,7 @@ void MainWindow::createControls() {
             [this](int id) { keyButtonClicked(id); });
     for (const NamedButton& b : kNamedButtons) {
         auto* button = new SkinButton(this);
-        button->setObjectName(QString("control%1").arg(b.id));
+        button->setObjectName(b.layoutKey);
         button->setSurfaces(
             {&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled, nullptr});
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });

@@ -113,7 +113,7 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
         [this] { window_.windowMessage(platform::kMsgProfile, platform::kProfileTag, 0); });
 
     list_ = new ReportTable(this);
-    list_->setObjectName(QString("control%1").arg(kList));
+    list_->setObjectName("PROGRAM_LIST");
     list_->insertColumn(0, QStringLiteral("激活"), Qt::AlignLeft, 60);
     list_->insertColumn(1, QStringLiteral("名称"), Qt::AlignLeft, 120);
     list_->insertColumn(2, QStringLiteral("路径"), Qt::AlignLeft, 230);
@@ -143,15 +143,11 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
     });
 
     for (const NamedButton& b : kButtons) {
-        addSkinButton(b.id, [this](int id) { command(id); });
+        addSkinButton(b.id, b.layoutKey, [this](int id) { command(id); });
     }
 }
 
 ProfileManagerDialog::~ProfileManagerDialog() = default;
-
-SkinButton* ProfileManagerDialog::button(int id) const {
-    return skinButton(id);
-}
 
 bool ProfileManagerDialog::loadSkin() {
     if (background().isNull() && !initSkin()) {

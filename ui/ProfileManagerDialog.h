@@ -54,7 +54,6 @@ class ProfileManagerDialog : public SkinnedDialog {
 
     profiles::ProfileManager& model() { return *model_; }
     ReportTable* list() const { return list_; }
-    SkinButton* button(int id) const;
     // A click on one of the buttons, as the control's own click does.
     void command(int id);
 

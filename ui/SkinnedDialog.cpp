@@ -57,9 +57,10 @@ bool SkinnedDialog::loadStatePictures(std::initializer_list<PictureFile> files) 
     return true;
 }
 
-SkinButton* SkinnedDialog::addSkinButton(int id, std::function<void(int)> onCommand) {
+SkinButton* SkinnedDialog::addSkinButton(int id, const char* layoutKey,
+                                         std::function<void(int)> onCommand) {
     auto* button = new SkinButton(this);
-    button->setObjectName(QString("control%1").arg(id));
+    button->setObjectName(layoutKey);
     connect(button, &QAbstractButton::clicked, this,
             [onCommand = std::move(onCommand), id] { onCommand(id); });
     skinButtons_[id] = button;

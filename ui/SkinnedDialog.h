@@ -48,8 +48,9 @@ class SkinnedDialog : public QDialog {
     // the window's size; false (with the file in skinError()) at the first one
     // that cannot be read.
     bool loadStatePictures(std::initializer_list<PictureFile> files);
-    // A skinned push button with a control id; a click calls onCommand(id).
-    SkinButton* addSkinButton(int id, std::function<void(int)> onCommand);
+    // A skinned push button with a control id, named by the skin key that places
+    // it; a click calls onCommand(id).
+    SkinButton* addSkinButton(int id, const char* layoutKey, std::function<void(int)> onCommand);
     const std::map<int, SkinButton*>& skinButtons() const { return skinButtons_; }
 
   public:

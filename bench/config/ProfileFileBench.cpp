@@ -35,7 +35,7 @@ class Folder {
     std::string path_;
 };
 
-void Fill(config::ConfigDocument& doc) {
+void fill(config::ConfigDocument& doc) {
     std::lock_guard lock(doc.masterLock());
     for (int i = 0; i < 100; ++i) {
         macros::MacroRecord m;
@@ -73,7 +73,7 @@ double copyOnce(const std::string& from, const std::string& to) {
 void BM_ValidateAndLoad(benchmark::State& state) {
     Folder folder;
     config::ConfigDocument doc;
-    Fill(doc);
+    fill(doc);
     const std::string file = folder.file("profile.qmp");
     config::exportProfileFile(doc, true, file);
     double op = 0, floor = 0;
@@ -98,7 +98,7 @@ BENCHMARK(BM_ValidateAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_Save(benchmark::State& state) {
     Folder folder;
     config::ConfigDocument doc;
-    Fill(doc);
+    fill(doc);
     const std::string file = folder.file("$Profile0");
     config::exportProfileFile(doc, true, file);
     double op = 0, floor = 0;

@@ -25,6 +25,7 @@
 #include "sim/SimKeyboard.h"
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowIds.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct Rig {
     }
     ~Rig() {
         if (window) {
-            window->command(32774);
+            window->command(ui::ids::kCmdExit);
         }
     }
     // Constructs and initialises the window; true once initialisation is complete.

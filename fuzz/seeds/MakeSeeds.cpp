@@ -58,7 +58,7 @@ Bytes readAll(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-keys::KeyEntry Entry(uint16_t type, uint32_t value) {
+keys::KeyEntry entry(uint16_t type, uint32_t value) {
     keys::KeyEntry e;
     e.type = type;
     e.value = value;
@@ -91,14 +91,14 @@ std::vector<macros::MacroRecord> sampleMacros() {
 void assign(config::ConfigDocument& doc) {
     std::lock_guard lock(doc.masterLock());
     keys::KeyBlock& block = *doc.master().keyBlock;
-    block.setEntry(0, 0x1E, Entry(keys::kTypeSingleKey, 0x030));     // A -> B
-    block.setEntry(0, 0x1F, Entry(keys::kTypeDisabled, 0));          // S off
-    block.setEntry(0, 0x20, Entry(keys::kTypePlayMacro, 1));         // D plays Copy
-    block.setEntry(0, 0x21, Entry(keys::kTypeStopMacro, 0));         // F stops
-    block.setEntry(0, 0x22, Entry(keys::kTypeMultimedia, 3));        // G: a media key
-    block.setEntry(0, 0x23, Entry(keys::kTypeKeyboardFunction, 2));  // H: a function
-    block.setEntry(1, 0x10, Entry(keys::kTypeRunProgram, 0));        // Q runs a program
-    block.setEntry(1, 0x11, Entry(keys::kTypeTextBlock, 0));         // W types a text
+    block.setEntry(0, 0x1E, entry(keys::kTypeSingleKey, 0x030));     // A -> B
+    block.setEntry(0, 0x1F, entry(keys::kTypeDisabled, 0));          // S off
+    block.setEntry(0, 0x20, entry(keys::kTypePlayMacro, 1));         // D plays Copy
+    block.setEntry(0, 0x21, entry(keys::kTypeStopMacro, 0));         // F stops
+    block.setEntry(0, 0x22, entry(keys::kTypeMultimedia, 3));        // G: a media key
+    block.setEntry(0, 0x23, entry(keys::kTypeKeyboardFunction, 2));  // H: a function
+    block.setEntry(1, 0x10, entry(keys::kTypeRunProgram, 0));        // Q runs a program
+    block.setEntry(1, 0x11, entry(keys::kTypeTextBlock, 0));         // W types a text
     doc.setEntryText(keys::globalEntryNumber(1, 0x10), u"/usr/bin/gnome-calculator");
     doc.setEntryText(keys::globalEntryNumber(1, 0x11), u"Kind regards,\r\nAna");
 }

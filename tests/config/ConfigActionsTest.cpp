@@ -28,7 +28,7 @@ class ActionsTest : public testing::Test {
         std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
-    keys::KeyEntry Entry(int profile, int slot) {
+    keys::KeyEntry entry(int profile, int slot) {
         std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
@@ -83,13 +83,13 @@ TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
     }
     kb.doc.setEntryText(keys::globalEntryNumber(1, a), u"prog");
     clearProfileKeys(kb.session, 1);
-    EXPECT_EQ(Entry(1, a), keys::KeyEntry{});
-    EXPECT_EQ(Entry(1, k56), keys::KeyEntry{});
-    EXPECT_EQ(Entry(1, 264), keys::KeyEntry{});
-    EXPECT_EQ(Entry(1, 265).type, keys::kTypeStopMacro);
-    EXPECT_EQ(Entry(1, 0x64).type, keys::kTypeDisabled);
-    EXPECT_EQ(Entry(0, a).type, keys::kTypeRunProgram);
-    EXPECT_EQ(Entry(2, 264).type, keys::kTypeStopMacro);
+    EXPECT_EQ(entry(1, a), keys::KeyEntry{});
+    EXPECT_EQ(entry(1, k56), keys::KeyEntry{});
+    EXPECT_EQ(entry(1, 264), keys::KeyEntry{});
+    EXPECT_EQ(entry(1, 265).type, keys::kTypeStopMacro);
+    EXPECT_EQ(entry(1, 0x64).type, keys::kTypeDisabled);
+    EXPECT_EQ(entry(0, a).type, keys::kTypeRunProgram);
+    EXPECT_EQ(entry(2, 264).type, keys::kTypeStopMacro);
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
     EXPECT_TRUE(kb.window.apply);
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{1});
@@ -101,7 +101,7 @@ TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
     EXPECT_EQ(restoreDefaultsAction(kb.session), 0);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<MAIN_PROMPT_DEFAULT>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
-    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
@@ -114,7 +114,7 @@ TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     EXPECT_EQ(restoreDefaultsAction(kb.session), 1);
     auto factory = kb.memory(sim::Memory::DefaultKeymap);
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(Entry(p, 0x1E).type, keys::kTypeDefault);
+        EXPECT_EQ(entry(p, 0x1E).type, keys::kTypeDefault);
         // Position 99 takes entry 106 (the apply's own step); everything else is factory.
         auto image = kb.keymap(p);
         keys::setImageEntry(factory.data(), 99, keys::imageEntryAt(factory.data(), 106));
@@ -132,7 +132,7 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     ASSERT_EQ(exportProfileFile(other, true, backup), 1);
     kb.window.apply = true;
     EXPECT_EQ(restoreFromFile(kb.session, backup), 1);
-    EXPECT_EQ(Entry(2, 0x30).type, keys::kTypeMultimedia);
+    EXPECT_EQ(entry(2, 0x30).type, keys::kTypeMultimedia);
     EXPECT_EQ(readFile(kb.profilePath), readFile(backup));
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
               (keys::KeyMatrixEntry{3, 0xE2, 0}));
@@ -148,7 +148,7 @@ TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {
     EXPECT_EQ(restoreFromFile(kb.session, bad), 0);
     EXPECT_EQ(kb.prompt.messages,
               (std::vector<std::string>{"Bad profile file: " + bad, "<MAIN_PROMPT_INPORT>"}));
-    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDisabled);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     kb.prompt.messages.clear();
     EXPECT_EQ(restoreFromFile(kb.session, kb.folder.file("missing.qmp")), 0);
@@ -185,7 +185,7 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     kb.prompt.answer = false;
     EXPECT_EQ(switchProfile(kb.session, 2), 1);
     EXPECT_FALSE(kb.window.apply);
-    EXPECT_EQ(Entry(1, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 2);
     EXPECT_EQ(kb.window.applyCommands, 1);
 }

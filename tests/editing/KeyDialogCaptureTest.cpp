@@ -23,8 +23,9 @@ keys::KeyCode codeOf(const HookKeyEvent& e) {
     return keys::keyCodeFromKeyEvent(e.vk, e.lParam);
 }
 
-HookKeyEvent Event(int evdev, int qtKey, uint32_t mods = 0, KeyTransition t = KeyTransition::Press,
-                   NumLockState numLock = NumLockState::Unknown) {
+HookKeyEvent keyEvent(int evdev, int qtKey, uint32_t mods = 0,
+                      KeyTransition t = KeyTransition::Press,
+                      NumLockState numLock = NumLockState::Unknown) {
     return platform::translateKeyEvent({evdev, qtKey, mods, numLock, t});
 }
 
@@ -35,7 +36,7 @@ TEST(KeyCaptureTranslation, EveryKeyboardKeyOfTheCatalogueIsToldApart) {
     std::set<keys::KeyCode> reached;
     for (int evdev = 1; evdev < 256; ++evdev) {
         for (NumLockState numLock : {NumLockState::On, NumLockState::Off}) {
-            const HookKeyEvent e = Event(evdev, 0, 0, KeyTransition::Press, numLock);
+            const HookKeyEvent e = keyEvent(evdev, 0, 0, KeyTransition::Press, numLock);
             if (!e.known) {
                 continue;
             }
@@ -48,8 +49,8 @@ TEST(KeyCaptureTranslation, EveryKeyboardKeyOfTheCatalogueIsToldApart) {
             }
         }
     }
-    reached.insert(codeOf(Event(99, qtkey::SysReq, qtkey::AltModifier)));
-    reached.insert(codeOf(Event(119, qtkey::Pause, qtkey::ControlModifier)));
+    reached.insert(codeOf(keyEvent(99, qtkey::SysReq, qtkey::AltModifier)));
+    reached.insert(codeOf(keyEvent(119, qtkey::Pause, qtkey::ControlModifier)));
 
     // Rows no keyboard key sends: mouse buttons and wheel, the mouse extras and
     // the function row, and the second Right Shift row (right Shift is 0x036).
@@ -83,7 +84,7 @@ class CaptureTest : public testing::Test {
         }
         return dialog.captureThreadHook(0, e.vk, e.lParam);
     }
-    keys::KeyEntry Entry(int profile, int slot) {
+    keys::KeyEntry entry(int profile, int slot) {
         std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
@@ -97,65 +98,65 @@ TEST_F(CaptureTest, PressesAreCapturedReleasesAndRepeatsConsumedWithoutEffect) {
     EXPECT_FALSE(dialog.applyEnabled());
 
     // Right Shift: the name of 0x036, whatever the generic virtual-key code.
-    EXPECT_TRUE(deliver(Event(54, qtkey::Shift)));
+    EXPECT_TRUE(deliver(keyEvent(54, qtkey::Shift)));
     EXPECT_EQ(dialog.capturedCode(), 0x036);
     EXPECT_EQ(dialog.keyEditText(), keys::keyNameOf(0x036, kb.session.text));
     EXPECT_EQ(dialog.type(), keys::kTypeSingleKey);
     EXPECT_TRUE(dialog.applyEnabled());
 
     // Held B: the first press captures; repeats and releases are swallowed.
-    EXPECT_TRUE(deliver(Event(48, 'B')));
+    EXPECT_TRUE(deliver(keyEvent(48, 'B')));
     EXPECT_EQ(dialog.capturedCode(), 0x030);
-    EXPECT_TRUE(deliver(Event(48, 'B', 0, KeyTransition::RepeatRelease)));
-    EXPECT_TRUE(deliver(Event(48, 'B', 0, KeyTransition::RepeatPress)));
-    EXPECT_TRUE(deliver(Event(54, qtkey::Shift, 0, KeyTransition::RepeatPress)));
-    EXPECT_TRUE(deliver(Event(54, qtkey::Shift, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(keyEvent(48, 'B', 0, KeyTransition::RepeatRelease)));
+    EXPECT_TRUE(deliver(keyEvent(48, 'B', 0, KeyTransition::RepeatPress)));
+    EXPECT_TRUE(deliver(keyEvent(54, qtkey::Shift, 0, KeyTransition::RepeatPress)));
+    EXPECT_TRUE(deliver(keyEvent(54, qtkey::Shift, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x030);
 
     // Num 7 with Num Lock off is the numeric-pad key; Home is the navigation key.
-    EXPECT_TRUE(deliver(Event(71, qtkey::Home, qtkey::KeypadModifier)));
+    EXPECT_TRUE(deliver(keyEvent(71, qtkey::Home, qtkey::KeypadModifier)));
     EXPECT_EQ(dialog.capturedCode(), 0x047);
-    EXPECT_TRUE(deliver(Event(102, qtkey::Home)));
+    EXPECT_TRUE(deliver(keyEvent(102, qtkey::Home)));
     EXPECT_EQ(dialog.capturedCode(), 0x147);
 
     // Print Screen reports only its release, which is captured.
-    EXPECT_TRUE(deliver(Event(99, qtkey::Print, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(keyEvent(99, qtkey::Print, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x137);
 
     // A media key is neither captured nor consumed.
-    EXPECT_FALSE(deliver(Event(115, qtkey::VolumeUp)));
-    EXPECT_FALSE(deliver(Event(0, qtkey::VolumeMute)));
+    EXPECT_FALSE(deliver(keyEvent(115, qtkey::VolumeUp)));
+    EXPECT_FALSE(deliver(keyEvent(0, qtkey::VolumeMute)));
     EXPECT_EQ(dialog.capturedCode(), 0x137);
 
     // The Windows keys come through the low-level view, press or release.
-    EXPECT_TRUE(deliver(Event(125, qtkey::Super_L, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(keyEvent(125, qtkey::Super_L, 0, KeyTransition::Release)));
     EXPECT_EQ(dialog.capturedCode(), 0x15B);
-    EXPECT_TRUE(deliver(Event(127, qtkey::Menu)));
+    EXPECT_TRUE(deliver(keyEvent(127, qtkey::Menu)));
     EXPECT_EQ(dialog.capturedCode(), 0x15D);
 }
 
 TEST_F(CaptureTest, MouseSourceConsumesKeysWithoutCapturing) {
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     dialog.command(dlg::kSourceMouse);
-    EXPECT_TRUE(deliver(Event(30, 'A')));
+    EXPECT_TRUE(deliver(keyEvent(30, 'A')));
     EXPECT_EQ(dialog.capturedCode(), 0);
     EXPECT_EQ(dialog.source(), KeySource::Mouse);
     dialog.selectMouseItem(3);
     dialog.ok();
-    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeSingleKey);
-    EXPECT_EQ(Entry(0, 0x1E).value, 0x161u);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeSingleKey);
+    EXPECT_EQ(entry(0, 0x1E).value, 0x161u);
 }
 
 TEST_F(CaptureTest, CaptureStopsOffTheSingleKeyPageAndOnClose) {
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     dialog.command(dlg::kTabMultimedia);
     EXPECT_FALSE(dialog.captureActive());
-    EXPECT_FALSE(deliver(Event(30, 'A')));
+    EXPECT_FALSE(deliver(keyEvent(30, 'A')));
     dialog.command(dlg::kTabSingleKey);
     EXPECT_TRUE(dialog.captureActive());
     dialog.close();
     EXPECT_FALSE(dialog.captureActive());
-    EXPECT_FALSE(deliver(Event(30, 'A')));
+    EXPECT_FALSE(deliver(keyEvent(30, 'A')));
     EXPECT_EQ(dialog.openCount(), 0);
 }
 
@@ -166,10 +167,10 @@ TEST_F(CaptureTest, CapturingTheEditedKeyItselfStoresTheDefault) {
     }
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     EXPECT_EQ(dialog.keyEditText(), keys::keyNameOf(0x030, kb.session.text));
-    EXPECT_TRUE(deliver(Event(30, 'A')));
+    EXPECT_TRUE(deliver(keyEvent(30, 'A')));
     EXPECT_EQ(dialog.capturedCode(), 0x01E);
     dialog.ok();
-    const keys::KeyEntry e = Entry(0, 0x1E);
+    const keys::KeyEntry e = entry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeDefault);
     EXPECT_EQ(e.selection, 1u);  // the mark is not the dialog's to change
 }

@@ -28,7 +28,7 @@ class KeyDialogModelTest : public testing::Test {
         std::lock_guard lock(kb.doc.masterLock());
         kb.doc.master().keyBlock->setEntry(profile, slot, e);
     }
-    keys::KeyEntry Entry(int profile, int slot) {
+    keys::KeyEntry entry(int profile, int slot) {
         std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
@@ -50,7 +50,7 @@ TEST_F(KeyDialogModelTest, OkOnAnUntouchedDefaultKeyStoresTheDefaultAgain) {
     EXPECT_EQ(dialog.slot(), 0x1E);
     EXPECT_EQ(dialog.openCount(), 1);
     dialog.ok();
-    EXPECT_EQ(Entry(1, 0x1E), (keys::KeyEntry{keys::kTypeDefault, 0, 0, 0, 0}));
+    EXPECT_EQ(entry(1, 0x1E), (keys::KeyEntry{keys::kTypeDefault, 0, 0, 0, 0}));
     EXPECT_EQ(dialog.openCount(), 0);
     // Written: the main window's Apply is on and its key view redrawn.
     EXPECT_TRUE(kb.window.apply);
@@ -125,7 +125,7 @@ TEST_F(KeyDialogModelTest, MultimediaItemSevenIsMuteInTheTooltip) {
     EXPECT_TRUE(dialog.applyEnabled());
     dialog.selectMultimediaItem(7);
     dialog.ok();
-    const keys::KeyEntry e = Entry(0, 0x1E);
+    const keys::KeyEntry e = entry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeMultimedia);
     EXPECT_EQ(e.value, 7u);
     std::lock_guard lock(kb.doc.masterLock());
@@ -142,7 +142,7 @@ TEST_F(KeyDialogModelTest, KeyboardFunctionAndGKeySecondField) {
     dialog.command(dlg::kTabFunction);
     dialog.selectFunctionItem(4);
     dialog.apply();
-    EXPECT_EQ(Entry(2, 256), (keys::KeyEntry{keys::kTypeKeyboardFunction, 0x0301, 4, 0, 0}));
+    EXPECT_EQ(entry(2, 256), (keys::KeyEntry{keys::kTypeKeyboardFunction, 0x0301, 4, 0, 0}));
     EXPECT_FALSE(dialog.applyEnabled());
     EXPECT_EQ(dialog.openCount(), 1);  // Apply keeps the dialog open
     dialog.close();
@@ -163,7 +163,7 @@ TEST_F(KeyDialogModelTest, TabsAndClear) {
     dialog.command(dlg::kSourceKeyboard);
     EXPECT_EQ(dialog.type(), keys::kTypeSingleKey);
     dialog.ok();
-    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, ApplyReleasesTheTextOfTheOverwrittenEntry) {
@@ -175,7 +175,7 @@ TEST_F(KeyDialogModelTest, ApplyReleasesTheTextOfTheOverwrittenEntry) {
     dialog.command(dlg::kTabMultimedia);
     dialog.ok();
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
-    EXPECT_EQ(Entry(0, 0x3B).type, keys::kTypeMultimedia);
+    EXPECT_EQ(entry(0, 0x3B).type, keys::kTypeMultimedia);
 }
 
 TEST_F(KeyDialogModelTest, MacroEditButtonEditsG9AndAssignsTheSelectedMacro) {
@@ -191,7 +191,7 @@ TEST_F(KeyDialogModelTest, MacroEditButtonEditsG9AndAssignsTheSelectedMacro) {
     EXPECT_EQ(editor.editCycles("12"), "12");
     dialog.ok();
     // The cycle count replaces G9's fixed second field.
-    EXPECT_EQ(Entry(0, 264), (keys::KeyEntry{keys::kTypePlayMacro, 12, 9, 0, 0}));
+    EXPECT_EQ(entry(0, 264), (keys::KeyEntry{keys::kTypePlayMacro, 12, 9, 0, 0}));
 }
 
 TEST_F(KeyDialogModelTest, PlayMacroWithoutMacrosStoresTheDefault) {
@@ -199,7 +199,7 @@ TEST_F(KeyDialogModelTest, PlayMacroWithoutMacrosStoresTheDefault) {
     dialog.command(dlg::kTabMacro);
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
     dialog.ok();
-    EXPECT_EQ(Entry(0, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, OpeningAKeyOfAMacroShowsThatMacro) {
@@ -217,7 +217,7 @@ TEST_F(KeyDialogModelTest, OpeningAKeyOfAMacroShowsThatMacro) {
     dialog.command(dlg::kTabMacro);
     EXPECT_EQ(editor.currentPosition(), 0);
     dialog.ok();
-    EXPECT_EQ(Entry(0, 0x1E), (keys::KeyEntry{keys::kTypePlayMacro, 1, 4, 0, 0}));
+    EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypePlayMacro, 1, 4, 0, 0}));
 }
 
 }  // namespace

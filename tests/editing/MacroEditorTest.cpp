@@ -41,7 +41,7 @@ class MacroEditorTest : public testing::Test {
         std::lock_guard lock(kb.doc.masterLock());
         return kb.doc.master().keyBlock->entry(profile, slot);
     }
-    std::string prefix() { return kb.session.Text("MACRO_NEW_PREFIX"); }
+    std::string prefix() { return kb.session.textOf("MACRO_NEW_PREFIX"); }
 };
 
 TEST_F(MacroEditorTest, AddToAnEmptyListMakesTheFirstDefaultMacro) {
@@ -76,7 +76,7 @@ TEST_F(MacroEditorTest, TheHundredFirstAddIsRefused) {
     EXPECT_EQ(editor.macroCount(), 100);
     ASSERT_EQ(kb.prompt.messages.size(), 1u);
     EXPECT_EQ(kb.prompt.messages[0],
-              platform::formatWithNumber(kb.session.Text("MACRO_ERR_MAX"), 100));
+              platform::formatWithNumber(kb.session.textOf("MACRO_ERR_MAX"), 100));
 }
 
 TEST_F(MacroEditorTest, RenameTakesTheTypedTextOrADefaultName) {
@@ -198,7 +198,7 @@ TEST_F(MacroEditorTest, DelayEditsRoundDownAndStopAt40000) {
     EXPECT_EQ(editor.action(0).delay, 40000u);
     ASSERT_EQ(kb.prompt.messages.size(), 1u);
     EXPECT_EQ(kb.prompt.messages[0],
-              platform::formatWithNumber(kb.session.Text("MACRO_ACTION_ERR_DELAY_MAX"), 40000));
+              platform::formatWithNumber(kb.session.textOf("MACRO_ACTION_ERR_DELAY_MAX"), 40000));
     EXPECT_EQ(editor.setActionDelayText(0, "125"), "120");
     EXPECT_EQ(editor.action(0).delay, 120u);
     EXPECT_EQ(editor.setActionDelayText(1, ""), "0");

@@ -43,7 +43,7 @@ class MacroRecorderTest : public testing::Test {
         return rows;
     }
     std::string optionValue() {
-        return settings.getProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"),
+        return settings.getProfileString("PROFILES", kb.session.textOf("MACRO_ACTION_RECORD_DELAY"),
                                          "missing");
     }
 };
@@ -160,7 +160,7 @@ TEST_F(MacroRecorderTest, TheOptionIsKeptInTheFrameworkSettings) {
     other.loadMacroList();
     EXPECT_TRUE(other.recordDelay());
     // Anything but 1 reads as off and is written back as 0.
-    settings.writeProfileString("PROFILES", kb.session.Text("MACRO_ACTION_RECORD_DELAY"), "7");
+    settings.writeProfileString("PROFILES", kb.session.textOf("MACRO_ACTION_RECORD_DELAY"), "7");
     other.loadMacroList();
     EXPECT_FALSE(other.recordDelay());
     EXPECT_EQ(optionValue(), "0");

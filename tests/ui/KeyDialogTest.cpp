@@ -18,13 +18,12 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
 using qm::ui::testing::waitFor;
 
 namespace {
 
-namespace dlg = editing::dlg;
-
-constexpr int kButtonA = 1058;  // KeyCode 0x01E
+constexpr const char* kButtonA = "KEY_01E";  // the key A
 
 // Where key events are sent: it counts those that reach it, so an event the
 // capture consumed is one it never sees.
@@ -45,10 +44,10 @@ class KeyDialogTest : public MainWindowFixture {
         dialog_ = window_->findChild<KeyAssignmentDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }
-    void click(int controlId) {
-        SkinButton* b = dialog_->control(controlId);
-        ASSERT_NE(b, nullptr) << controlId;
-        ASSERT_TRUE(b->isEnabled()) << controlId;
+    void click(const char* skinKey) {
+        SkinButton* b = named(dialog_, skinKey);
+        ASSERT_NE(b, nullptr) << skinKey;
+        ASSERT_TRUE(b->isEnabled()) << skinKey;
         QTest::mouseClick(b, Qt::LeftButton);
     }
     // A key event as X11 delivers it; true when it went through to the probe.
@@ -87,16 +86,16 @@ class KeyDialogTest : public MainWindowFixture {
 };
 
 TEST_F(KeyDialogTest, CapturedKeysShowByNameAndOkStoresTheLastOne) {
-    window_->control(kButtonA)->click();
+    named(window_.get(), kButtonA)->click();
     ASSERT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(window_->keyDialogOpen());
     EXPECT_TRUE(dialog_->keyEdit()->text().isEmpty());
-    EXPECT_FALSE(dialog_->control(dlg::kApply)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
 
     // Right Shift: X11 says Key_Shift with keycode 62.
     EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 54));
     EXPECT_EQ(dialog_->keyEdit()->text().toStdString(), name(0x036));
-    EXPECT_TRUE(dialog_->control(dlg::kApply)->isEnabled());
+    EXPECT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     // Num 7 with Num Lock off, then the navigation Home key.
     sendKey(QEvent::KeyPress, Qt::Key_Home, Qt::KeypadModifier, 71);
     EXPECT_EQ(dialog_->model().capturedCode(), 0x047);
@@ -112,53 +111,55 @@ TEST_F(KeyDialogTest, CapturedKeysShowByNameAndOkStoresTheLastOne) {
 
     typeKey(Qt::Key_B, 48);
     window_->setApplyEnabled(false);
-    click(dlg::kOk);
+    click("CONTROL_OK");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(window_->keyDialogOpen());
     EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypeSingleKey, 0, 0x030, 0, 0}));
     EXPECT_TRUE(window_->applyEnabled());
-    EXPECT_TRUE(window_->control(kButtonA)->isMarked());
-    EXPECT_TRUE(window_->control(kButtonA)->accessibleDescription().endsWith(
-        QString::fromStdString(name(0x030) + ")")));
+    EXPECT_TRUE(named(window_.get(), kButtonA)->isMarked());
+    EXPECT_TRUE(named(window_.get(), kButtonA)
+                    ->accessibleDescription()
+                    .endsWith(QString::fromStdString(name(0x030) + ")")));
     // The capture is gone with the dialog: keys act normally again.
     EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 46));
     EXPECT_EQ(dialog_->model().capturedCode(), 0x030);
 }
 
 TEST_F(KeyDialogTest, MultimediaItemSevenAndCancelKeepsTheDocument) {
-    window_->control(kButtonA)->click();
-    click(dlg::kTabMultimedia);
+    named(window_.get(), kButtonA)->click();
+    click("CONTROL_MEDIA");
     EXPECT_TRUE(dialog_->multimediaList()->isVisible());
     EXPECT_FALSE(dialog_->keyEdit()->isVisible());
-    EXPECT_TRUE(dialog_->control(dlg::kApply)->isEnabled());
+    EXPECT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     dialog_->multimediaList()->setCurrentRow(7);
     // Keys are no longer captured off the single-key page.
     typeKey(Qt::Key_A, 30);
     EXPECT_EQ(dialog_->model().capturedCode(), 0);
-    click(dlg::kCancel);
+    click("CONTROL_CANCEL");
     EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
 
-    window_->control(kButtonA)->click();
-    click(dlg::kTabMultimedia);
+    named(window_.get(), kButtonA)->click();
+    click("CONTROL_MEDIA");
     dialog_->multimediaList()->setCurrentRow(7);
-    click(dlg::kOk);
+    click("CONTROL_OK");
     EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypeMultimedia, 0, 7, 0, 0}));
-    EXPECT_TRUE(window_->control(kButtonA)->accessibleDescription().endsWith(
-        QString::fromStdString(name(0x120) + ")")));
+    EXPECT_TRUE(named(window_.get(), kButtonA)
+                    ->accessibleDescription()
+                    .endsWith(QString::fromStdString(name(0x120) + ")")));
 }
 
 TEST_F(KeyDialogTest, MouseItemThreeOnAGKey) {
-    window_->control(1000)->click();  // G1
-    click(dlg::kSourceMouse);
+    named(window_.get(), "FUNC_G1")->click();
+    click("FUNC_KEY_RADIO_MOU");
     EXPECT_TRUE(dialog_->mouseList()->isEnabled());
     EXPECT_FALSE(dialog_->keyEdit()->isEnabled());
     dialog_->mouseList()->setCurrentIndex(3);
-    click(dlg::kOk);
+    click("CONTROL_OK");
     EXPECT_EQ(entry(0, 256), (keys::KeyEntry{keys::kTypeSingleKey, 0x0301, 0x161, 0, 0}));
 }
 
 TEST_F(KeyDialogTest, TheDialogClosesAsCancelWhenTheKeyboardLeaves) {
-    window_->control(kButtonA)->click();
+    named(window_.get(), kButtonA)->click();
     sendKey(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 48);
     keyboard_->unplug();
     ASSERT_TRUE(waitFor([&] { return !dialog_->isVisible(); }));
@@ -173,24 +174,24 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
     ASSERT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(dialog_->model().macroEditMode());
     EXPECT_EQ(dialog_->model().slot(), 264);
-    for (int id : {dlg::kTabSingleKey, dlg::kTabMultimedia, dlg::kTabFunction, dlg::kClear}) {
-        EXPECT_FALSE(dialog_->control(id)->isEnabled()) << id;
+    for (const char* key : {"CONTROL_KEY", "CONTROL_MEDIA", "CONTROL_FUNCTION", "CONTROL_CLEAR"}) {
+        EXPECT_FALSE(named(dialog_, key)->isEnabled()) << key;
     }
     const QRect screen = window_->screen()->geometry();
     EXPECT_EQ(dialog_->pos(), screen.topLeft() + QPoint((screen.width() - dialog_->width()) / 2,
                                                         (screen.height() - dialog_->height()) / 2));
 
     MacroPage& page = dialog_->macroPage();
-    EXPECT_FALSE(page.button(MacroPage::kRecord)->isEnabled());  // no macro yet
-    click(MacroPage::kAdd);
+    EXPECT_FALSE(named(dialog_, "FUNC_MACRO_RECORD")->isEnabled());  // no macro yet
+    click("FUNC_MACRO_ADD");
     EXPECT_EQ(page.nameCombo()->currentText().toStdString(), text("MACRO_NEW_PREFIX") + "1");
     if (page.recordDelayBox()->isChecked()) {
         page.recordDelayBox()->click();
     }
-    click(MacroPage::kRecord);
-    EXPECT_TRUE(page.button(MacroPage::kRecord)->isMarked());
-    EXPECT_FALSE(page.button(MacroPage::kAdd)->isEnabled());
-    EXPECT_EQ(page.button(MacroPage::kRecord)->text().toStdString(),
+    click("FUNC_MACRO_RECORD");
+    EXPECT_TRUE(named(dialog_, "FUNC_MACRO_RECORD")->isMarked());
+    EXPECT_FALSE(named(dialog_, "FUNC_MACRO_ADD")->isEnabled());
+    EXPECT_EQ(named(dialog_, "FUNC_MACRO_RECORD")->text().toStdString(),
               text("MACRO_ACTION_STOP_RECORD"));
     // A held, then released; the auto-repeat pair is swallowed.
     EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30));
@@ -199,8 +200,8 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
     EXPECT_FALSE(sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30));
     // A volume key keeps working.
     EXPECT_TRUE(sendKey(QEvent::KeyPress, Qt::Key_VolumeDown, Qt::NoModifier, 114));
-    click(MacroPage::kRecord);
-    EXPECT_FALSE(page.button(MacroPage::kRecord)->isMarked());
+    click("FUNC_MACRO_RECORD");
+    EXPECT_FALSE(named(dialog_, "FUNC_MACRO_RECORD")->isMarked());
     ASSERT_EQ(page.actions()->rowCount(), 2);
     EXPECT_EQ(page.actions()->cellText(0, 0).toStdString(), name(0x01E));
     EXPECT_EQ(page.actions()->cellText(0, 1), QString::fromUtf8("\xE2\x86\x93"));
@@ -214,7 +215,7 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
     QTest::keyClicks(page.nameCombo()->lineEdit(), "Go");
     EXPECT_EQ(dialog_->editor().macroName(0), "Go");
 
-    click(dlg::kOk);
+    click("CONTROL_OK");
     EXPECT_FALSE(dialog_->isVisible());
     const keys::KeyEntry g9 = entry(0, 264);
     EXPECT_EQ(g9.type, keys::kTypePlayMacro);
@@ -238,7 +239,7 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
 
 TEST_F(KeyDialogTest, DelayCellsAreEditedInPlace) {
     window_->command(ids::kMacroEdit);
-    click(MacroPage::kAdd);
+    click("FUNC_MACRO_ADD");
     dialog_->editor().addRecordedAction(0, 0x1E, 0);
     dialog_->editor().addRecordedAction(0, 0x1E, 1);
     MacroPage& page = dialog_->macroPage();
@@ -264,7 +265,7 @@ TEST_F(KeyDialogTest, DelayCellsAreEditedInPlace) {
     QTest::keyClick(dialog_, Qt::Key_Escape);
     QTest::keyClick(dialog_, Qt::Key_Return);
     EXPECT_TRUE(dialog_->isVisible());
-    click(dlg::kCancel);
+    click("CONTROL_CANCEL");
     EXPECT_FALSE(dialog_->isVisible());
 }
 
@@ -276,44 +277,44 @@ namespace {
 // With QUILLMAP_KEYDIALOG_SHOTS naming a folder the pages are saved there too.
 TEST_F(KeyDialogTest, EachPageShowsItsOwnPictures) {
     const struct {
-        int tab;  // 0: the page the dialog opens on
+        const char* tab;  // null: the page the dialog opens on
         const char* pressed;
         const char* shot;
-    } pages[] = {{0, "key_down.jpg", "single-key.png"},
-                 {dlg::kTabMacro, "macro_down.jpg", "macro.png"},
-                 {dlg::kTabMultimedia, "media_down.jpg", "multimedia.png"},
-                 {dlg::kTabFunction, "function_down.jpg", "function.png"}};
+    } pages[] = {{nullptr, "key_down.jpg", "single-key.png"},
+                 {"CONTROL_MACRO", "macro_down.jpg", "macro.png"},
+                 {"CONTROL_MEDIA", "media_down.jpg", "multimedia.png"},
+                 {"CONTROL_FUNCTION", "function_down.jpg", "function.png"}};
     const QString shots = qEnvironmentVariable("QUILLMAP_KEYDIALOG_SHOTS");
-    window_->control(kButtonA)->click();
+    named(window_.get(), kButtonA)->click();
     typeKey(Qt::Key_F5, 63);
     for (const auto& p : pages) {
         SCOPED_TRACE(p.pressed);
-        if (p.tab != 0) {
+        if (p.tab != nullptr) {
             click(p.tab);
         }
-        const int tab = p.tab != 0 ? p.tab : int(dlg::kTabSingleKey);
+        const char* tab = p.tab != nullptr ? p.tab : "CONTROL_KEY";
         const QImage shown = dialog_->grab().toImage();
         const QImage pressed(QString::fromStdString(context_->paths.skinFolder) + p.pressed);
         ASSERT_FALSE(pressed.isNull());
         // A button at x, y shows the picture's pixel (x - 1, y - 1) at its own (x, y).
-        const QRect r = dialog_->control(tab)->geometry();
+        const QRect r = named(dialog_, tab)->geometry();
         const QPoint probe(r.left() + 6, r.bottom() - 3);  // the lit bar under the caption
         EXPECT_EQ(shown.pixelColor(probe).name(), pressed.pixelColor(probe - QPoint(1, 1)).name());
         if (!shots.isEmpty()) {
             shown.save(shots + "/" + p.shot);
         }
     }
-    click(dlg::kCancel);
+    click("CONTROL_CANCEL");
     window_->command(ids::kMacroEdit);
-    click(MacroPage::kAdd);
+    click("FUNC_MACRO_ADD");
     dialog_->editor().addRecordedAction(0, 0x1E, 0);
     dialog_->editor().addRecordedAction(120, 0x1E, 1);
-    click(MacroPage::kRecord);
+    click("FUNC_MACRO_RECORD");
     if (!shots.isEmpty()) {
         dialog_->grab().save(shots + "/macro-edit-recording.png");
     }
-    click(MacroPage::kRecord);
-    click(dlg::kCancel);
+    click("FUNC_MACRO_RECORD");
+    click("CONTROL_CANCEL");
 }
 
 TEST_F(KeyDialogTest, UnplugEndsTheRecordingAndKeepsTheDocumentAndFile) {
@@ -324,16 +325,15 @@ TEST_F(KeyDialogTest, UnplugEndsTheRecordingAndKeepsTheDocumentAndFile) {
 
     window_->command(ids::kMacroEdit);
     ASSERT_TRUE(dialog_->isVisible());
-    MacroPage& page = dialog_->macroPage();
-    click(MacroPage::kAdd);
-    click(MacroPage::kRecord);
+    click("FUNC_MACRO_ADD");
+    click("FUNC_MACRO_RECORD");
     ASSERT_TRUE(dialog_->editor().recording());
     EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30));
 
     keyboard_->unplug();
     ASSERT_TRUE(waitFor([&] { return !dialog_->isVisible(); }));
     EXPECT_FALSE(dialog_->editor().recording());
-    EXPECT_FALSE(page.button(MacroPage::kRecord)->isMarked());
+    EXPECT_FALSE(named(dialog_, "FUNC_MACRO_RECORD")->isMarked());
     EXPECT_FALSE(window_->keyDialogOpen());
     // The keystrokes reach the program again.
     EXPECT_TRUE(sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30));
@@ -346,11 +346,11 @@ TEST_F(KeyDialogTest, UnplugEndsTheRecordingAndKeepsTheDocumentAndFile) {
     ASSERT_TRUE(waitFor([&] { return link_.devicePresent(); }));
     window_->command(ids::kMacroEdit);
     ASSERT_TRUE(dialog_->isVisible());
-    click(MacroPage::kAdd);
-    click(MacroPage::kRecord);
+    click("FUNC_MACRO_ADD");
+    click("FUNC_MACRO_RECORD");
     EXPECT_TRUE(dialog_->editor().recording());
     EXPECT_FALSE(sendKey(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 46));
-    click(MacroPage::kRecord);
+    click("FUNC_MACRO_RECORD");
     EXPECT_FALSE(dialog_->editor().recording());
     EXPECT_TRUE(sendKey(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, 46));
 }

@@ -27,12 +27,14 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
+using qm::ui::testing::profileButtonKey;
 using qm::ui::testing::waitFor;
 namespace ctl = qm::lighting::control;
 
 namespace {
 
-constexpr int kKeyA = 1058;  // colour slot 64
+constexpr int kKeyA = 1058;  // KEY_01E, colour slot 64
 
 // Every panel control that can show or hide.
 const std::vector<int> kPanelControls = {
@@ -293,7 +295,7 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
     const QColor paint = pickSwatch(ctl::UserPaintButton, 35);
 
     keyboard_->clearLog();
-    window_->control(kKeyA)->click();
+    named(window_.get(), "KEY_01E")->click();
     const int slot = lighting::slotOfButton(kKeyA);
     ASSERT_EQ(slot, 64);
     const std::vector<uint8_t> colours = keyboard_->firmware().memory(sim::Memory::KeyColours);
@@ -311,21 +313,21 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
         platform::IniFile(window_->userLighting().userFilePath(profile_))
             .getString("Mode" + std::to_string(userMode), "64", ""),
         QString("%1,%2,%3,0").arg(paint.red()).arg(paint.green()).arg(paint.blue()).toStdString());
-    EXPECT_EQ(window_->control(kKeyA)->overlay().value_or(QColor()).rgb(), paint.rgb());
+    EXPECT_EQ(named(window_.get(), "KEY_01E")->overlay().value_or(QColor()).rgb(), paint.rgb());
 
     // Painted with the base colour, a key follows later base colour changes.
     QTest::mouseClick(picture(ctl::UserToolBase), Qt::LeftButton);
-    window_->control(1059)->click();  // S, slot 65
+    named(window_.get(), "KEY_01F")->click();  // S, slot 65
     const QColor base = pickSwatch(ctl::UserBaseButton, 14);
-    EXPECT_EQ(window_->control(1059)->overlay().value_or(QColor()).rgb(), base.rgb());
-    EXPECT_EQ(window_->control(kKeyA)->overlay().value_or(QColor()).rgb(), paint.rgb());
+    EXPECT_EQ(named(window_.get(), "KEY_01F")->overlay().value_or(QColor()).rgb(), base.rgb());
+    EXPECT_EQ(named(window_.get(), "KEY_01E")->overlay().value_or(QColor()).rgb(), paint.rgb());
     const size_t atS = size_t(profile_) * 512 + 65 * 3;
     EXPECT_EQ(keyboard_->firmware().memory(sim::Memory::KeyColours)[atS], base.red());
 
     // G keys never paint: they open key assignment.
     std::vector<int> opened;
     window_->hooks().openKeyDialog = [&](int id) { opened.push_back(id); };
-    window_->control(1000)->click();
+    named(window_.get(), "FUNC_G1")->click();
     EXPECT_EQ(opened, std::vector<int>{1000});
 }
 
@@ -355,7 +357,7 @@ TEST_F(LightingPanelViewTest, UserModeListSelectsAndRenamesInPlace) {
 TEST_F(LightingPanelViewTest, PreviewTintsOnlyWhileThePanelIsOnAndTheWindowShows) {
     start();
     switchPanel(false);
-    SkinButton* a = window_->control(kKeyA);
+    SkinButton* a = named(window_.get(), "KEY_01E");
     QTest::qWait(300);  // several ticks
     for (const auto& [id, b] : window_->keyView().buttons()) {
         ASSERT_FALSE(b->overlay().has_value()) << id;
@@ -484,7 +486,7 @@ TEST_F(LightingPanelViewTest, ProfileButtonLeavesThePanel) {
                   .getString("KEYCOLOR", "DengCheck", ""),
               "1");
     const int other = (profile_ + 1) % 3;
-    window_->command(ids::kProfile1 + other);
+    named(window_.get(), profileButtonKey(other))->click();
     EXPECT_FALSE(panelOn());
     EXPECT_EQ(window_->lightingParams().state().currentProfile, other);
     EXPECT_EQ(shownControls(), std::set<int>{});
@@ -501,11 +503,11 @@ TEST_F(LightingPanelViewTest, RestoreDefaultsResetsUserFilesBeforeTheDefaultByte
     start();
     switchPanel(true);
     chooseMode(20);
-    window_->control(kKeyA)->click();  // something to undo in the user file
+    named(window_.get(), "KEY_01E")->click();  // something to undo in the user file
     clickSlider(ctl::LightSlider, 1);
     answerYes_ = true;
     keyboard_->clearLog();
-    window_->command(ids::kRestoreDefaults);
+    named(window_.get(), "FUNC_DEFAULT")->click();
 
     // Per profile: the user colours go out, then the 35 default bytes.
     const auto frames = keyboard_->framesReceived();
@@ -546,7 +548,7 @@ TEST_F(LightingPanelViewTest, KeyboardResetLeavesThePanelAndReinstallsTheUserFil
     chooseMode(20);
     QTest::mouseClick(picture(ctl::UserToolPaint), Qt::LeftButton);
     pickSwatch(ctl::UserPaintButton, 35);
-    window_->control(lighting::kFnButton)->click();  // Fn paints as well, slot 110
+    named(window_.get(), "KEY_FN")->click();  // Fn paints as well, slot 110
     const std::string path = window_->userLighting().userFilePath(profile_);
     const std::string section = "Mode" + std::to_string(window_->userLighting().userModeIndex());
     ASSERT_FALSE(platform::IniFile(path).getString(section, "110", "").empty());

@@ -12,6 +12,7 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
 using qm::ui::testing::waitFor;
 
 namespace {
@@ -40,10 +41,10 @@ class MacroPageTest : public MainWindowFixture {
         std::lock_guard lock(document_.masterLock());
         document_.master().keyBlock->setEntry(profile, slot, e);
     }
-    void click(int id) {
-        SkinButton* b = dialog_->control(id);
-        ASSERT_NE(b, nullptr);
-        ASSERT_TRUE(b->isEnabled()) << id;
+    void click(const char* skinKey) {
+        SkinButton* b = named(dialog_, skinKey);
+        ASSERT_NE(b, nullptr) << skinKey;
+        ASSERT_TRUE(b->isEnabled()) << skinKey;
         QTest::mouseClick(b, Qt::LeftButton);
     }
     std::string name(keys::KeyCode code) { return keys::keyNameOf(code, window_->session().text); }
@@ -64,18 +65,18 @@ TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
     EXPECT_EQ(dialog_->editor().currentPosition(), 1);
 
     answerYes_ = false;
-    click(MacroPage::kDelete);
+    click("FUNC_MACRO_DELETE");
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0], text("MACRO_DELETE_CONFIRM_OF_KEYS"));
     EXPECT_EQ(page.nameCombo()->count(), 3);
     answerYes_ = true;
-    click(MacroPage::kDelete);
+    click("FUNC_MACRO_DELETE");
     ASSERT_EQ(page.nameCombo()->count(), 2);
     EXPECT_EQ(page.nameCombo()->currentText(), "one");
-    EXPECT_TRUE(dialog_->control(editing::dlg::kApply)->isEnabled());
+    EXPECT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     // Nothing reaches the document before OK.
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypePlayMacro);
-    click(editing::dlg::kOk);
+    click("CONTROL_OK");
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
     std::lock_guard lock(document_.masterLock());
     ASSERT_EQ(document_.master().macros.size(), 2u);
@@ -84,7 +85,7 @@ TEST_F(MacroPageTest, DeletingAMacroThatKeysPlayAsksAndResetsThemOnOk) {
 
 TEST_F(MacroPageTest, KeyAndDirectionCellsOfferDropDowns) {
     window_->command(ids::kMacroEdit);
-    click(MacroPage::kAdd);
+    click("FUNC_MACRO_ADD");
     dialog_->editor().addRecordedAction(0, 0x1E, macros::kPress);
     MacroPage& page = dialog_->macroPage();
     ReportTable* list = page.actions();
@@ -122,7 +123,7 @@ TEST_F(MacroPageTest, KeyAndDirectionCellsOfferDropDowns) {
     ASSERT_TRUE(waitFor([&] { return !list->isEditing(); }));
     EXPECT_EQ(dialog_->editor().action(0).state, macros::kRelease);
     EXPECT_EQ(list->cellText(0, 1), QString::fromUtf8("  \xE2\x86\x91"));
-    click(editing::dlg::kCancel);
+    click("CONTROL_CANCEL");
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "sim/SimKeyboard.h"
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowIds.h"
+#include "ui/SkinButton.h"
 
 namespace qm::ui::testing {
 
@@ -35,6 +37,19 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return pred();
+}
+
+// The control of parent that the skin places by skinKey (its object name).
+template <class T = SkinButton>
+T* named(const QWidget* parent, const std::string& skinKey) {
+    T* control = parent->findChild<T*>(QString::fromStdString(skinKey), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(control, nullptr) << skinKey;
+    return control;
+}
+
+// The skin key of the main window's button for profile 0..2.
+inline std::string profileButtonKey(int profile) {
+    return "FUNC_PROFILE" + std::to_string(profile + 1);
 }
 
 class MainWindowFixture : public ::testing::Test {
@@ -71,7 +86,7 @@ class MainWindowFixture : public ::testing::Test {
 
     void TearDown() override {
         if (window_) {
-            window_->command(32774);  // Exit: stops the threads
+            window_->command(ids::kCmdExit);  // stops the threads
         }
         window_.reset();
     }

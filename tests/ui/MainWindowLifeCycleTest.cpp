@@ -12,6 +12,8 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
+using qm::ui::testing::profileButtonKey;
 using qm::ui::testing::waitFor;
 
 TEST_F(MainWindowFixture, StartsHiddenThenOpensOnceWhenTheKeyboardIsThere) {
@@ -76,23 +78,23 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
 TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
-    SkinButton* sw = window_->control(ids::kSwitch);
+    SkinButton* sw = named(window_.get(), "FUNC_SWITCH");
     const QString functionLabel = sw->text();
     EXPECT_EQ(functionLabel.toStdString(), text("MAIN_SWITCH_FUNCTION_TEXT"));
-    window_->command(ids::kSwitch);
+    sw->click();
     EXPECT_EQ(window_->panelMode(), 1);
     EXPECT_EQ(sw->text().toStdString(), text("MAIN_SWITCH_COLOR_TEXT"));
-    SkinButton* a = window_->control(1058);
+    SkinButton* a = named(window_.get(), "KEY_01E");
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
 
     // Colour mode: G1 and the key at position 0 share one mark.
-    window_->control(1000)->click();
+    named(window_.get(), "FUNC_G1")->click();
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Selected);
     a->click();
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
     EXPECT_TRUE(window_->applyEnabled());
 
-    window_->command(ids::kSwitch);
+    sw->click();
     EXPECT_EQ(window_->panelMode(), 0);
     EXPECT_EQ(sw->text(), functionLabel);
     EXPECT_NE(a->currentLook(), SkinButton::Look::Unselected);
@@ -104,9 +106,9 @@ TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
     // The profile button of the keyboard's active profile is pressed.
     const int active = link_.activeProfileCache();
     ASSERT_GE(active, 0);
-    EXPECT_TRUE(window_->control(ids::kProfile1 + active)->isSelected());
+    EXPECT_TRUE(named(window_.get(), profileButtonKey(active))->isSelected());
     // Every key button has a tooltip naming its key; Apply has nothing to send.
-    EXPECT_FALSE(window_->control(1058)->accessibleDescription().isEmpty());
+    EXPECT_FALSE(named(window_.get(), "KEY_01E")->accessibleDescription().isEmpty());
     EXPECT_FALSE(window_->applyEnabled());
 }
 
@@ -115,12 +117,12 @@ TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
     // A slow bus, so that Apply lasts several steps of the wheel.
     keyboard_->setReportDelay(std::chrono::microseconds(10000));
-    window_->command(ids::kSwitch);
-    window_->control(1058)->click();  // mark the key at position 0
+    named(window_.get(), "FUNC_SWITCH")->click();
+    named(window_.get(), "KEY_01E")->click();  // mark the key at position 0
     ASSERT_TRUE(window_->applyEnabled());
     keyboard_->clearLog();
 
-    window_->command(ids::kApply);
+    named(window_.get(), "CONTROL2_APPLY")->click();
     EXPECT_FALSE(window_->applyEnabled());
     EXPECT_FALSE(window_->busyIndicator().running());
     // The active profile's key map goes out in a bracket (seven frames of

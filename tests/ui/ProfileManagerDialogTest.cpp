@@ -10,6 +10,8 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
+using qm::ui::testing::profileButtonKey;
 using qm::ui::testing::waitFor;
 
 namespace {
@@ -43,7 +45,7 @@ class ProfileManagerDialogTest : public MainWindowFixture {
         }
         return n;
     }
-    void click(int id) { QTest::mouseClick(dialog_->button(id), Qt::LeftButton); }
+    void click(const char* skinKey) { QTest::mouseClick(named(dialog_, skinKey), Qt::LeftButton); }
 
     ProfileManagerDialog* dialog_ = nullptr;
 };
@@ -66,8 +68,8 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
         EXPECT_EQ(list->cellText(r, 1), QStringLiteral("$Profile0"));
         EXPECT_EQ(list->cellText(r, 2).toStdString(), context_->userPaths.userFolder + "/");
     }
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
+    EXPECT_FALSE(named(dialog_, "FUNC_DELETE")->isEnabled());
     EXPECT_FALSE(window_->profileManagerHasUnappliedChanges());
 }
 
@@ -78,9 +80,9 @@ TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApp
     keyboard_->clearLog();
     dialog_->list()->setChecked(2, true);  // as a click on the check box does
     EXPECT_FALSE(dialog_->list()->isChecked(1));
-    ASSERT_TRUE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    ASSERT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     EXPECT_TRUE(window_->profileManagerHasUnappliedChanges());
-    click(ProfileManagerDialog::kApply);
+    click("CONTROL2_APPLY");
 
     EXPECT_EQ(stored(0), "3");
     for (int n = 1; n <= 3; ++n) {
@@ -88,13 +90,13 @@ TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApp
     }
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_EQ(sent(0x07), 3 * 7);  // the document was read back from the keyboard
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     EXPECT_FALSE(window_->applyEnabled());
-    EXPECT_FALSE(window_->control(ids::kApply)->isEnabled());
+    EXPECT_FALSE(named(window_.get(), "CONTROL2_APPLY")->isEnabled());
     EXPECT_TRUE(dialog_->isVisible());  // Apply alone keeps the window open
     // The main window follows: its third profile button and the profile button's caption.
-    EXPECT_TRUE(window_->control(ids::kProfile3)->isSelected());
-    EXPECT_EQ(window_->control(ids::kProfileMenuButton)->text().toStdString(), text("PROFILE_3"));
+    EXPECT_TRUE(named(window_.get(), "FUNC_PROFILE3")->isSelected());
+    EXPECT_EQ(named(window_.get(), "FUNC_PROFILES")->text().toStdString(), text("PROFILE_3"));
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -106,7 +108,7 @@ TEST_F(ProfileManagerDialogTest, AChangeMadeElsewhereChecksItsRowAndDisablesAppl
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_TRUE(dialog_->list()->isChecked(2));
     EXPECT_FALSE(dialog_->list()->isChecked(0));
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     EXPECT_TRUE(questions_.empty());
 }
 
@@ -115,7 +117,7 @@ TEST_F(ProfileManagerDialogTest, CancelAfterCheckingAnotherRowChangesNothing) {
     window_->command(ids::kProfileMenuButton);
     keyboard_->clearLog();
     dialog_->list()->setChecked(2, true);
-    click(ProfileManagerDialog::kCancel);
+    click("CONTROL_CANCEL");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(dialog_->model().isOpen());
     EXPECT_TRUE(keyboard_->framesReceived().empty());
@@ -125,7 +127,7 @@ TEST_F(ProfileManagerDialogTest, CancelAfterCheckingAnotherRowChangesNothing) {
     // Opened again: from scratch, the active row checked, nothing pending.
     window_->command(ids::kProfileMenuButton);
     EXPECT_TRUE(dialog_->list()->isChecked(0));
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
 }
 
 TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
@@ -138,7 +140,7 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
         return answer;
     });
     window_->command(ids::kProfileMenuButton);
-    click(ProfileManagerDialog::kAdd);
+    click("FUNC_ADD");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, FileRequest::Save);
     EXPECT_EQ(requests[0].initialPath.toStdString(),
@@ -146,29 +148,29 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
     EXPECT_EQ(QFileInfo(folder + "/Gaming.qmp").size(), 32832);
 
     answer = folder + "/Other.qmp";
-    click(ProfileManagerDialog::kLoad);
+    click("FUNC_LOAD");
     EXPECT_EQ(requests.back().kind, FileRequest::Open);
     answer.clear();  // a cancelled dialog adds nothing
-    click(ProfileManagerDialog::kLoad);
+    click("FUNC_LOAD");
 
     ReportTable* list = dialog_->list();
     ASSERT_EQ(list->rowCount(), 5);
     EXPECT_EQ(list->cellText(3, 1), QStringLiteral("Gaming"));
     EXPECT_EQ(list->cellText(4, 1), QStringLiteral("Other"));
     EXPECT_EQ(list->cellText(4, 2), folder + "/");
-    EXPECT_TRUE(dialog_->button(ProfileManagerDialog::kApply)->isEnabled());
+    EXPECT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
 
     list->selectRow(1);
-    EXPECT_FALSE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
+    EXPECT_FALSE(named(dialog_, "FUNC_DELETE")->isEnabled());
     list->selectRow(3);
-    ASSERT_TRUE(dialog_->button(ProfileManagerDialog::kDelete)->isEnabled());
-    click(ProfileManagerDialog::kDelete);
+    ASSERT_TRUE(named(dialog_, "FUNC_DELETE")->isEnabled());
+    click("FUNC_DELETE");
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->cellText(3, 1), QStringLiteral("Other"));
     EXPECT_EQ(list->firstRowWith(ReportTable::Selected), 3);
     EXPECT_TRUE(QFileInfo::exists(folder + "/Gaming.qmp"));  // the file stays
 
-    click(ProfileManagerDialog::kOk);
+    click("CONTROL_OK");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(stored(0), "4");
     EXPECT_EQ(stored(4), (folder + "/Other.qmp").toStdString());
@@ -186,7 +188,7 @@ TEST_F(ProfileManagerDialogTest, TheKeyboardLeavingClosesItAsCancel) {
 
 TEST_F(ProfileManagerDialogTest, TheProfileButtonNamesTheActiveProfileAndOffersTheMenu) {
     startOn(1);
-    SkinButton* button = window_->control(ids::kProfileMenuButton);
+    SkinButton* button = named(window_.get(), "FUNC_PROFILES");
     EXPECT_EQ(button->text().toStdString(), text("PROFILE_2"));
 
     // A right-click drops the menu down instead of opening the manager.
@@ -207,8 +209,8 @@ TEST_F(ProfileManagerDialogTest, TheProfileButtonNamesTheActiveProfileAndOffersT
     actions[4]->trigger();
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_EQ(button->text().toStdString(), text("PROFILE_3"));
-    EXPECT_TRUE(window_->control(ids::kProfile3)->isSelected());  // the profile buttons follow
-    EXPECT_FALSE(window_->control(ids::kProfile2)->isSelected());
+    EXPECT_TRUE(named(window_.get(), "FUNC_PROFILE3")->isSelected());  // the profile buttons follow
+    EXPECT_FALSE(named(window_.get(), "FUNC_PROFILE2")->isSelected());
     menu->close();
 
     // A left click on the caption still opens the manager.
@@ -220,7 +222,7 @@ TEST_F(ProfileManagerDialogTest, TheProfileButtonNamesTheActiveProfileAndOffersT
 TEST_F(ProfileManagerDialogTest, TheCaptionFollowsTheKeyboardFromItsArrival) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] {
-        return window_->control(ids::kProfileMenuButton)->text().toStdString() == text("PROFILE_1");
+        return named(window_.get(), "FUNC_PROFILES")->text().toStdString() == text("PROFILE_1");
     }));
 }
 

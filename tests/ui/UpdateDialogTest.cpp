@@ -13,6 +13,7 @@
 using namespace qm;
 using namespace qm::ui;
 using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::named;
 using qm::ui::testing::waitFor;
 
 namespace {
@@ -50,10 +51,10 @@ class UpdateDialogTest : public MainWindowFixture {
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
-    void click(int id) { QTest::mouseClick(dialog_->button(id), Qt::LeftButton); }
+    void click(const char* skinKey) { QTest::mouseClick(named(dialog_, skinKey), Qt::LeftButton); }
     void choose(const std::string& path) {
         answer_ = QString::fromStdString(path);
-        click(FirmwareUpdateDialog::kOpen);
+        click("CONTROL_OPENButton");
     }
 
     FirmwareUpdateDialog* dialog_ = nullptr;
@@ -85,11 +86,11 @@ TEST_F(UpdateDialogTest, OpenShowsTheChosenPathAndMovesToThePackageFolder) {
 TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
     open();
     keyboard_->clearLog();
-    click(FirmwareUpdateDialog::kUpdate);
+    click("CONTROL_UPButton");
     const std::string gone = updaterScript();
     choose(gone);
     std::filesystem::remove(gone);
-    click(FirmwareUpdateDialog::kUpdate);
+    click("CONTROL_UPButton");
     EXPECT_EQ(messages_, (std::vector<std::string>{profiles::kMsgChooseUpdateFile,
                                                    profiles::kMsgChooseUpdateFile}));
     EXPECT_TRUE(keyboard_->framesReceived().empty());
@@ -99,7 +100,7 @@ TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
 TEST_F(UpdateDialogTest, WithTheKeyboardGoneTheBootIsRefusedAndNothingStarts) {
     open(false);
     choose(updaterScript());
-    click(FirmwareUpdateDialog::kUpdate);
+    click("CONTROL_UPButton");
     EXPECT_EQ(messages_, std::vector<std::string>{profiles::kMsgCannotEnterBoot});
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
@@ -111,7 +112,7 @@ TEST_F(UpdateDialogTest, ASuccessfulStartClosesTheDialogAndTheKeyboardComesBack)
     open();
     keyboard_->setBootReturnDelay(std::chrono::milliseconds(300));
     choose(updaterScript());
-    click(FirmwareUpdateDialog::kUpdate);
+    click("CONTROL_UPButton");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(messages_.empty());
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(file("marker")); }));
@@ -128,7 +129,7 @@ TEST_F(UpdateDialogTest, ASuccessfulStartClosesTheDialogAndTheKeyboardComesBack)
 TEST_F(UpdateDialogTest, CancelUpdateForgetsTheFileAndCloses) {
     open();
     choose(updaterScript());
-    click(FirmwareUpdateDialog::kCancelUpdate);
+    click("CONTROL_CUPButton");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(dialog_->model().updateFilePath().empty());
 }
@@ -144,19 +145,19 @@ TEST_F(UpdateDialogTest, ThePathSurvivesClosingAndReopening) {
 TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
     open();
     answer_ = QString::fromStdString(file("saved"));  // ".qmp" is added
-    click(FirmwareUpdateDialog::kBackup);
+    click("CONTROL_BACKUPButton");
     EXPECT_EQ(requests_.back().kind, FileRequest::Save);
     EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
 
     std::ofstream(file("plain")) << "x";
     answer_ = QString::fromStdString(file("plain/backup.qmp"));  // under a regular file
-    click(FirmwareUpdateDialog::kBackup);
+    click("CONTROL_BACKUPButton");
 
     answer_ = QString::fromStdString(file("saved.qmp"));
     platform::setAtomicWriteFaultHook([](platform::AtomicWriteStep step) {
         return step == platform::AtomicWriteStep::Rename ? EROFS : 0;
     });
-    click(FirmwareUpdateDialog::kBackup);
+    click("CONTROL_BACKUPButton");
     platform::setAtomicWriteFaultHook({});
 
     EXPECT_EQ(messages_,
