@@ -186,7 +186,7 @@ int runRead(CliContext& ctx, const std::vector<std::string>& args) {
     config::ConfigDocument doc;
     config::HeadlessConfigWindow window;
     config::ConfigSession session = makeSession(ctx, doc, window, {});
-    if (config::readKeyboardIntoFile(session, args[0]) != 1) {
+    if (config::readKeyboardIntoFile(session, args[0]) != config::kDone) {
         ctx.err << "error: the keyboard's configuration could not be read into " << args[0] << '\n';
         return kExitFailure;
     }
@@ -212,8 +212,8 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     }
     const platform::TextLookup text = cliText(ctx);
     int valid = config::validateProfileFile(path, &ctx.prompt, text);
-    if (valid <= 0) {
-        if (valid == 0) {
+    if (valid != config::kDone) {
+        if (valid == config::kNotDone) {
             ctx.err << "error: " << path << " is missing or not a valid profile file\n";
         } else {
             ctx.err << "error: " << path << " cannot be opened\n";
@@ -221,7 +221,7 @@ int runShow(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     config::ConfigDocument doc;
-    if (config::loadProfileFile(doc, path) != 1) {
+    if (config::loadProfileFile(doc, path) != config::kDone) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
@@ -318,12 +318,12 @@ int runApply(CliContext& ctx, const std::vector<std::string>& args) {
     }
     const std::string& path = args[0];
     const platform::TextLookup text = cliText(ctx);
-    if (config::validateProfileFile(path, &ctx.prompt, text) <= 0) {
+    if (config::validateProfileFile(path, &ctx.prompt, text) != config::kDone) {
         ctx.err << "error: " << path << " is missing, unreadable or not a valid profile file\n";
         return kExitFailure;
     }
     config::ConfigDocument doc;
-    if (config::loadProfileFile(doc, path) != 1) {
+    if (config::loadProfileFile(doc, path) != config::kDone) {
         ctx.err << "error: " << path << " could not be read\n";
         return kExitFailure;
     }
@@ -333,10 +333,10 @@ int runApply(CliContext& ctx, const std::vector<std::string>& args) {
     const std::string perUser = perUserProfileFile();
     config::HeadlessConfigWindow window;
     config::ConfigSession session = makeSession(ctx, doc, window, perUser);
-    if (config::saveProfileFile(doc, perUser, true) == 1) {
+    if (config::saveProfileFile(doc, perUser, true) == config::kDone) {
         ctx.out << "saved as the per-user profile file " << perUser << '\n';
     }
-    if (config::buildWorkingCopy(session, true) != 1) {
+    if (config::buildWorkingCopy(session, true) != config::kDone) {
         ctx.err << "error: the configuration was not (completely) sent to the keyboard\n";
         return kExitFailure;
     }
@@ -369,15 +369,15 @@ int runRestoreDefaults(CliContext& ctx, const std::vector<std::string>& args) {
     config::ConfigDocument doc;
     config::HeadlessConfigWindow window;
     config::ConfigSession session = makeSession(ctx, doc, window, perUser);
-    const bool read = config::readKeyboardIntoFile(session, scratch) == 1 &&
-                      config::loadProfileFile(doc, scratch) == 1;
+    const bool read = config::readKeyboardIntoFile(session, scratch) == config::kDone &&
+                      config::loadProfileFile(doc, scratch) == config::kDone;
     int done = read ? config::restoreDefaultsAction(session) : 0;
     std::remove(scratch);
     if (!read) {
         ctx.err << "error: the keyboard's configuration could not be read\n";
         return kExitFailure;
     }
-    if (done != 1) {
+    if (done != config::kDone) {
         ctx.err << "nothing changed\n";
         return kExitFailure;
     }

@@ -18,7 +18,7 @@ std::string perUserPath(ConfigSession& session) {
 
 int applyAction(ConfigSession& session) {
     session.window.showBusyIndicator();
-    int result = 1;
+    int result = kDone;
     if (session.window.applyEnabled()) {
         int saved = 0;
         int sent = 0;
@@ -27,8 +27,8 @@ int applyAction(ConfigSession& session) {
             saved = saveProfileFile(session.doc, perUserPath(session), false);
             sent = buildWorkingCopy(session, false);
         }
-        result = (saved == 1 && sent == 1) ? 1 : 0;
-        if (result == 1) {
+        result = (saved == kDone && sent == kDone) ? kDone : kNotDone;
+        if (result == kDone) {
             session.window.setApplyEnabled(false);
         }
     }
@@ -62,7 +62,7 @@ void clearProfileKeys(ConfigSession& session, int profile) {
 
 int restoreDefaultsAction(ConfigSession& session) {
     if (!session.prompt.askYesNo(session.textOf("MAIN_PROMPT_DEFAULT"))) {
-        return 0;
+        return kNotDone;
     }
     const keys::KeyMatrixImage defaults = session.link.defaultKeyMatrixImage();
     for (int p = 0; p < keys::kProfileCount; ++p) {
@@ -72,25 +72,27 @@ int restoreDefaultsAction(ConfigSession& session) {
     }
     applyAction(session);
     session.window.selectFirstProfile();
-    return 1;
+    return kDone;
 }
 
 int restoreFromFile(ConfigSession& session, const std::string& path) {
     if (path.empty()) {
-        return 0;
+        return kNotDone;
     }
-    if (validateProfileFile(path, &session.prompt, session.text) <= 0) {
+    if (validateProfileFile(path, &session.prompt, session.text) != kDone) {
         session.prompt.message(session.textOf("MAIN_PROMPT_INPORT"));
-        return 0;
+        return kNotDone;
     }
-    int result = 0;
+    int result = kNotDone;
     {
         std::lock_guard lock(session.doc.masterLock());
-        if (loadProfileFile(session.doc, path) != 1) {
+        if (loadProfileFile(session.doc, path) != kDone) {
             session.prompt.message(session.textOf("MAIN_PROMPT_INPORT"));
-            return 0;
+            return kNotDone;
         }
-        saveProfileFile(session.doc, perUserPath(session), false);
+        // The per-user file only mirrors the keyboard; the restore stands on what
+        // the keyboard took.
+        static_cast<void>(saveProfileFile(session.doc, perUserPath(session), false));
         result = buildWorkingCopy(session, true);
         int profile = currentProfile(session);
         if (profile >= 0) {
@@ -98,13 +100,13 @@ int restoreFromFile(ConfigSession& session, const std::string& path) {
         }
     }
     // What the keyboard did not take stays pending, so Apply can send it again.
-    session.window.setApplyEnabled(result != 1);
+    session.window.setApplyEnabled(result != kDone);
     return result;
 }
 
 int backupToFile(ConfigSession& session, const std::string& path) {
     if (path.empty()) {
-        return 0;
+        return kNotDone;
     }
     std::lock_guard lock(session.doc.masterLock());
     return exportProfileFile(session.doc, false, path);
@@ -116,7 +118,7 @@ int switchProfile(ConfigSession& session, int index) {
     }
     if (session.window.keyDialogOpen()) {
         session.prompt.message(session.textOf("PROFILE_SEELCT_PROMPT2"));
-        return 0;
+        return kNotDone;
     }
     int switched = 0;
     const bool pending =
@@ -133,7 +135,7 @@ int switchProfile(ConfigSession& session, int index) {
                 std::lock_guard lock(session.doc.masterLock());
                 // Dropping the edits: the master returns to the saved file; when that
                 // cannot be read the edits are kept rather than losing everything.
-                loadProfileFile(session.doc, perUserPath(session));
+                static_cast<void>(loadProfileFile(session.doc, perUserPath(session)));
             }
         }
         switched = protocol::setActiveProfile(session.link, index);
@@ -149,7 +151,7 @@ int switchProfile(ConfigSession& session, int index) {
         }
     }
     session.window.refreshProfileButton();
-    return switched == protocol::kResultOk ? 1 : 0;
+    return switched == protocol::kResultOk ? kDone : kNotDone;
 }
 
 }  // namespace qm::config

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "config/ActionResult.h"
 #include "config/ConfigSession.h"
 
 namespace qm::config {
 
 // Apply: when there are unapplied changes, saves the master to the per-user
 // file and sends it for the active profile; both succeeded → Apply disabled.
-// Returns 1 when nothing was pending or both succeeded.
+// kDone when nothing was pending or both succeeded.
 int applyAction(ConfigSession& session);
 
 // Resets one profile's entries of the 106 key buttons and G1..G9 to zero
@@ -20,21 +21,21 @@ void clearProfileKeys(ConfigSession& session, int profile);
 
 // Asks "MAIN_PROMPT_DEFAULT"; on Yes clears the keys of all three profiles,
 // resets their lighting, writes the factory key matrix to each, runs Apply and
-// selects the first profile. 1 when done, 0 when refused.
+// selects the first profile. kDone when done, kNotDone when refused.
 int restoreDefaultsAction(ConfigSession& session);
 
 // Restore from a file the user chose (empty path: cancelled). An invalid file
 // shows "MAIN_PROMPT_INPORT" (after the format message where one was shown).
 // Otherwise loads it, saves it to the per-user file and sends all three
-// profiles; Apply is disabled when that succeeded.
+// profiles; Apply is disabled when that succeeded. kDone when all of it succeeded.
 int restoreFromFile(ConfigSession& session, const std::string& path);
 
-// Backup to a file the user chose.
+// Backup to a file the user chose; kDone when written.
 int backupToFile(ConfigSession& session, const std::string& path);
 
 // Makes `index` the active profile (3 or more counts as 0). Refused (0) while
 // the key dialog is open. Pending edits are applied or dropped as the user
-// answers "PROFILE_SELECT_PROMPT". 0 also when the keyboard did not switch.
+// answers "PROFILE_SELECT_PROMPT". kNotDone also when the keyboard did not switch.
 int switchProfile(ConfigSession& session, int index);
 
 }  // namespace qm::config

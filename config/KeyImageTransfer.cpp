@@ -100,9 +100,9 @@ bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles) {
 
 int buildWorkingCopy(ConfigSession& session, bool allProfiles) {
     if (!session.doc.takeWorkingCopy()) {
-        return 0;
+        return kNotDone;
     }
-    return buildAndSendKeyImages(session, allProfiles) ? 1 : 0;
+    return buildAndSendKeyImages(session, allProfiles) ? kDone : kNotDone;
 }
 
 }  // namespace qm::config

@@ -3,6 +3,7 @@
 // CMD_BEGIN and CMD_END.
 #pragma once
 
+#include "config/ActionResult.h"
 #include "config/ConfigSession.h"
 
 namespace qm::config {
@@ -12,10 +13,10 @@ namespace qm::config {
 // command of the sequence succeeded. A macro area larger than the capacity even
 // without names shows "EXTRA_MACRO_TOO_LONG" and sends nothing; one that fits
 // only without names is sent so and followed by "EXTRA_PROFILE_SPACE_TIGHT".
-bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles);
+[[nodiscard]] bool buildAndSendKeyImages(ConfigSession& session, bool allProfiles);
 
 // Takes the working copy from the master and sends it (buildAndSendKeyImages).
-// 1 on success, 0 on failure.
-int buildWorkingCopy(ConfigSession& session, bool allProfiles);
+// kDone on success, kNotDone on failure.
+[[nodiscard]] int buildWorkingCopy(ConfigSession& session, bool allProfiles);
 
 }  // namespace qm::config

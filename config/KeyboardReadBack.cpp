@@ -69,7 +69,7 @@ int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
                          platform::LinkRule links) {
     KeyboardMemory memory;
     if (!readKeyboardMemory(session, memory)) {
-        return 0;
+        return kNotDone;
     }
     protocol::KeyboardLink& link = session.link;
     const auto& images = memory.images;
@@ -99,14 +99,14 @@ int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
 int reloadFromKeyboard(ConfigSession& session, bool keepApply) {
     const int profile = currentProfile(session);
     const std::string path = session.profileFilePath ? session.profileFilePath() : std::string();
-    int loaded = 0;
+    int loaded = kNotDone;
     if (profile >= 0 && !path.empty() &&
-        readKeyboardIntoFile(session, path, platform::LinkRule::NeverFollow) == 1) {
+        readKeyboardIntoFile(session, path, platform::LinkRule::NeverFollow) == kDone) {
         loaded = loadProfileFile(session.doc, path);
     }
     {
         std::lock_guard lock(session.doc.masterLock());
-        if (loaded != 1) {
+        if (loaded != kDone) {
             session.doc.installBlankMaster();
         }
         if (profile >= 0) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/ActionResult.h"
 #include "config/ConfigSession.h"
 #include "platform/AtomicFile.h"
 
@@ -11,20 +12,20 @@ namespace qm::config {
 
 // The active onboard profile as the keyboard reports it (0..3), or -1 when it
 // cannot tell.
-int currentProfile(ConfigSession& session);
+[[nodiscard]] int currentProfile(ConfigSession& session);
 
 // Reads the three key matrices and the macro area, in one transfer that no
 // other program's can split, and writes them as a profile file (no string
-// area: the keyboard keeps no texts). 1 on success; 0 at the first failing
+// area: the keyboard keeps no texts). kDone on success; kNotDone at the first failing
 // command or when the file cannot be written (reported). At most 100 macros
 // are taken, the profile file's limit. links: Protected for a path the user
 // chose, NeverFollow for the per-user file.
-int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
-                         platform::LinkRule links = platform::LinkRule::Protected);
+[[nodiscard]] int readKeyboardIntoFile(ConfigSession& session, const std::string& path,
+                                       platform::LinkRule links = platform::LinkRule::Protected);
 
 // readKeyboardIntoFile into the per-user file and load it; a blank master when
 // the keyboard cannot be read. Refreshes the key view and, unless keepApply,
-// disables Apply. 1 when the keyboard's configuration was loaded.
+// disables Apply. kDone when the keyboard's configuration was loaded.
 int reloadFromKeyboard(ConfigSession& session, bool keepApply);
 
 }  // namespace qm::config

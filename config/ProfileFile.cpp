@@ -30,7 +30,7 @@ int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path,
         lock.lock();
     }
     if (!doc.master().keyBlock) {
-        return 0;
+        return kNotDone;
     }
     return replaceFileContents(path, serializeMaster(doc.master()), links);
 }
@@ -51,9 +51,9 @@ int replaceFileContents(const std::string& path, const std::vector<uint8_t>& byt
     if (!written) {
         platform::reportFileProblem(written.describe(path) + " (the profile file was not saved)",
                                     platform::ProblemRepeat::Always);
-        return 0;
+        return kNotDone;
     }
-    return 1;
+    return kDone;
 }
 
 std::vector<uint8_t> serializeMaster(MasterCopy& master) {
@@ -79,19 +79,19 @@ int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, boo
         lock.lock();
     }
     if (profileFilePath.empty() || !fileExists(profileFilePath)) {
-        return 0;
+        return kNotDone;
     }
     if (!doc.master().keyBlock) {
-        return 0;
+        return kNotDone;
     }
-    return writeMaster(doc, false, profileFilePath, platform::LinkRule::NeverFollow) == 1
-               ? 1
+    return writeMaster(doc, false, profileFilePath, platform::LinkRule::NeverFollow) == kDone
+               ? kDone
                : kSaveFailed;
 }
 
 int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
     if (path.empty()) {
-        return 0;
+        return kNotDone;
     }
     return writeMaster(doc, takeLock, path, platform::LinkRule::Protected);
 }
@@ -108,26 +108,26 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
     const platform::FileReadResult opened = file.open(path, kMaxProfileFileSize);
     if (!opened.ok()) {
         reportRefused(opened, path);
-        return 0;
+        return kNotDone;
     }
     if (file.size() < keys::kKeyBlockSize) {
-        return 0;
+        return kNotDone;
     }
     auto block = std::make_unique<keys::KeyBlock>();
     if (!file.readAt(0, block->bytes.data(), keys::kKeyBlockSize)) {
-        return 0;
+        return kNotDone;
     }
     const size_t n = block->macroCount();
     if (n > keys::kMaxMacroCount || block->textBytes() > kMaxTextBytes) {
-        return 0;  // more than any real file holds: nothing is allocated for it
+        return kNotDone;  // more than any real file holds: nothing is allocated for it
     }
     const uint64_t macroBytes = static_cast<uint64_t>(n) * keys::kMacroRecordSize;
     if (file.size() - keys::kKeyBlockSize < macroBytes) {
-        return 0;  // the records the header promises are not there
+        return kNotDone;  // the records the header promises are not there
     }
     std::vector<macros::MacroRecord> records(n);
     if (n > 0 && !file.readAt(keys::kKeyBlockSize, records.data(), macroBytes)) {
-        return 0;
+        return kNotDone;
     }
     // The string area: what the header says, as far as the file holds it.
     const uint64_t areaAt = keys::kKeyBlockSize + macroBytes;
@@ -135,7 +135,7 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
         static_cast<size_t>(std::min<uint64_t>(block->textBytes(), file.size() - areaAt));
     std::vector<uint8_t> areaBytes(areaSize);
     if (areaSize > 0 && !file.readAt(areaAt, areaBytes.data(), areaSize)) {
-        return 0;
+        return kNotDone;
     }
     const uint8_t* area = areaBytes.data();
 
@@ -168,7 +168,7 @@ int loadProfileFile(ConfigDocument& doc, const std::string& path) {
     master.keyBlock = std::move(block);
     master.macros = std::move(records);
     master.texts = std::move(texts);
-    return 1;
+    return kDone;
 }
 
 int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
@@ -178,7 +178,7 @@ int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
             std::string format = text ? text("PROFILE_FORMAT_ERROR") : std::string("%s");
             prompt->message(platform::formatWithText(format, path));
         }
-        return 0;
+        return kNotDone;
     };
     platform::RegularFile file;
     const platform::FileReadResult opened = file.open(path, kMaxProfileFileSize);
@@ -186,7 +186,7 @@ int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
         case platform::FileReadStatus::Ok:
             break;
         case platform::FileReadStatus::Missing:
-            return 0;
+            return kNotDone;
         case platform::FileReadStatus::NotRegular:
         case platform::FileReadStatus::TooLarge:
             reportRefused(opened, path);
@@ -197,7 +197,7 @@ int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
     const uint64_t size = file.size();
     uint8_t h[keys::kHeaderSize] = {};
     if (size < keys::kKeyBlockSize || !file.readAt(0, h, sizeof h)) {
-        return 0;
+        return kNotDone;
     }
     const uint32_t total = wire::getU32(h + keys::header::TotalLength);
     const uint16_t macros = wire::getU16(h + keys::header::MacroCount);
@@ -214,7 +214,7 @@ int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
                        total == expected && h[keys::header::Checksum] == keys::headerChecksum(h) &&
                        size >= total && textBytes <= kMaxTextBytes;
     if (valid) {
-        return 1;
+        return kDone;
     }
     return formatError();
 }

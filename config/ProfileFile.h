@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ActionResult.h"
 #include "config/ConfigDocument.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextLookup.h"
@@ -43,35 +44,36 @@ std::vector<uint8_t> serializeMaster(MasterCopy& master);
 // folder, only as the kernel would on a path the user chose.
 
 // Writes the master to the per-user profile file, only when that file already
-// exists as a regular file (else 0 and nothing is written). 1 on success,
+// exists as a regular file (else kNotDone and nothing is written). kDone on success,
 // kSaveFailed when the file could not be written.
-int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, bool takeLock);
+[[nodiscard]] int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath,
+                                  bool takeLock);
 // Writes the master to a path of the user's choice, creating or replacing it.
-int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path);
+[[nodiscard]] int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path);
 // A file holding only a blank key block with the flag, at a path of the user's choice.
-int writeBlankProfileFile(const std::string& path, uint8_t flag);
+[[nodiscard]] int writeBlankProfileFile(const std::string& path, uint8_t flag);
 
 // Reads a profile file into the master. A file that is not a regular file, is
 // larger than kMaxProfileFileSize or whose header announces more than 100
-// macros or more text than kMaxTextBytes is refused (0; reported unless it is
+// macros or more text than kMaxTextBytes is refused (kNotDone; reported unless it is
 // just missing). Otherwise the header is trusted as far as the file's bytes
-// go: the key block and the macro records must be there (else 0);
+// go: the key block and the macro records must be there (else kNotDone);
 // the string area is what the file holds of it. An entry of type 3 or 6 whose
 // text does not lie, terminated, inside the string area is loaded without text.
 // The master is replaced only when the file was read; on failure it is kept.
 // Takes masterLock.
-int loadProfileFile(ConfigDocument& doc, const std::string& path);
+[[nodiscard]] int loadProfileFile(ConfigDocument& doc, const std::string& path);
 
-// 1 valid; 0 missing, too small or a bad header (for a bad header the text of
+// kDone valid; kNotDone missing, too small or a bad header (for a bad header the text of
 // "PROFILE_FORMAT_ERROR" with the path is shown); -2 cannot be opened. A file
 // shorter than its header's total length is a bad header too, and so is what
 // loadProfileFile refuses: not a regular file, too large, too much text.
-int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
-                        const platform::TextLookup& text);
+[[nodiscard]] int validateProfileFile(const std::string& path, platform::UserPrompt* prompt,
+                                      const platform::TextLookup& text);
 
-// Replaces a file atomically with the bytes. 1 on success; 0 on failure, which
+// Replaces a file atomically with the bytes. kDone on success; kNotDone on failure, which
 // is reported.
-int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes,
-                        platform::LinkRule links);
+[[nodiscard]] int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes,
+                                      platform::LinkRule links);
 
 }  // namespace qm::config

@@ -39,9 +39,10 @@ inline void runAnswerSequence(protocol::KeyboardLink& link, const std::string& p
                                   window, [&] { return profilePath; }};
     const int profile = config::currentProfile(session);
     QM_FUZZ_CHECK(profile >= -1 && profile <= 3);
-    if (config::readKeyboardIntoFile(session, profilePath) == 1) {
-        QM_FUZZ_CHECK(config::validateProfileFile(profilePath, nullptr, session.text) == 1);
-        QM_FUZZ_CHECK(config::loadProfileFile(doc, profilePath) == 1);
+    if (config::readKeyboardIntoFile(session, profilePath) == config::kDone) {
+        QM_FUZZ_CHECK(config::validateProfileFile(profilePath, nullptr, session.text) ==
+                      config::kDone);
+        QM_FUZZ_CHECK(config::loadProfileFile(doc, profilePath) == config::kDone);
         std::lock_guard lock(doc.masterLock());
         QM_FUZZ_CHECK(doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount));
         for (const auto& m : doc.master().macros) {

@@ -21,6 +21,7 @@
 #include "lighting/ModeCatalogue.h"
 #include "lighting/PanelControls.h"
 #include "lighting/PreviewEngine.h"
+#include "protocol/ResultCode.h"
 
 using namespace qm;
 
@@ -35,12 +36,12 @@ class FuzzedPort : public lighting::LightingPort {
     }
     int begin() override {
         ++depth_;
-        return 1;
+        return protocol::kResultOk;
     }
     int end() override {
         QM_FUZZ_CHECK(depth_ > 0);
         --depth_;
-        return 1;
+        return protocol::kResultOk;
     }
     int readParams(uint8_t* destination, int n, int offset) override {
         QM_FUZZ_CHECK(n >= 0 && n <= 56);
@@ -49,11 +50,11 @@ class FuzzedPort : public lighting::LightingPort {
     }
     int writeParams(const uint8_t*, int n, int) override {
         QM_FUZZ_CHECK(n >= 0 && n <= 56);
-        return 1;
+        return protocol::kResultOk;
     }
     int writeKeyColours(const uint8_t*, int n, int keyIndex) override {
         QM_FUZZ_CHECK(n >= 0 && n <= 56 && keyIndex >= 0 && keyIndex * 3 + n <= 512);
-        return 1;
+        return protocol::kResultOk;
     }
     int keyCount() const override { return 128; }
     void setCurrentProfile(int) override {}
@@ -63,22 +64,22 @@ class FuzzedPort : public lighting::LightingPort {
     // The keyboard's answer: what the exchange copies into the caller's buffer.
     int answer(uint8_t* destination, size_t length) {
         if (left_ == 0) {
-            return 0;
+            return protocol::kResultNoAnswer;
         }
         const uint8_t result = *data_++;
         --left_;
         if (result == 0) {
-            return 0;
+            return protocol::kResultNoAnswer;
         }
         if (result == 1) {
-            return -102;
+            return protocol::kResultRejected;
         }
         const size_t n = std::min(length, left_);
         std::memset(destination, 0, length);
         std::memcpy(destination, data_, n);
         data_ += n;
         left_ -= n;
-        return 1;
+        return protocol::kResultOk;
     }
 
     const uint8_t* data_;

@@ -46,19 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::SilentPrompt prompt;
     const int valid = config::validateProfileFile(input.path(), &prompt, noTexts());
-    QM_FUZZ_CHECK(valid == 0 || valid == 1);
-    QM_FUZZ_CHECK(valid == 1 || prompt.messages <= 1);
+    QM_FUZZ_CHECK(valid == config::kNotDone || valid == config::kDone);
+    QM_FUZZ_CHECK(valid == config::kDone || prompt.messages <= 1);
 
     config::ConfigDocument doc;
     fillBaseline(doc);
     const std::vector<uint8_t> before = config::serializeMaster(doc.master());
 
     const int loaded = config::loadProfileFile(doc, input.path());
-    QM_FUZZ_CHECK(loaded == 0 || loaded == 1);
-    if (valid == 1) {
-        QM_FUZZ_CHECK(loaded == 1);
+    QM_FUZZ_CHECK(loaded == config::kNotDone || loaded == config::kDone);
+    if (valid == config::kDone) {
+        QM_FUZZ_CHECK(loaded == config::kDone);
     }
-    if (loaded != 1) {
+    if (loaded != config::kDone) {
         QM_FUZZ_CHECK(config::serializeMaster(doc.master()) == before);
         return 0;
     }
@@ -66,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> first = config::serializeMaster(doc.master());
     saved.assign(first.data(), first.size());
     if (doc.master().macros.size() <= static_cast<size_t>(keys::kMaxMacroCount)) {
-        QM_FUZZ_CHECK(config::validateProfileFile(saved.path(), nullptr, noTexts()) == 1);
+        QM_FUZZ_CHECK(config::validateProfileFile(saved.path(), nullptr, noTexts()) ==
+                      config::kDone);
     }
     config::ConfigDocument again;
-    QM_FUZZ_CHECK(config::loadProfileFile(again, saved.path()) == 1);
+    QM_FUZZ_CHECK(config::loadProfileFile(again, saved.path()) == config::kDone);
     QM_FUZZ_CHECK(config::serializeMaster(again.master()) == first);
     return 0;
 }

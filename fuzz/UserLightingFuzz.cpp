@@ -18,6 +18,7 @@
 #include "lighting/UserLighting.h"
 #include "platform/IniDocument.h"
 #include "platform/IniFile.h"
+#include "protocol/ResultCode.h"
 
 using namespace qm;
 
@@ -25,19 +26,19 @@ namespace {
 
 class CheckingPort : public lighting::LightingPort {
   public:
-    int readInfo(protocol::DeviceInfoBlock&) override { return 0; }
+    int readInfo(protocol::DeviceInfoBlock&) override { return protocol::kResultNoAnswer; }
     int begin() override {
         QM_FUZZ_CHECK(!open_);
         open_ = true;
-        return 1;
+        return protocol::kResultOk;
     }
     int end() override {
         QM_FUZZ_CHECK(open_);
         open_ = false;
-        return 1;
+        return protocol::kResultOk;
     }
-    int readParams(uint8_t*, int, int) override { return 0; }
-    int writeParams(const uint8_t*, int, int) override { return 1; }
+    int readParams(uint8_t*, int, int) override { return protocol::kResultNoAnswer; }
+    int writeParams(const uint8_t*, int, int) override { return protocol::kResultOk; }
     int writeKeyColours(const uint8_t* source, int n, int keyIndex) override {
         QM_FUZZ_CHECK(open_);
         QM_FUZZ_CHECK(n > 0 && n <= 56 && n % 3 == 0);
@@ -46,7 +47,7 @@ class CheckingPort : public lighting::LightingPort {
         for (int i = 0; i < n; ++i) {
             sum_ += source[i];
         }
-        return 1;
+        return protocol::kResultOk;
     }
     int keyCount() const override { return 128; }
     void setCurrentProfile(int) override {}

@@ -80,7 +80,7 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
     lastReadComplete_ = false;
 
     protocol::DeviceInfoBlock info;
-    if (port_.readInfo(info) != 1)
+    if (port_.readInfo(info) != protocol::kResultOk)
         return -1;
     std::copy_n(info.bytes.begin() + wire::kInfoModesFirst, state_.supportedModes.size(),
                 state_.supportedModes.begin());
@@ -95,7 +95,7 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
         int offset = paramOffset(p, 0);
         // A block that could not be read keeps its last contents rather than
         // taking whatever the failed answer left behind.
-        if (port_.readParams(answer.data(), kParamReadLength, offset) == 1) {
+        if (port_.readParams(answer.data(), kParamReadLength, offset) == protocol::kResultOk) {
             std::copy_n(answer.begin(), kBlockSize, area_.begin() + offset);
             if (p == state_.currentProfile)
                 currentRead = true;
@@ -122,10 +122,10 @@ int LightingParams::readBlocksAndDecode(const std::function<void()>& insideBrack
 
 void LightingParams::writeFields(const std::vector<FieldWrite>& writes) {
     auto keep = [this](int r) {
-        if (lastWrite_ == 1)
+        if (lastWrite_ == protocol::kResultOk)
             lastWrite_ = r;
     };
-    lastWrite_ = 1;
+    lastWrite_ = protocol::kResultOk;
     keep(port_.begin());
     for (const auto& w : writes) {
         keep(port_.writeParams(w.bytes.data(), static_cast<int>(w.bytes.size()),
@@ -211,11 +211,11 @@ void LightingParams::restoreDefaults(int profile) {
     lastWrite_ = port_.begin();
     int r = port_.writeParams(kDefaultParams.data(), static_cast<int>(kDefaultParams.size()),
                               paramOffset(profile, 0));
-    if (lastWrite_ == 1) {
+    if (lastWrite_ == protocol::kResultOk) {
         lastWrite_ = r;
     }
     r = port_.end();
-    if (lastWrite_ == 1) {
+    if (lastWrite_ == protocol::kResultOk) {
         lastWrite_ = r;
     }
 }

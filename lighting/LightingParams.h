@@ -12,6 +12,7 @@
 #include "lighting/LightingState.h"
 #include "lighting/ParamArea.h"
 #include "platform/IniFile.h"
+#include "protocol/ResultCode.h"
 
 namespace qm::lighting {
 

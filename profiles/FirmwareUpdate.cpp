@@ -59,10 +59,10 @@ FirmwareUpdate::Outcome FirmwareUpdate::update() {
 
 int FirmwareUpdate::backup(const std::string& chosen) {
     if (chosen.empty()) {
-        return 0;
+        return config::kNotDone;
     }
     const int written = config::backupToFile(session_, chosen);
-    session_.prompt.message(written == 1 ? kMsgBackupDone : kMsgBackupFailed);
+    session_.prompt.message(written == config::kDone ? kMsgBackupDone : kMsgBackupFailed);
     return written;
 }
 

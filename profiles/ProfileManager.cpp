@@ -170,7 +170,7 @@ int ProfileManager::apply() {
     settings_.writeProfileString(kProfilesSection, profileValueName(0),
                                  std::to_string(rows_.size()));
 
-    int result = 1;
+    int result = config::kDone;
     const bool fileRow = checked_ >= 0 && rows_[checked_].onboardProfile < 0;
     if (fileRow) {
         // The file replaces the document and goes to all three onboard profiles.
@@ -191,7 +191,7 @@ int ProfileManager::apply() {
         if (checked_ >= 0) {
             const int set =
                 protocol::setActiveProfile(session_.link, rows_[checked_].onboardProfile);
-            result = set == protocol::kResultOk ? 1 : 0;
+            result = set == protocol::kResultOk ? config::kDone : config::kNotDone;
         }
         if (reload_) {
             reload_();

@@ -240,19 +240,6 @@ int cmdTest(KeyboardLink& link) {
     return simple(link, wire::cmd::Test);
 }
 
-int cmd0B(KeyboardLink& link) {
-    return simple(link, wire::cmd::Cmd0B);
-}
-
-int cmd0C(KeyboardLink& link) {
-    std::this_thread::sleep_for(kEndPause);
-    return simple(link, wire::cmd::Cmd0C);
-}
-
-int cmd0E(KeyboardLink& link) {
-    return simple(link, wire::cmd::Cmd0E);
-}
-
 int cmdEnterBoot(KeyboardLink& link) {
     // Bytes 3 and 4 both carry the code; the checksum is left empty on purpose.
     uint8_t frame[wire::kFrameSize] = {};

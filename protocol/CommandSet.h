@@ -13,6 +13,7 @@
 
 #include "protocol/DeviceInfoBlock.h"
 #include "protocol/KeyboardLink.h"
+#include "protocol/ResultCode.h"
 
 namespace qm::protocol {
 
@@ -48,10 +49,6 @@ int cmdReadKeyColours(KeyboardLink& link, uint8_t* destination, int n, int keyIn
 int cmdWriteKeyColours(KeyboardLink& link, const uint8_t* source, int n, int keyIndex);
 
 int cmdTest(KeyboardLink& link);
-int cmd0B(KeyboardLink& link);
-// Waits 10 ms before its exchange.
-int cmd0C(KeyboardLink& link);
-int cmd0E(KeyboardLink& link);
 
 // Send-only: the keyboard leaves for its boot loader without answering.
 int cmdEnterBoot(KeyboardLink& link);

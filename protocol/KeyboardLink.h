@@ -37,6 +37,7 @@
 #include "device/HidDevice.h"
 #include "platform/FileLock.h"
 #include "platform/hid/HidBackend.h"
+#include "protocol/ResultCode.h"
 #include "wire/FrameLayout.h"
 
 namespace qm::protocol {

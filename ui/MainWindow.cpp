@@ -19,6 +19,7 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/WindowTags.h"
 #include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
 #include "ui/MainWindowIds.h"
@@ -97,7 +98,9 @@ MainWindow::MainWindow(MainContext& context)
     panel_ = std::make_unique<lighting::LightingPanel>(
         *lightingParams_, *userLighting_, *preview_, *keyView_,
         [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
-        [this] { return config::switchProfile(*session_, ctx_.link.currentProfile()) == 1; });
+        [this] {
+            return config::switchProfile(*session_, ctx_.link.currentProfile()) == config::kDone;
+        });
 }
 
 MainWindow::~MainWindow() {
@@ -490,7 +493,7 @@ void MainWindow::profileClicked(int profile) {
     if (protocol::getActiveProfile(ctx_.link) == profile) {
         return;
     }
-    if (config::switchProfile(*session_, profile) != 1) {
+    if (config::switchProfile(*session_, profile) != config::kDone) {
         return;
     }
     for (int p = 0; p < 3; ++p) {
@@ -595,7 +598,7 @@ void MainWindow::timerFired(int id) {
             }
             protocol::DeviceInfoBlock info{};
             int active = ctx_.link.currentProfile();
-            if (protocol::cmdReadInfo(ctx_.link, info) == 1) {
+            if (protocol::cmdReadInfo(ctx_.link, info) == protocol::kResultOk) {
                 active = info.bytes[wire::kInfoActiveProfile];
             }
             panel_->keyboardReset(active);

@@ -15,6 +15,7 @@
 #include "device/KeyboardArrival.h"
 #include "macros/MacroAreaImage.h"
 #include "protocol/CommandSet.h"
+#include "protocol/ResultCode.h"
 #include "sim/SimBackend.h"
 
 namespace {
@@ -115,7 +116,7 @@ void BM_FullApply(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         int ok = config::buildWorkingCopy(session, true);
         auto end = std::chrono::steady_clock::now();
-        if (ok != 1) {
+        if (ok != config::kDone) {
             state.SkipWithError(("apply failed: " + prompt.last).c_str());
             return;
         }
@@ -125,7 +126,7 @@ void BM_FullApply(benchmark::State& state) {
         state.SetIterationTime(applyMs / 1000.0);
         auto bareStart = std::chrono::steady_clock::now();
         for (size_t i = 0; i < frames; ++i) {
-            if (protocol::cmdBegin(link) != 1) {
+            if (protocol::cmdBegin(link) != protocol::kResultOk) {
                 state.SkipWithError("a bare exchange failed");
                 return;
             }

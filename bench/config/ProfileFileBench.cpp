@@ -75,13 +75,16 @@ void BM_ValidateAndLoad(benchmark::State& state) {
     config::ConfigDocument doc;
     fill(doc);
     const std::string file = folder.file("profile.qmp");
-    config::exportProfileFile(doc, true, file);
+    if (config::exportProfileFile(doc, true, file) != config::kDone) {
+        state.SkipWithError("cannot write the profile file");
+        return;
+    }
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         config::ConfigDocument loaded;
-        if (config::validateProfileFile(file, nullptr, {}) != 1 ||
-            config::loadProfileFile(loaded, file) != 1) {
+        if (config::validateProfileFile(file, nullptr, {}) != config::kDone ||
+            config::loadProfileFile(loaded, file) != config::kDone) {
             state.SkipWithError("load failed");
             return;
         }
@@ -100,11 +103,14 @@ void BM_Save(benchmark::State& state) {
     config::ConfigDocument doc;
     fill(doc);
     const std::string file = folder.file("$Profile0");
-    config::exportProfileFile(doc, true, file);
+    if (config::exportProfileFile(doc, true, file) != config::kDone) {
+        state.SkipWithError("cannot write the profile file");
+        return;
+    }
     double op = 0, floor = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (config::saveProfileFile(doc, file, true) != 1) {
+        if (config::saveProfileFile(doc, file, true) != config::kDone) {
             state.SkipWithError("save failed");
             return;
         }

@@ -10,6 +10,7 @@
 #include "protocol/CommandFrame.h"
 #include "protocol/CommandSet.h"
 #include "protocol/KeyboardLink.h"
+#include "protocol/ResultCode.h"
 #include "sim/SimBackend.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BM_Exchange(benchmark::State& state) {
     uint8_t answer[64];
     int failures = 0;
     for (auto _ : state) {
-        if (link.exchange(frame.data(), 64, answer, 64, nullptr) != 1) {
+        if (link.exchange(frame.data(), 64, answer, 64, nullptr) != protocol::kResultOk) {
             ++failures;
         }
         benchmark::DoNotOptimize(answer);
@@ -62,7 +63,7 @@ void BM_ReadKeymap(benchmark::State& state) {
     link.setDevicePresent(true);
     uint8_t image[512];
     for (auto _ : state) {
-        if (protocol::cmdReadKeymap(link, image, 1) != 1) {
+        if (protocol::cmdReadKeymap(link, image, 1) != protocol::kResultOk) {
             state.SkipWithError("read failed");
             break;
         }

@@ -23,6 +23,7 @@
 #include "lighting/UserLighting.h"
 #include "macros/MacroAreaImage.h"
 #include "protocol/KeyboardLink.h"
+#include "protocol/ResultCode.h"
 #include "sim/FactoryKeyMatrix.h"
 #include "sim/FirmwareStateFile.h"
 #include "sim/KeyboardVariant.h"
@@ -238,12 +239,12 @@ void iniSeeds() {
 void userLightingSeeds() {
     fuzz::TempFolder folder;
     struct NoPort : lighting::LightingPort {
-        int readInfo(protocol::DeviceInfoBlock&) override { return 0; }
-        int begin() override { return 1; }
-        int end() override { return 1; }
-        int readParams(uint8_t*, int, int) override { return 0; }
-        int writeParams(const uint8_t*, int, int) override { return 1; }
-        int writeKeyColours(const uint8_t*, int, int) override { return 1; }
+        int readInfo(protocol::DeviceInfoBlock&) override { return protocol::kResultNoAnswer; }
+        int begin() override { return protocol::kResultOk; }
+        int end() override { return protocol::kResultOk; }
+        int readParams(uint8_t*, int, int) override { return protocol::kResultNoAnswer; }
+        int writeParams(const uint8_t*, int, int) override { return protocol::kResultOk; }
+        int writeKeyColours(const uint8_t*, int, int) override { return protocol::kResultOk; }
         int keyCount() const override { return 128; }
         void setCurrentProfile(int) override {}
     } port;

@@ -22,7 +22,7 @@ class ActionsTest : public testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(kb.connected);
-        ASSERT_EQ(writeBlankProfileFile(kb.profilePath, 0), 1);
+        ASSERT_EQ(writeBlankProfileFile(kb.profilePath, 0), kDone);
     }
     void setEntry(int profile, int slot, keys::KeyEntry e) {
         std::lock_guard lock(kb.doc.masterLock());
@@ -38,27 +38,27 @@ TEST_F(ActionsTest, ApplySavesAndSendsTheActiveProfileThenDisablesApply) {
     protocol::setActiveProfile(kb.link, 1);
     setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
-    EXPECT_EQ(applyAction(kb.session), 1);
+    EXPECT_EQ(applyAction(kb.session), kDone);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(kb.window.busyShown, 1);
     EXPECT_EQ(kb.window.busyHidden, 1);
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(1).data(), kb.positionOf(0x01E)),
               (keys::KeyMatrixEntry{0, 0, 0}));
     ConfigDocument saved;
-    ASSERT_EQ(loadProfileFile(saved, kb.profilePath), 1);
+    ASSERT_EQ(loadProfileFile(saved, kb.profilePath), kDone);
     EXPECT_EQ(saved.master().keyBlock->entry(1, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, ApplyWithoutChangesSendsNothing) {
     kb.keyboard->clearLog();
-    EXPECT_EQ(applyAction(kb.session), 1);
+    EXPECT_EQ(applyAction(kb.session), kDone);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
 }
 
 TEST_F(ActionsTest, ApplyThatCannotReachTheKeyboardStaysPending) {
     kb.window.apply = true;
     kb.keyboard->unplug();
-    EXPECT_EQ(applyAction(kb.session), 0);
+    EXPECT_EQ(applyAction(kb.session), kNotDone);
     EXPECT_TRUE(kb.window.apply);
     // The save went through all the same.
     EXPECT_EQ(readFile(kb.profilePath).size(), keys::kKeyBlockSize);
@@ -67,7 +67,7 @@ TEST_F(ActionsTest, ApplyThatCannotReachTheKeyboardStaysPending) {
 TEST_F(ActionsTest, ApplyWithoutThePerUserFileStaysPending) {
     std::filesystem::remove(kb.profilePath);
     kb.window.apply = true;
-    EXPECT_EQ(applyAction(kb.session), 0);
+    EXPECT_EQ(applyAction(kb.session), kNotDone);
     EXPECT_TRUE(kb.window.apply);
     EXPECT_FALSE(std::filesystem::exists(kb.profilePath));
 }
@@ -98,7 +98,7 @@ TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
 TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
     setEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.keyboard->clearLog();
-    EXPECT_EQ(restoreDefaultsAction(kb.session), 0);
+    EXPECT_EQ(restoreDefaultsAction(kb.session), kNotDone);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<MAIN_PROMPT_DEFAULT>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
@@ -109,9 +109,9 @@ TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
         setEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     }
     kb.session.doc.RebuildAllProfiles = true;
-    ASSERT_EQ(backupToFile(kb.session, kb.folder.file("before.qmp")), 1);
+    ASSERT_EQ(backupToFile(kb.session, kb.folder.file("before.qmp")), kDone);
     kb.prompt.answer = true;
-    EXPECT_EQ(restoreDefaultsAction(kb.session), 1);
+    EXPECT_EQ(restoreDefaultsAction(kb.session), kDone);
     auto factory = kb.memory(sim::Memory::DefaultKeymap);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(entry(p, 0x1E).type, keys::kTypeDefault);
@@ -129,9 +129,9 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     ConfigDocument other;
     other.master().keyBlock->setEntry(2, 0x30, {keys::kTypeMultimedia, 0, 7, 0, 0});
     const std::string backup = kb.folder.file("backup.qmp");
-    ASSERT_EQ(exportProfileFile(other, true, backup), 1);
+    ASSERT_EQ(exportProfileFile(other, true, backup), kDone);
     kb.window.apply = true;
-    EXPECT_EQ(restoreFromFile(kb.session, backup), 1);
+    EXPECT_EQ(restoreFromFile(kb.session, backup), kDone);
     EXPECT_EQ(entry(2, 0x30).type, keys::kTypeMultimedia);
     EXPECT_EQ(readFile(kb.profilePath), readFile(backup));
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
@@ -145,19 +145,19 @@ TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {
     const std::string bad = kb.folder.file("bad.qmp");
     writeFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
     kb.keyboard->clearLog();
-    EXPECT_EQ(restoreFromFile(kb.session, bad), 0);
+    EXPECT_EQ(restoreFromFile(kb.session, bad), kNotDone);
     EXPECT_EQ(kb.prompt.messages,
               (std::vector<std::string>{"Bad profile file: " + bad, "<MAIN_PROMPT_INPORT>"}));
     EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     kb.prompt.messages.clear();
-    EXPECT_EQ(restoreFromFile(kb.session, kb.folder.file("missing.qmp")), 0);
+    EXPECT_EQ(restoreFromFile(kb.session, kb.folder.file("missing.qmp")), kNotDone);
     EXPECT_EQ(kb.prompt.messages, std::vector<std::string>{"<MAIN_PROMPT_INPORT>"});
 }
 
 TEST_F(ActionsTest, SwitchProfileOutOfRangeActsAsProfileZero) {
     protocol::setActiveProfile(kb.link, 2);
-    EXPECT_EQ(switchProfile(kb.session, 5), 1);
+    EXPECT_EQ(switchProfile(kb.session, 5), kDone);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
     EXPECT_EQ(kb.window.managerSelected, std::vector<int>{0});
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{0});
@@ -166,7 +166,7 @@ TEST_F(ActionsTest, SwitchProfileOutOfRangeActsAsProfileZero) {
 
 TEST_F(ActionsTest, SwitchProfileIsRefusedWhileTheKeyDialogIsOpen) {
     kb.window.dialogOpen = true;
-    EXPECT_EQ(switchProfile(kb.session, 1), 0);
+    EXPECT_EQ(switchProfile(kb.session, 1), kNotDone);
     EXPECT_EQ(kb.prompt.messages, std::vector<std::string>{"<PROFILE_SEELCT_PROMPT2>"});
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
 }
@@ -174,7 +174,7 @@ TEST_F(ActionsTest, SwitchProfileIsRefusedWhileTheKeyDialogIsOpen) {
 TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     kb.window.apply = true;
     kb.prompt.answer = true;
-    EXPECT_EQ(switchProfile(kb.session, 1), 1);
+    EXPECT_EQ(switchProfile(kb.session, 1), kDone);
     EXPECT_EQ(kb.window.applyCommands, 1);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<PROFILE_SELECT_PROMPT>"});
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 1);
@@ -183,7 +183,7 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     kb.prompt.answer = false;
-    EXPECT_EQ(switchProfile(kb.session, 2), 1);
+    EXPECT_EQ(switchProfile(kb.session, 2), kDone);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 2);
@@ -192,7 +192,7 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
 
 TEST_F(ActionsTest, SwitchProfileReportsAKeyboardThatDidNotSwitch) {
     kb.keyboard->rejectCommand(wire::cmd::WriteInfo, 255);
-    EXPECT_EQ(switchProfile(kb.session, 1), 0);
+    EXPECT_EQ(switchProfile(kb.session, 1), kNotDone);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 0);
 }
 

@@ -85,7 +85,7 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
         doc.master().keyBlock->setEntry(1, 0x3B, {keys::kTypePlayMacro, 2, 4, 0, 0});
     }
     const std::string file = folder.file("in.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, file), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, file), kDone);
 
     CliResult apply = cli({"--demo", "apply", file});
     ASSERT_EQ(apply.status, 0) << apply.err;
@@ -128,7 +128,7 @@ TEST_F(CliTest, RestoreDefaultsAsksAndKeepsTheMacros) {
         doc.master().macros.push_back(m);
     }
     const std::string file = folder.file("in.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, file), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, file), kDone);
     ASSERT_EQ(cli({"--demo", "apply", file}).status, 0);
     ASSERT_EQ(cli({"--demo", "lighting", "set", "--profile", "2", "--mode", "6"}).status, 0);
 

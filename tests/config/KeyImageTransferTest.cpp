@@ -86,14 +86,14 @@ TEST_P(TransferTest, EveryKeyFunctionRoundTripsThroughTheKeyboard) {
         }
     }
     kb.doc.setEntryText(keys::globalEntryNumber(0, 0x21), u"/usr/bin/true");
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     EXPECT_TRUE(kb.prompt.topmost.empty());
 
     const std::string path = kb.folder.file("readback.qmp");
-    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), 1);
-    EXPECT_EQ(validateProfileFile(path, &kb.prompt, kb.session.text), 1);
+    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), kDone);
+    EXPECT_EQ(validateProfileFile(path, &kb.prompt, kb.session.text), kDone);
     ConfigDocument back;
-    ASSERT_EQ(loadProfileFile(back, path), 1);
+    ASSERT_EQ(loadProfileFile(back, path), kDone);
     for (int p = 0; p < 3; ++p) {
         for (const Case& c : cases) {
             EXPECT_EQ(entryOf(back, p, c.key), c.readBack)
@@ -114,7 +114,7 @@ TEST_P(TransferTest, SentImagesAreTheDefaultImageWithTheEncodedPositions) {
     setEntry(1, 0x01E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
     setEntry(1, 0x02A, {keys::kTypeMultimedia, 0, 7, 0, 0});
     kb.keyboard->clearLog();
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     const auto defaults = kb.link.defaultKeyMatrixImage();
     const size_t size = kb.model().imageSize;
     for (int p = 0; p < 3; ++p) {
@@ -149,7 +149,7 @@ TEST_P(TransferTest, GKeyPositionTakesTheGKeyEntry) {
     const int position = kb.positionOf(keys::gKeyCode(3));
     ASSERT_GE(position, 0);
     setEntry(2, keys::gKeyCode(3), {keys::kTypeMultimedia, 0x0303, 7, 0, 0});
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), position),
               (keys::KeyMatrixEntry{3, 0xE2, 0x00}));
 }
@@ -162,7 +162,7 @@ TEST_P(TransferTest, MacroAreaExactlyAtCapacityIsAcceptedOneByteMoreIsNot) {
     const int first = std::min(events, macros::MacroRecord::kMaxEvents);
     addMacro(1, u"named", first);
     addMacro(2, u"", events - first);
-    ASSERT_EQ(buildWorkingCopy(kb.session, false), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, false), kDone);
     EXPECT_EQ(kb.prompt.topmost, std::vector<std::string>{"<EXTRA_PROFILE_SPACE_TIGHT>"});
     auto area = kb.memory(Memory::Macros);
     EXPECT_EQ(wire::getU16(&area[0]), 0x55AA);
@@ -174,7 +174,7 @@ TEST_P(TransferTest, MacroAreaExactlyAtCapacityIsAcceptedOneByteMoreIsNot) {
     kb.prompt.topmost.clear();
     kb.keyboard->clearLog();
     kb.link.setMacroCapacity(static_cast<int>(capacity - 1));
-    EXPECT_EQ(buildWorkingCopy(kb.session, false), 0);
+    EXPECT_EQ(buildWorkingCopy(kb.session, false), kNotDone);
     EXPECT_EQ(kb.prompt.topmost, std::vector<std::string>{"<EXTRA_MACRO_TOO_LONG>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
 }
@@ -183,7 +183,7 @@ TEST_P(TransferTest, NamesGoAlongWhenTheyFit) {
     addMacro(1, u"ab", 2);
     const size_t full = 16 + 2 + 4 + 8 + 4;
     kb.link.setMacroCapacity(static_cast<int>(full));
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     EXPECT_TRUE(kb.prompt.topmost.empty());
     auto area = kb.memory(Memory::Macros);
     EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + full),
@@ -191,18 +191,18 @@ TEST_P(TransferTest, NamesGoAlongWhenTheyFit) {
                                     0,    0,    0,    0,    18,   0,    2,   0, 1,   2, 0x01, 0xA0,
                                     0x02, 0x04, 0x01, 0x20, 0x02, 0x04, 'a', 0, 'b', 0}));
     kb.link.setMacroCapacity(static_cast<int>(full - 1));
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     EXPECT_EQ(kb.prompt.topmost, std::vector<std::string>{"<EXTRA_PROFILE_SPACE_TIGHT>"});
 }
 
 TEST_P(TransferTest, RebuildAllProfilesWritesThreeImagesOnce) {
     kb.doc.RebuildAllProfiles = true;
-    ASSERT_EQ(buildWorkingCopy(kb.session, false), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, false), kDone);
     const int framesPerImage = static_cast<int>((kb.model().imageSize + 55) / 56);
     EXPECT_EQ(count(wire::cmd::WriteKeymap), 3 * framesPerImage);
     EXPECT_FALSE(kb.doc.RebuildAllProfiles);
     kb.keyboard->clearLog();
-    ASSERT_EQ(buildWorkingCopy(kb.session, false), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, false), kDone);
     EXPECT_EQ(count(wire::cmd::WriteKeymap), framesPerImage);
 }
 
@@ -217,7 +217,7 @@ TEST_P(TransferTest, PlayMacroFollowsPositionsAfterADeletion) {
         auto& list = kb.doc.master().macros;
         list.erase(list.begin() + 1);  // macro id 2 deleted
     }
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     auto image = kb.keymap(0);
     EXPECT_EQ(keys::imageEntryAt(image.data(), kb.positionOf(0x01E)),
               (keys::KeyMatrixEntry{5, 1, 1}));
@@ -227,20 +227,20 @@ TEST_P(TransferTest, PlayMacroFollowsPositionsAfterADeletion) {
 
 TEST_P(TransferTest, AFailedPartOfTheSequenceIsAFailure) {
     kb.keyboard->rejectCommand(wire::cmd::WriteMacros, 255);
-    EXPECT_EQ(buildWorkingCopy(kb.session, true), 0);
+    EXPECT_EQ(buildWorkingCopy(kb.session, true), kNotDone);
     // The bracket is still closed and the key maps still sent.
     EXPECT_GT(count(wire::cmd::WriteKeymap), 0);
     EXPECT_EQ(kb.commandsSent().back(), wire::cmd::End);
     kb.keyboard->clearFaults();
     kb.doc.RebuildAllProfiles = true;
     kb.keyboard->rejectCommand(wire::cmd::WriteKeymap, 254);
-    EXPECT_EQ(buildWorkingCopy(kb.session, false), 0);
+    EXPECT_EQ(buildWorkingCopy(kb.session, false), kNotDone);
     EXPECT_TRUE(kb.doc.RebuildAllProfiles);  // still owed to the keyboard
 }
 
 TEST_P(TransferTest, ReadBackOfAnUntouchedKeyboardIsAllDefault) {
     const std::string path = kb.folder.file("fresh.qmp");
-    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), 1);
+    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), kDone);
     auto file = config_test::readFile(path);
     ASSERT_EQ(file.size(), keys::kKeyBlockSize);  // erased macro memory: no macros
     keys::KeyBlock block;
@@ -265,22 +265,22 @@ TEST_P(TransferTest, MacroAreaWithMoreThanAHundredMacrosIsCut) {
     }
     kb.keyboard->withFirmware([&](sim::KeyboardFirmware& fw) { fw.poke(Memory::Macros, 0, area); });
     const std::string path = kb.folder.file("many.qmp");
-    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), 1);
-    EXPECT_EQ(validateProfileFile(path, &kb.prompt, kb.session.text), 1);
+    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), kDone);
+    EXPECT_EQ(validateProfileFile(path, &kb.prompt, kb.session.text), kDone);
     EXPECT_EQ(config_test::readFile(path).size(),
               keys::kKeyBlockSize + 100 * keys::kMacroRecordSize);
 }
 
 TEST_P(TransferTest, MacroAreaLongerThanTheMemoryIsReadAsFarAsItGoes) {
     addMacro(1, u"kept", 3);
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     kb.keyboard->withFirmware([](sim::KeyboardFirmware& fw) {
         fw.poke(Memory::Macros, 2, {0xFF, 0xFF});
     });
     const std::string path = kb.folder.file("long.qmp");
-    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), 1);
+    ASSERT_EQ(readKeyboardIntoFile(kb.session, path), kDone);
     ConfigDocument back;
-    ASSERT_EQ(loadProfileFile(back, path), 1);
+    ASSERT_EQ(loadProfileFile(back, path), kDone);
     ASSERT_EQ(back.master().macros.size(), 1u);
     EXPECT_EQ(back.master().macros[0].name(), u"kept");
     EXPECT_EQ(back.master().macros[0].eventCount(), 3);
@@ -288,9 +288,9 @@ TEST_P(TransferTest, MacroAreaLongerThanTheMemoryIsReadAsFarAsItGoes) {
 
 TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
     setEntry(0, 0x01E, {keys::kTypeDisabled, 0, 0, 0, 0});
-    ASSERT_EQ(buildWorkingCopy(kb.session, true), 1);
+    ASSERT_EQ(buildWorkingCopy(kb.session, true), kDone);
     kb.window.apply = true;
-    EXPECT_EQ(reloadFromKeyboard(kb.session, false), 1);
+    EXPECT_EQ(reloadFromKeyboard(kb.session, false), kDone);
     EXPECT_EQ(entryOf(kb.doc, 0, 0x01E).type, keys::kTypeDisabled);
     EXPECT_FALSE(kb.window.apply);
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{0});
@@ -298,7 +298,7 @@ TEST_P(TransferTest, ReloadFromKeyboardLoadsOrFallsBackToABlankMaster) {
     kb.keyboard->unplug();
     kb.link.setActiveProfileCache(-1);
     kb.window.apply = true;
-    EXPECT_EQ(reloadFromKeyboard(kb.session, true), 0);
+    EXPECT_EQ(reloadFromKeyboard(kb.session, true), kNotDone);
     EXPECT_EQ(entryOf(kb.doc, 0, 0x01E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.doc.master().keyBlock->magic(), keys::kKeyBlockMagic);
     EXPECT_TRUE(kb.window.apply);                         // kept as asked

@@ -40,7 +40,7 @@ class ProfileFileTest : public testing::Test {
 
 TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
     const std::string path = folder.file("new.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u);
     const Bytes header = {0x46, 0x44, 0x20, 0, 3, 0, 1, 0, 0x40, 0x80, 0, 0, 0x00, 0x08, 0, 0,
@@ -55,7 +55,7 @@ TEST_F(ProfileFileTest, NewDocumentIsABareKeyBlock) {
     EXPECT_EQ(wire::getU16(&file[64 + 265 * 16 + 2]), 0x1301);
     EXPECT_EQ(wire::getU16(&file[64 + 273 * 16 + 2]), 0x1309);
     EXPECT_EQ(wire::getU16(&file[64 + 8192 + 256 * 16 + 2]), 0);
-    EXPECT_EQ(validate(path), 1);
+    EXPECT_EQ(validate(path), kDone);
 }
 
 TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
@@ -67,7 +67,7 @@ TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
     doc.setEntryText(keys::globalEntryNumber(0, 5), u"/usr/bin/xterm");
     doc.setEntryText(1034, u"abc");
     const std::string path = folder.file("texts.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u + 30 + 8);
     EXPECT_EQ(wire::getU32(&file[keys::header::TextBytes]), 38u);
@@ -79,7 +79,7 @@ TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
               (Bytes{'a', 0, 'b', 0, 'c', 0, 0, 0}));
 
     ConfigDocument loaded;
-    ASSERT_EQ(loadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), kDone);
     std::lock_guard lock(loaded.masterLock());
     EXPECT_EQ(loaded.master().texts.byteLength(1034), 8u);
     EXPECT_EQ(loaded.master().texts.text(1034), u"abc");
@@ -89,10 +89,10 @@ TEST_F(ProfileFileTest, TextBlockOccupiesItsBytesAndLoadsBack) {
 
 TEST_F(ProfileFileTest, SaveWritesOnlyAnExistingPerUserFile) {
     const std::string path = folder.file("$Profile0");
-    EXPECT_EQ(saveProfileFile(doc, path, true), 0);
+    EXPECT_EQ(saveProfileFile(doc, path, true), kNotDone);
     EXPECT_FALSE(std::filesystem::exists(path));
     writeFile(path, Bytes{1, 2, 3});
-    EXPECT_EQ(saveProfileFile(doc, path, true), 1);
+    EXPECT_EQ(saveProfileFile(doc, path, true), kDone);
     EXPECT_EQ(readFile(path).size(), 32832u);
 }
 
@@ -112,11 +112,11 @@ TEST_F(ProfileFileTest, MacrosAndEntriesRoundTrip) {
                                         {keys::kTypeMultimedia, 0, 7, 0, 0});  // fourth table kept
     }
     const std::string path = folder.file("m.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     EXPECT_EQ(readFile(path).size(), 32832u + 3 * 32512);
-    EXPECT_EQ(validate(path), 1);
+    EXPECT_EQ(validate(path), kDone);
     ConfigDocument loaded;
-    ASSERT_EQ(loadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), kDone);
     EXPECT_EQ(loaded.master().macros.size(), 3u);
     EXPECT_EQ(loaded.master().macros[2].bytes, doc.master().macros[2].bytes);
     EXPECT_EQ(loaded.master().keyBlock->bytes, doc.master().keyBlock->bytes);
@@ -136,7 +136,7 @@ struct HeaderFault {
 
 TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
     const std::string good = folder.file("good.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, good), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, good), kDone);
     const Bytes base = readFile(good);
     const HeaderFault faults[] = {
         {"magic", 0, {0x46, 0x45}, true},
@@ -167,7 +167,7 @@ TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
         const std::string path = folder.file("bad.qmp");
         writeFile(path, file);
         prompt.messages.clear();
-        EXPECT_EQ(validate(path), 0);
+        EXPECT_EQ(validate(path), kNotDone);
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0], "Bad profile file: " + path);
     }
@@ -176,18 +176,18 @@ TEST_F(ProfileFileTest, ValidationRefusesEachBadHeaderField) {
     flagged[keys::header::Flag] = 1;
     restamp(flagged);
     writeFile(folder.file("flag1.qmp"), flagged);
-    EXPECT_EQ(validate(folder.file("flag1.qmp")), 1);
+    EXPECT_EQ(validate(folder.file("flag1.qmp")), kDone);
     // Too small or missing: refused without a message.
     prompt.messages.clear();
     writeFile(folder.file("short.qmp"), Bytes(base.begin(), base.end() - 1));
-    EXPECT_EQ(validate(folder.file("short.qmp")), 0);
-    EXPECT_EQ(validate(folder.file("missing.qmp")), 0);
+    EXPECT_EQ(validate(folder.file("short.qmp")), kNotDone);
+    EXPECT_EQ(validate(folder.file("missing.qmp")), kNotDone);
     EXPECT_TRUE(prompt.messages.empty());
     // A longer file than its header says is accepted; the rest is ignored.
     Bytes longer = base;
     longer.push_back(0);
     writeFile(folder.file("long.qmp"), longer);
-    EXPECT_EQ(validate(folder.file("long.qmp")), 1);
+    EXPECT_EQ(validate(folder.file("long.qmp")), kDone);
 }
 
 class LoaderRobustness : public ProfileFileTest {
@@ -214,27 +214,27 @@ class LoaderRobustness : public ProfileFileTest {
 };
 
 TEST_F(LoaderRobustness, TextOffsetPastTheAreaGivesNoText) {
-    ASSERT_EQ(loadProfileFile(doc, make(8, {'a', 0, 0, 0}, 4)), 1);
+    ASSERT_EQ(loadProfileFile(doc, make(8, {'a', 0, 0, 0}, 4)), kDone);
     expectText(20, u"");
     EXPECT_EQ(doc.master().textBytes(), 0u);
 }
 
 TEST_F(LoaderRobustness, UnterminatedTextGivesNoText) {
-    ASSERT_EQ(loadProfileFile(doc, make(0, {'a', 0, 'b', 0}, 4)), 1);
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'a', 0, 'b', 0}, 4)), kDone);
     expectText(20, u"");
 }
 
 TEST_F(LoaderRobustness, OddOffsetIsRoundedDown) {
-    ASSERT_EQ(loadProfileFile(doc, make(3, {'a', 0, 'b', 0, 0, 0}, 6)), 1);
+    ASSERT_EQ(loadProfileFile(doc, make(3, {'a', 0, 'b', 0, 0, 0}, 6)), kDone);
     expectText(20, u"b");
 }
 
 TEST_F(LoaderRobustness, AreaIsClippedToTheFile) {
     // The header claims 1000 text bytes; the file holds 6. The terminated text inside loads.
-    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0, 0, 0}, 1000)), 1);
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0, 0, 0}, 1000)), kDone);
     expectText(20, u"xy");
     // A terminator beyond the file's end is not found: no text.
-    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0}, 1000)), 1);
+    ASSERT_EQ(loadProfileFile(doc, make(0, {'x', 0, 'y', 0}, 1000)), kDone);
     expectText(20, u"");
 }
 
@@ -244,11 +244,11 @@ TEST_F(LoaderRobustness, MissingMacroRecordsRefuseTheFileAndKeepTheMaster) {
         std::lock_guard lock(doc.masterLock());
         doc.master().keyBlock->setEntryAt(7, {keys::kTypeRunProgram, 0, 0, 0, 0});
     }
-    EXPECT_EQ(loadProfileFile(doc, make(0, Bytes(100, 0), 0, 2)), 0);
+    EXPECT_EQ(loadProfileFile(doc, make(0, Bytes(100, 0), 0, 2)), kNotDone);
     expectText(7, u"kept");
-    EXPECT_EQ(loadProfileFile(doc, folder.file("none.qmp")), 0);
+    EXPECT_EQ(loadProfileFile(doc, folder.file("none.qmp")), kNotDone);
     writeFile(folder.file("tiny.qmp"), Bytes(100, 0));
-    EXPECT_EQ(loadProfileFile(doc, folder.file("tiny.qmp")), 0);
+    EXPECT_EQ(loadProfileFile(doc, folder.file("tiny.qmp")), kNotDone);
     expectText(7, u"kept");
 }
 
@@ -260,9 +260,9 @@ TEST_F(ProfileFileTest, TextEntryWithoutTextDoesNotBorrowANeighbour) {
     }
     doc.setEntryText(9, u"hello");
     const std::string path = folder.file("borrow.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     ConfigDocument loaded;
-    ASSERT_EQ(loadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), kDone);
     EXPECT_EQ(loaded.master().texts.text(3), u"");
     EXPECT_EQ(loaded.master().texts.text(9), u"hello");
 }
@@ -276,7 +276,7 @@ TEST_F(ProfileFileTest, StaleTextOfAChangedEntryIsNotPacked) {
     doc.setEntryText(1, u"old");  // slot whose entry is no longer a text type
     doc.setEntryText(2, u"new");
     const std::string path = folder.file("stale.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     Bytes file = readFile(path);
     ASSERT_EQ(file.size(), 32832u + 16);
     EXPECT_EQ(wire::getU32(&file[64 + 1 * 16 + 4]), 0x1Eu);  // not overwritten by an offset
@@ -286,14 +286,14 @@ TEST_F(ProfileFileTest, StaleTextOfAChangedEntryIsNotPacked) {
 }
 
 TEST_F(ProfileFileTest, FailedExportLeavesTheOldFile) {
-    EXPECT_EQ(exportProfileFile(doc, true, folder.file("no/such/folder/x.qmp")), 0);
+    EXPECT_EQ(exportProfileFile(doc, true, folder.file("no/such/folder/x.qmp")), kNotDone);
     const std::string path = folder.file("keep.qmp");
     writeFile(path, Bytes{9, 9, 9});
     for (auto step : {platform::AtomicWriteStep::Write, platform::AtomicWriteStep::Sync,
                       platform::AtomicWriteStep::Rename}) {
         platform::setAtomicWriteFaultHook(
             [step](platform::AtomicWriteStep s) { return s == step ? ENOSPC : 0; });
-        EXPECT_EQ(exportProfileFile(doc, true, path), 0);
+        EXPECT_EQ(exportProfileFile(doc, true, path), kNotDone);
         EXPECT_EQ(saveProfileFile(doc, path, true), kSaveFailed);
         platform::setAtomicWriteFaultHook({});
         EXPECT_EQ(readFile(path), (Bytes{9, 9, 9}));
@@ -360,8 +360,8 @@ TEST_F(ProfileFileTest, ATextLongerThanAnyRealOneLoadsAsNoText) {
         file.insert(file.end(), area.begin(), area.end());
         const std::string path = folder.file("long.qmp");
         writeFile(path, file);
-        ASSERT_EQ(validate(path), 1);
-        ASSERT_EQ(loadProfileFile(doc, path), 1);
+        ASSERT_EQ(validate(path), kDone);
+        ASSERT_EQ(loadProfileFile(doc, path), kDone);
         std::lock_guard lock(doc.masterLock());
         EXPECT_EQ(doc.master().texts.text(0).size(), units < kMaxTextUnits ? units : 0u);
     }
@@ -410,7 +410,7 @@ TEST_F(ProfileFileTest, SavesFollowLinksOnlyAsTheirRuleSays) {
         [&](const std::string& text) { reported.push_back(text); });
     writeFile(folder.file("notes.txt"), Bytes{'n'});
     std::filesystem::create_symlink(folder.file("notes.txt"), folder.file("$Profile0"));
-    EXPECT_EQ(saveProfileFile(doc, folder.file("$Profile0"), true), 1);
+    EXPECT_EQ(saveProfileFile(doc, folder.file("$Profile0"), true), kDone);
     EXPECT_FALSE(std::filesystem::is_symlink(folder.file("$Profile0")));
     EXPECT_EQ(readFile(folder.file("notes.txt")), Bytes{'n'});
 
@@ -421,8 +421,8 @@ TEST_F(ProfileFileTest, SavesFollowLinksOnlyAsTheirRuleSays) {
         const std::string planted = shared + "/kb-backup.qmp";
         std::filesystem::create_symlink(folder.file("notes.txt"), planted);
         ASSERT_EQ(::lchown(planted.c_str(), 4242, -1), 0);
-        EXPECT_EQ(exportProfileFile(doc, true, planted), 0);
-        EXPECT_EQ(writeBlankProfileFile(planted, 0), 0);
+        EXPECT_EQ(exportProfileFile(doc, true, planted), kNotDone);
+        EXPECT_EQ(writeBlankProfileFile(planted, 0), kNotDone);
         EXPECT_EQ(readFile(folder.file("notes.txt")), Bytes{'n'});
         ASSERT_EQ(reported.size(), 2u) << "each refused save is reported";
         EXPECT_NE(reported[0].find("belongs to another user"), std::string::npos) << reported[0];
@@ -442,7 +442,7 @@ TEST_F(ProfileFileTest, AFullDiskIsReportedAndTheOldFileStays) {
     platform::FileProblemReporter previous = platform::setFileProblemReporter(
         [&](const std::string& text) { reported.push_back(text); });
     const std::string path = disk.path() + "/$Profile0";
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);  // 33 kB of 64
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);  // 33 kB of 64
     const Bytes before = readFile(path);
     {
         std::lock_guard lock(doc.masterLock());
@@ -485,14 +485,14 @@ TEST(LargestDocument, HundredMacrosOfFourThousandEventsRoundTrip) {
         }
     }
     const std::string path = folder.file("largest.qmp");
-    ASSERT_EQ(exportProfileFile(doc, true, path), 1);
+    ASSERT_EQ(exportProfileFile(doc, true, path), kDone);
     const size_t expected =
         keys::kKeyBlockSize + 100 * keys::kMacroRecordSize + doc.master().textBytes();
     EXPECT_EQ(std::filesystem::file_size(path), expected);
     config_test::RecordingPrompt prompt;
-    EXPECT_EQ(validateProfileFile(path, &prompt, config_test::fakeLanguage()), 1);
+    EXPECT_EQ(validateProfileFile(path, &prompt, config_test::fakeLanguage()), kDone);
     ConfigDocument loaded;
-    ASSERT_EQ(loadProfileFile(loaded, path), 1);
+    ASSERT_EQ(loadProfileFile(loaded, path), kDone);
     ASSERT_EQ(loaded.master().macros.size(), 100u);
     for (int i = 0; i < keys::kMaxMacroCount; ++i) {
         ASSERT_EQ(loaded.master().macros[i].bytes, doc.master().macros[i].bytes) << i;

@@ -187,7 +187,7 @@ TEST_P(ExchangeAllocation, CommandsAllocateNothingPerExchange) {
     protocol::DeviceInfoBlock info;
     std::array<uint8_t, 512> image{};
     // What a handle sets up once (the hidraw write worker) is not per exchange.
-    ASSERT_EQ(protocol::cmdReadInfo(link, info), 1);
+    ASSERT_EQ(protocol::cmdReadInfo(link, info), protocol::kResultOk);
     frames = 0;
 
     // The counter sees allocations.

@@ -123,7 +123,7 @@ TEST_F(ProfileManagerTest, AddWritesABlankFileAndAppendsItsRow) {
     EXPECT_EQ(manager.rows()[3].folder(), folder.path() + "/");
     EXPECT_TRUE(manager.changed());
     EXPECT_EQ(readBytes(path).size(), keys::kKeyBlockSize);
-    EXPECT_EQ(config::validateProfileFile(path, &prompt, session.text), 1);
+    EXPECT_EQ(config::validateProfileFile(path, &prompt, session.text), config::kDone);
 
     // Cancelled dialog: nothing.
     EXPECT_EQ(manager.add(""), 0);
@@ -208,7 +208,7 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
         entry.type = keys::kTypeTextBlock;
         source.master().keyBlock->setEntry(0, slot, entry);
         source.setEntryText(slot, u"abc");
-        ASSERT_EQ(config::exportProfileFile(source, false, folder.file("Text.qmp")), 1);
+        ASSERT_EQ(config::exportProfileFile(source, false, folder.file("Text.qmp")), config::kDone);
     }
     setActiveOnKeyboard(1);
     manager.open();

@@ -162,15 +162,18 @@ TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
     std::string contents[2];
     for (int k = 0; k < 2; ++k) {
         fillHundredMacros(docs[k], k);
-        ASSERT_EQ(config::exportProfileFile(docs[k], true, path), 1);
+        ASSERT_EQ(config::exportProfileFile(docs[k], true, path), config::kDone);
         contents[k] = readWhole(path);
     }
     ASSERT_NE(contents[0], contents[1]);
     ASSERT_GT(contents[0].size(), 1'000'000u);
 
-    const auto oneSave = longestOfThree([&] { config::saveProfileFile(docs[0], path, true); });
+    const auto oneSave =
+        longestOfThree([&] { static_cast<void>(config::saveProfileFile(docs[0], path, true)); });
 
-    auto save = [&](int i) { return config::saveProfileFile(docs[i % 2], path, true) == 1; };
+    auto save = [&](int i) {
+        return config::saveProfileFile(docs[i % 2], path, true) == config::kDone;
+    };
     auto [first, second] = killWhileSaving(save, path, contents[0], contents[1], oneSave, 40);
     EXPECT_EQ(first + second, 40);
     // Kills spread over two saves land in both halves of the alternation.
@@ -179,7 +182,7 @@ TEST_F(CrashSafety, ProfileFileKilledAnywhereInASaveIsOldOrNew) {
 
     // What is left loads as one of the two documents.
     config::ConfigDocument loaded;
-    ASSERT_EQ(config::loadProfileFile(loaded, path), 1);
+    ASSERT_EQ(config::loadProfileFile(loaded, path), config::kDone);
     std::lock_guard lock(loaded.masterLock());
     EXPECT_EQ(loaded.master().macros.size(), 100u);
 }
@@ -217,9 +220,9 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
     config::ConfigDocument oldDoc, newDoc;
     fillHundredMacros(oldDoc, 0);
     fillHundredMacros(newDoc, 1);
-    ASSERT_EQ(config::exportProfileFile(newDoc, true, path), 1);
+    ASSERT_EQ(config::exportProfileFile(newDoc, true, path), config::kDone);
     const std::string newContent = readWhole(path);
-    ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
+    ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), config::kDone);
     const std::string oldContent = readWhole(path);
 
     using platform::AtomicWriteStep;
@@ -237,7 +240,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         EXPECT_EQ(config::saveProfileFile(newDoc, path, true), renamed ? 1 : config::kSaveFailed);
         platform::setAtomicWriteFaultHook({});
         EXPECT_EQ(readWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
+        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), config::kDone);
 
         // Dying just before the step.
         pid_t child = ::fork();
@@ -248,7 +251,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
                 }
                 return 0;
             });
-            config::saveProfileFile(newDoc, path, true);
+            static_cast<void>(config::saveProfileFile(newDoc, path, true));
             ::_exit(0);
         }
         ASSERT_GT(child, 0);
@@ -256,7 +259,7 @@ TEST_F(CrashSafety, ProfileSaveStoppedAtEveryStepLeavesOldOrNew) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(readWhole(path), renamed ? newContent : oldContent);
-        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), 1);
+        ASSERT_EQ(config::exportProfileFile(oldDoc, true, path), config::kDone);
     }
 }
 

@@ -143,7 +143,7 @@ TEST(EventStorm, TenThousandReportsLoseNeitherTheFinalStateNorTheListener) {
     int commands = 0, answered = 0;
     while (!stormDone.load() || commands < 20) {
         protocol::DeviceInfoBlock block;
-        if (protocol::cmdReadInfo(link, block) == 1 &&
+        if (protocol::cmdReadInfo(link, block) == protocol::kResultOk &&
             std::vector<uint8_t>(block.bytes.begin(), block.bytes.end()) == info) {
             ++answered;
         }

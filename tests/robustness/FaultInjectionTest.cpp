@@ -206,9 +206,10 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
         // The per-user file as the last apply or read-back left it: blank before an
         // apply, this document before a read-back.
         if (s.op == Op::ReadBack) {
-            ASSERT_EQ(config::exportProfileFile(rig.kb.doc, true, rig.kb.profilePath), 1);
+            ASSERT_EQ(config::exportProfileFile(rig.kb.doc, true, rig.kb.profilePath),
+                      config::kDone);
         } else {
-            ASSERT_EQ(config::writeBlankProfileFile(rig.kb.profilePath, 0), 1);
+            ASSERT_EQ(config::writeBlankProfileFile(rig.kb.profilePath, 0), config::kDone);
         }
         oldFile = readFile(rig.kb.profilePath);
         masterBefore = master();
@@ -272,7 +273,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
             case Op::Exchange: {
                 protocol::DeviceInfoBlock info;
                 const int r = protocol::cmdReadInfo(rig.kb.link, info);
-                if (r == 1) {
+                if (r == protocol::kResultOk) {
                     const Bytes expected = rig.kb.memory(sim::Memory::Info);
                     EXPECT_EQ(Bytes(info.bytes.begin(), info.bytes.end()), expected);
                 }
@@ -314,12 +315,13 @@ class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {
     Bytes factoryReadBackFile() {
         FaultRig clean;
         EXPECT_TRUE(clean.kb.connected);
-        EXPECT_EQ(config::readKeyboardIntoFile(clean.kb.session, clean.kb.profilePath), 1);
+        EXPECT_EQ(config::readKeyboardIntoFile(clean.kb.session, clean.kb.profilePath),
+                  config::kDone);
         return readFile(clean.kb.profilePath);
     }
     Bytes blankFile() {
         const std::string path = rig.kb.folder.file("blank.qmp");
-        EXPECT_EQ(config::writeBlankProfileFile(path, 0), 1);
+        EXPECT_EQ(config::writeBlankProfileFile(path, 0), config::kDone);
         return readFile(path);
     }
 
@@ -412,7 +414,8 @@ TEST_P(FaultInjectionTest, ResultWireAndInvariants) {
     std::this_thread::sleep_for(100ms);
     for (int offset : {0, 42, 84}) {
         uint8_t answer[56] = {};
-        ASSERT_EQ(protocol::cmdReadParams(rig.kb.link, answer, 56, offset), 1) << offset;
+        ASSERT_EQ(protocol::cmdReadParams(rig.kb.link, answer, 56, offset), protocol::kResultOk)
+            << offset;
         const Bytes params = rig.kb.memory(sim::Memory::Params);
         EXPECT_EQ(Bytes(answer, answer + 42),
                   Bytes(params.begin() + offset, params.begin() + offset + 42))
