@@ -36,6 +36,7 @@ constexpr Layer kLayers[] = {
     {"config", 5, "config"},      // the configuration document
     {"lighting", 5, "lighting"},  // the lighting, beside the document
     {"editing", 6, "editing"},    // models of the editing windows
+    {"backup", 6, "backup"},      // the complete backup in JSON, beside them
     {"profiles", 7, "profiles"},  // profile manager, firmware update, profile menu
     {"app", 8, "app"},            // the top of the Qt-free core
     {"cli", 9, "cli"},

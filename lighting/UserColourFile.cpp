@@ -1,0 +1,115 @@
+#include "lighting/UserColourFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lighting/KeyButtons.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+
+namespace qm::lighting {
+
+namespace {
+
+// "%d,%d,%d[,%d]" as the panel reads it: numbers replace the defaults in
+// order until one does not parse; colours are clamped to a byte.
+template <size_t N>
+void scanNumbers(const std::string& text, std::array<int, N>& values) {
+    const char* p = text.c_str();
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            if (*p != ',')
+                return;
+            ++p;
+        }
+        int v = 0;
+        int used = 0;
+        if (std::sscanf(p, "%d%n", &v, &used) != 1)
+            return;
+        values[i] = v;
+        p += used;
+    }
+}
+
+Colour colourOf(int r, int g, int b) {
+    return rgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+}
+
+Colour scanColour(const std::string& text) {
+    std::array<int, 3> v{0, 0, 0};
+    scanNumbers(text, v);
+    return colourOf(v[0], v[1], v[2]);
+}
+
+std::string colourText(Colour c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d,%d", red(c), green(c), blue(c));
+    return text;
+}
+
+}  // namespace
+
+UserColourFile readUserColourFile(const std::string& path) {
+    platform::IniFile ini(path);
+    UserColourFile file;
+    const int chosen = ini.getInt("PRESENTMODE", "mode", 0);
+    file.chosenMode = chosen >= 0 && chosen < kUserModeCount ? chosen : 0;
+    for (int m = 0; m < kUserModeCount; ++m) {
+        UserMode& mode = file.modes[m];
+        mode.name = ini.getString("MODENAME", std::to_string(m), "0");
+        const std::string section = "Mode" + std::to_string(m);
+        mode.tool = ini.getInt(section, "tool", 0);
+        mode.baseColour = scanColour(ini.getString(section, "jcolor", "0,0,0"));
+        mode.paintColour = scanColour(ini.getString(section, "color", "0,0,0"));
+        for (size_t k = 0; k < kColouredKeyCount; ++k) {
+            const int slot = slotOfButton(kTintableButtons[k]);
+            std::array<int, 4> v{255, 0, 0, 1};
+            scanNumbers(ini.getString(section, std::to_string(slot), "255,0,0,1"), v);
+            mode.keys[k] = {colourOf(v[0], v[1], v[2]), v[3] != 0};
+        }
+    }
+    return file;
+}
+
+std::string formatUserColourFile(const UserColourFile& file) {
+    std::string text = "[PRESENTMODE]\nmode=" + std::to_string(file.chosenMode) + "\n[MODENAME]\n";
+    for (int m = 0; m < kUserModeCount; ++m) {
+        text += std::to_string(m) + "=" + file.modes[m].name + "\n";
+    }
+    for (int m = 0; m < kUserModeCount; ++m) {
+        const UserMode& mode = file.modes[m];
+        text += "[Mode" + std::to_string(m) + "]\n";
+        text += "tool=" + std::to_string(mode.tool) + "\n";
+        text += "jcolor=" + colourText(mode.baseColour) + "\n";
+        text += "color=" + colourText(mode.paintColour) + "\n";
+        for (size_t k = 0; k < kColouredKeyCount; ++k) {
+            const UserKeyColour& key = mode.keys[k];
+            text += std::to_string(slotOfButton(kTintableButtons[k])) + "=" +
+                    colourText(key.colour) + (key.followsBase ? ",1\n" : ",0\n");
+        }
+    }
+    return text;
+}
+
+bool writeUserColourFile(const std::string& path, const UserColourFile& file) {
+    return platform::writeFileAtomically(path, formatUserColourFile(file));
+}
+
+bool userModeNameKeepable(const std::string& name) {
+    if (name.empty() || name.size() > kMaxUserModeNameBytes) {
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (blank(name.front()) || blank(name.back())) {
+        return false;
+    }
+    const auto quote = [](char c) { return c == '"' || c == '\''; };
+    return !(name.size() >= 2 && quote(name.front()) && name.front() == name.back());
+}
+
+}  // namespace qm::lighting
