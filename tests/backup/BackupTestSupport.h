@@ -19,6 +19,8 @@
 
 namespace qm::backup_test {
 
+using namespace qm::backup;
+
 using config_test::Bytes;
 
 class BackupKeyboard {
