@@ -19,7 +19,8 @@ constexpr std::string_view kExtension = ".json";
 constexpr size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
 
 bool digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "YYYY-MM-DD_HH-MM-SS.json" or "YYYY-MM-DD_HH-MM-SS_N.json".

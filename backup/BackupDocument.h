@@ -43,8 +43,8 @@ enum class Trigger { SingleKey, Grid };
 
 struct Lighting {
     int mode = 1;
-    int brightness = 5;     // 0..5
-    int speed = 2;          // the speed slider's position 0..5 (the keyboard keeps 5 - position)
+    int brightness = 5;  // 0..5
+    int speed = 2;       // the speed slider's position 0..5 (the keyboard keeps 5 - position)
     bool firstDirection = false;  // left, up or outward; else right, down or inward
     lighting::Colour colour = lighting::kWhite;
     bool multicolour = true;
@@ -75,7 +75,7 @@ struct Macro {
 };
 
 struct BackupDocument {
-    char variant = 'A';    // 'A' (126 keys) or 'B' (128 keys)
+    char variant = 'A';             // 'A' (126 keys) or 'B' (128 keys)
     std::string firmware = "0.00";  // "1.07": the keyboard's USB release number
     std::array<Profile, kProfiles> profiles;
     std::vector<Macro> macros;

@@ -177,8 +177,9 @@ void writeUserLighting(std::string& out, const lighting::UserColourFile& u, int 
         layouts += '{';
         ObjectLines l(layouts, indent + 4);
         l.member("name", jsonString(mode.name));
-        l.member("tool", jsonString(mode.tool == lighting::UserLighting::BaseColour ? "baseColour"
-                                                                                : "paintColour"));
+        l.member("tool",
+                 jsonString(mode.tool == lighting::UserLighting::BaseColour ? "baseColour"
+                                                                            : "paintColour"));
         l.member("paintColour", colourText(mode.paintColour));
         l.member("baseColour", colourText(mode.baseColour));
         std::string keysText = "{";
@@ -344,12 +345,11 @@ class Node {
             refuse("expected an array");
         }
         if (value_.size() < minItems || value_.size() > maxItems) {
-            refuse(minItems == maxItems
-                       ? "expected " + std::to_string(minItems) + " items, not " +
-                             std::to_string(value_.size())
-                       : "expected " + std::to_string(minItems) + " to " +
-                             std::to_string(maxItems) + " items, not " +
-                             std::to_string(value_.size()));
+            refuse(minItems == maxItems ? "expected " + std::to_string(minItems) + " items, not " +
+                                              std::to_string(value_.size())
+                                        : "expected " + std::to_string(minItems) + " to " +
+                                              std::to_string(maxItems) + " items, not " +
+                                              std::to_string(value_.size()));
         }
         return value_;
     }
@@ -437,7 +437,8 @@ Assignment readAssignment(const Node& n) {
 }
 
 Lighting readLighting(const Node& n) {
-    n.expectObject({"mode", "brightness", "speed", "direction", "colour", "multicolour", "options"});
+    n.expectObject(
+        {"mode", "brightness", "speed", "direction", "colour", "multicolour", "options"});
     Lighting l;
     const Node mode = n["mode"];
     mode.expectObject({"number", "name"});
@@ -628,8 +629,9 @@ BackupDocument readDocument(const Node& root) {
             if (k.assignment.kind != Assignment::Kind::Macro) {
                 continue;
             }
-            const bool known = std::any_of(d.macros.begin(), d.macros.end(),
-                                           [&](const Macro& m) { return m.name == k.assignment.text; });
+            const bool known = std::any_of(d.macros.begin(), d.macros.end(), [&](const Macro& m) {
+                return m.name == k.assignment.text;
+            });
             if (!known) {
                 throw Refusal{"/profiles/" + std::to_string(p) + "/keys/" +
                                   pointerToken(keys::stableKeyName(k.key)) + "/macro",

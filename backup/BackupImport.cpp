@@ -61,9 +61,8 @@ void compareLighting(std::vector<std::string>& out, const std::string& p, const 
                      const Lighting& b) {
     const auto number = [](int v) { return std::to_string(v); };
     const auto onOff = [](bool v) { return std::string(v ? "on" : "off"); };
-    compare(out, p + ": lighting mode", a.mode, b.mode, [](int m) {
-        return std::to_string(m) + " " + std::string(lighting::modeName(m));
-    });
+    compare(out, p + ": lighting mode", a.mode, b.mode,
+            [](int m) { return std::to_string(m) + " " + std::string(lighting::modeName(m)); });
     compare(out, p + ": brightness", a.brightness, b.brightness, number);
     compare(out, p + ": speed", a.speed, b.speed, number);
     compare(out, p + ": direction", a.firstDirection, b.firstDirection,
@@ -72,9 +71,8 @@ void compareLighting(std::vector<std::string>& out, const std::string& p, const 
     compare(out, p + ": multicolour", a.multicolour, b.multicolour, onOff);
     compare(out, p + ": mode-17 colour", a.mode17Colour, b.mode17Colour, number);
     compare(out, p + ": mode-7 option", a.mode7Option, b.mode7Option, onOff);
-    compare(out, p + ": trigger", a.trigger, b.trigger, [](Trigger t) {
-        return std::string(t == Trigger::Grid ? "grid" : "single key");
-    });
+    compare(out, p + ": trigger", a.trigger, b.trigger,
+            [](Trigger t) { return std::string(t == Trigger::Grid ? "grid" : "single key"); });
     compare(out, p + ": second colour", a.secondColour, b.secondColour, colourWords);
     compare(out, p + ": second multicolour", a.secondMulticolour, b.secondMulticolour, onOff);
     compare(out, p + ": third colour", a.thirdColour, b.thirdColour, colourWords);
@@ -114,7 +112,8 @@ std::optional<Assignment> assignmentOf(const Profile& p, keys::KeyCode key) {
     return std::nullopt;
 }
 
-std::vector<std::string> describeChanges(const BackupDocument& before, const BackupDocument& after) {
+std::vector<std::string> describeChanges(const BackupDocument& before,
+                                         const BackupDocument& after) {
     std::vector<std::string> out;
     for (int p = 0; p < kProfiles; ++p) {
         const std::string label = profileLabel(p);
@@ -145,7 +144,8 @@ std::vector<std::string> describeChanges(const BackupDocument& before, const Bac
     }
     // Macros by name: those that go, those that come, those that change.
     const auto find = [](const std::vector<Macro>& list, const std::string& name) {
-        return std::find_if(list.begin(), list.end(), [&](const Macro& m) { return m.name == name; });
+        return std::find_if(list.begin(), list.end(),
+                            [&](const Macro& m) { return m.name == name; });
     };
     for (const Macro& m : before.macros) {
         if (find(after.macros, m.name) == after.macros.end()) {
@@ -272,9 +272,9 @@ PlanResult planImport(const BackupDocument& backup, const KeyboardSnapshot& curr
     plan.result.variant = current.document.variant;
     plan.result.firmware = current.document.firmware;
     if (backup.variant != current.document.variant) {
-        plan.notApplied.push_back(std::string("keyboard: the backup is of model ") + backup.variant +
-                                  ", this keyboard is model " + current.document.variant +
-                                  "; what it does not have is left out");
+        plan.notApplied.push_back(std::string("keyboard: the backup is of model ") +
+                                  backup.variant + ", this keyboard is model " +
+                                  current.document.variant + "; what it does not have is left out");
     }
 
     const auto records = macroRecords(backup.macros);
@@ -305,9 +305,9 @@ PlanResult planImport(const BackupDocument& backup, const KeyboardSnapshot& curr
             if (present.count(k.key)) {
                 kept.push_back(k);
             } else {
-                plan.notApplied.push_back(label + ": key " + std::string(keys::stableKeyName(k.key)) +
-                                          " (" + describeAssignment(k.assignment) +
-                                          "): this keyboard has no such key");
+                plan.notApplied.push_back(
+                    label + ": key " + std::string(keys::stableKeyName(k.key)) + " (" +
+                    describeAssignment(k.assignment) + "): this keyboard has no such key");
             }
         }
         target.keys = std::move(kept);
@@ -321,8 +321,8 @@ PlanResult planImport(const BackupDocument& backup, const KeyboardSnapshot& curr
             target.lighting.mode = now.lighting.mode;
         }
         if (!userMode) {
-            plan.notApplied.push_back(label +
-                                      ": colour layouts: this keyboard has no user-defined lighting");
+            plan.notApplied.push_back(
+                label + ": colour layouts: this keyboard has no user-defined lighting");
             target.userColours = now.userColours;
         }
     }
@@ -357,7 +357,8 @@ std::string applyImport(const ImportPlan& plan, const KeyboardSnapshot& current,
                 }
                 e.selection = master.keyBlock->entry(p, slot).selection;
                 master.keyBlock->setEntry(p, slot, e);
-                if (a && (a->kind == Assignment::Kind::Program || a->kind == Assignment::Kind::Text)) {
+                if (a &&
+                    (a->kind == Assignment::Kind::Program || a->kind == Assignment::Kind::Text)) {
                     doc.setEntryText(global, platform::utf8ToUtf16(a->text));
                 } else {
                     doc.releaseEntryText(global);
@@ -370,8 +371,8 @@ std::string applyImport(const ImportPlan& plan, const KeyboardSnapshot& current,
         return "the per-user profile file " + files.profileFile + " could not be written";
     }
     config::HeadlessConfigWindow window;
-    config::ConfigSession session{doc, link, prompt, text, window,
-                                  [&files] { return files.profileFile; }};
+    config::ConfigSession session{doc,  link,   prompt,
+                                  text, window, [&files] { return files.profileFile; }};
     if (config::buildWorkingCopy(session, true) != 1) {
         return "the key assignments and macros were not (completely) sent to the keyboard";
     }
@@ -412,7 +413,7 @@ std::string applyImport(const ImportPlan& plan, const KeyboardSnapshot& current,
         for (int k = 0; k < frames && result == protocol::kResultOk; ++k) {
             const int slot = k * lighting::kKeysPerFrame;
             result = protocol::cmdWriteKeyColours(link, table.data() + slot * 3,
-                                                 lighting::kKeysPerFrame * 3, slot);
+                                                  lighting::kKeysPerFrame * 3, slot);
         }
         const int end = protocol::cmdEnd(link);
         result = result == protocol::kResultOk ? end : result;

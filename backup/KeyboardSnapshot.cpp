@@ -72,7 +72,8 @@ Assignment assignmentOf(const keys::KeyEntry& e, const config::MasterCopy& maste
     Assignment a;
     switch (e.type) {
         case keys::kTypeSingleKey:
-            if (e.value <= 0xFFFF && !keys::stableKeyName(static_cast<keys::KeyCode>(e.value)).empty() &&
+            if (e.value <= 0xFFFF &&
+                !keys::stableKeyName(static_cast<keys::KeyCode>(e.value)).empty() &&
                 e.value < keys::kFirstGKey) {
                 a.kind = K::Key;
                 a.key = static_cast<keys::KeyCode>(e.value);
@@ -195,8 +196,8 @@ void encodeLighting(const Lighting& l, int reportRateHz, uint8_t* b) {
     b[f::Mode] = static_cast<uint8_t>(l.mode);
     b[f::Brightness] = static_cast<uint8_t>(l.brightness);
     b[f::Speed] = static_cast<uint8_t>(5 - l.speed);
-    b[f::Direction] =
-        static_cast<uint8_t>(l.firstDirection ? lighting::kDirectionFirst : lighting::kDirectionSecond);
+    b[f::Direction] = static_cast<uint8_t>(l.firstDirection ? lighting::kDirectionFirst
+                                                            : lighting::kDirectionSecond);
     b[f::Multicolour] = l.multicolour ? 1 : 0;
     put(f::Colour, l.colour);
     const auto rate = std::find(kReportRatesHz.begin(), kReportRatesHz.end(), reportRateHz);
@@ -239,9 +240,8 @@ SnapshotResult takeSnapshot(protocol::KeyboardLink& link, const UserFiles& files
     // are taken where the keyboard shows what such a key leaves there.
     config::ConfigDocument perUser;
     SilentPrompt silent;
-    const bool havePerUser =
-        config::validateProfileFile(files.profileFile, &silent, text) == 1 &&
-        config::loadProfileFile(perUser, files.profileFile) == 1;
+    const bool havePerUser = config::validateProfileFile(files.profileFile, &silent, text) == 1 &&
+                             config::loadProfileFile(perUser, files.profileFile) == 1;
 
     std::lock_guard lock(keyboard.masterLock());
     std::lock_guard userLock(perUser.masterLock());
@@ -312,7 +312,8 @@ SnapshotResult takeSnapshot(protocol::KeyboardLink& link, const UserFiles& files
         uint8_t answer[lighting::kParamReadLength] = {};
         read = protocol::cmdReadParams(link, answer, lighting::kParamReadLength,
                                        static_cast<int>(p * lighting::kBlockSize));
-        std::copy(answer, answer + lighting::kBlockSize, snap.params.begin() + p * lighting::kBlockSize);
+        std::copy(answer, answer + lighting::kBlockSize,
+                  snap.params.begin() + p * lighting::kBlockSize);
     }
     const int closed = protocol::cmdEnd(link);
     if (read != protocol::kResultOk || closed != protocol::kResultOk) {

@@ -23,9 +23,9 @@ namespace qm::backup {
 
 // The per-user files a backup reads and writes.
 struct UserFiles {
-    std::string folder;       // the per-user folder
-    std::string profileFile;  // "$Profile0" in it
-    std::string settingsFile;  // wskb.ini
+    std::string folder;                         // the per-user folder
+    std::string profileFile;                    // "$Profile0" in it
+    std::string settingsFile;                   // wskb.ini
     std::string colourFile(int profile) const;  // "UserDengColor_<profile>.userd"
     std::string backupFolder() const;           // the automatic backups: folder + "/backups"
 };

@@ -6,9 +6,11 @@ namespace qm::lighting {
 
 namespace {
 constexpr std::array<std::string_view, 21> kNames = {
-    "",           "Wave",      "Tide",   "Spiral",       "SpectrumCycle", "Breathing", "Static",
-    "Reactive",   "Shockwave", "Crosshair", "Starlight", "NeonFlow",      "RainbowRows", "Ripple",
-    "KeyTrail",   "Raindrops", "Sweep",  "Highlight",    "Radiate",       "",          "Custom",
+    "",          "Wave",     "Tide",        "Spiral",    "SpectrumCycle",
+    "Breathing", "Static",   "Reactive",    "Shockwave", "Crosshair",
+    "Starlight", "NeonFlow", "RainbowRows", "Ripple",    "KeyTrail",
+    "Raindrops", "Sweep",    "Highlight",   "Radiate",   "",
+    "Custom",
 };
 }  // namespace
 

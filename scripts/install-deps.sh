@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libudev-dev
   clang-format fonts-dejavu-core
+  nlohmann-json3-dev python3-jsonschema
 )
 for extra in "$@"; do
   case "$extra" in

@@ -26,15 +26,15 @@ BackupDocument richDocument() {
     using K = Assignment::Kind;
     Profile& p1 = d.profiles[0];
     p1.keys = {
-        {0x001, {K::Key, 0x03A, "", 0}},          // Esc -> CapsLock
-        {0x01E, {K::Key, 0x171, "", 0}},          // A -> MouseLeft
-        {0x03A, {K::Disabled, 0, "", 0}},         // CapsLock
-        {0x03B, {K::Multimedia, 0, "", 7}},       // F1 -> Mute
-        {0x03C, {K::Function, 0, "", 3}},         // F2
+        {0x001, {K::Key, 0x03A, "", 0}},     // Esc -> CapsLock
+        {0x01E, {K::Key, 0x171, "", 0}},     // A -> MouseLeft
+        {0x03A, {K::Disabled, 0, "", 0}},    // CapsLock
+        {0x03B, {K::Multimedia, 0, "", 7}},  // F1 -> Mute
+        {0x03C, {K::Function, 0, "", 3}},    // F2
         {0x03D, {K::Program, 0, "/usr/bin/xterm", 0}},
         {0x03E, {K::Text, 0, "Dear \"Sir\",\n\tregards \xC3\xA9", 0}},
-        {0x200, {K::Macro, 0, "Greeting", 0}},    // G1
-        {0x201, {K::StopMacro, 0, "", 0}},        // G2
+        {0x200, {K::Macro, 0, "Greeting", 0}},  // G1
+        {0x201, {K::StopMacro, 0, "", 0}},      // G2
     };
     p1.lighting.mode = 12;
     p1.lighting.firstDirection = true;

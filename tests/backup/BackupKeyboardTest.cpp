@@ -107,7 +107,7 @@ TEST_P(BackupOnKeyboard, ImportWritesEveryMemoryAndFileAsTheBackupSays) {
     const std::vector<uint8_t> params = kb.memory(sim::Memory::Params);
     const std::vector<uint8_t> block(params.begin() + 42, params.begin() + 84);
     const std::vector<uint8_t> expectedBlock = {
-        0x0C, 0x03, 0x01, 0xFF, 0x00, 0x10, 0x20, 0x30, 0, 0, 0, 0, 0, 0,
+        0x0C, 0x03, 0x01, 0xFF, 0x00, 0x10, 0x20, 0x30, 0, 0, 0, 0,    0,    0,
         0,    0x02, 0x00, 0x02, 0x01, 0x01, 0,    0,    0, 0, 0, 0x01, 0x02, 0x03,
         0x01, 0x00, 0x04, 0x05, 0x06, 0x00, 0x00, 0,    0, 0, 0, 0,    0,    0};
     EXPECT_EQ(block, expectedBlock);
@@ -157,7 +157,8 @@ TEST_P(BackupOnKeyboard, RefusedBackupsChangeNothing) {
         {"not JSON", "{",
          "line 1, column 2: not JSON: syntax error while parsing object key - unexpected end of "
          "input; expected string literal"},
-        {"an unknown key", [] {
+        {"an unknown key",
+         [] {
              std::string t = writeBackup(everyKind('A'));
              return t.replace(t.find("\"CapsLock\""), 10, "\"CapsLok\"");
          }(),
@@ -184,8 +185,7 @@ TEST_P(BackupOnKeyboard, RefusedBackupsChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, BackupOnKeyboard,
-                         testing::Values(sim::Variant::A, sim::Variant::B),
-                         [](const auto& info) {
+                         testing::Values(sim::Variant::A, sim::Variant::B), [](const auto& info) {
                              return info.param == sim::Variant::A ? "A" : "B";
                          });
 
@@ -247,7 +247,8 @@ TEST(AutomaticBackups, KeepsTheNewestTenNamedByTimeAndLeavesOtherFilesAlone) {
     ASSERT_EQ(kept.size(), 10u);
     EXPECT_EQ(kept, std::vector<std::string>(saved.begin() + 2, saved.end()));  // _10 after _9
     EXPECT_EQ(backups.newest(), last);
-    EXPECT_EQ(config_test::readFile(last), (config_test::Bytes{'b', 'a', 'c', 'k', 'u', 'p', ' ', '1', '1'}));
+    EXPECT_EQ(config_test::readFile(last),
+              (config_test::Bytes{'b', 'a', 'c', 'k', 'u', 'p', ' ', '1', '1'}));
     EXPECT_EQ(config_test::readFile(folder.file("backups/notes.json")), config_test::Bytes{'x'});
 }
 

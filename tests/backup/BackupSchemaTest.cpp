@@ -24,7 +24,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kSchemaPath = std::string(QUILLMAP_SOURCE_DIR) + "/docs/quillmap-backup.schema.json";
+const std::string kSchemaPath =
+    std::string(QUILLMAP_SOURCE_DIR) + "/docs/quillmap-backup.schema.json";
 
 json loadSchema() {
     std::ifstream in(kSchemaPath);
@@ -68,10 +69,9 @@ std::function<std::string(json&)> text(std::string raw) {
 
 const Row kRows[] = {
     {"the base document", change([](json&) {}), true, true, "", ""},
-    {"upper-case colour digits", change([](json& d) {
-         d["profiles"][0]["lighting"]["colour"] = "#ABCDEF";
-     }),
-     true, true, "", ""},
+    {"upper-case colour digits",
+     change([](json& d) { d["profiles"][0]["lighting"]["colour"] = "#ABCDEF"; }), true, true, "",
+     ""},
     {"the longest delay", change([](json& d) { d["macros"][0]["events"][0]["delay"] = 40950; }),
      true, true, "", ""},
     {"not JSON", text("{\"format\": \"quillmap-backup\",\n  \"version\": }"), false, false,
@@ -92,29 +92,33 @@ const Row kRows[] = {
      false, "/profiles/1/profile", "the profile at this place is 2"},
     {"an unknown key", change([](json& d) { d["profiles"][0]["keys"]["Hyper"] = "disabled"; }),
      false, false, "/profiles/0/keys/Hyper", "unknown key name \"Hyper\""},
-    {"an unknown key to send",
-     change([](json& d) { d["profiles"][0]["keys"]["Esc"] = {{"key", "Hyper"}}; }), false, false,
-     "/profiles/0/keys/Esc/key", "unknown key name \"Hyper\""},
-    {"a G key to send", change([](json& d) { d["profiles"][0]["keys"]["Esc"] = {{"key", "G3"}}; }),
+    {"an unknown key to send", change([](json& d) {
+         d["profiles"][0]["keys"]["Esc"] = {{"key", "Hyper"}};
+     }),
+     false, false, "/profiles/0/keys/Esc/key", "unknown key name \"Hyper\""},
+    {"a G key to send", change([](json& d) {
+         d["profiles"][0]["keys"]["Esc"] = {{"key", "G3"}};
+     }),
      false, false, "/profiles/0/keys/Esc/key", "unknown key name \"G3\""},
-    {"two kinds at once",
-     change([](json& d) { d["profiles"][0]["keys"]["Esc"] = {{"key", "A"}, {"function", 2}}; }),
+    {"two kinds at once", change([](json& d) {
+         d["profiles"][0]["keys"]["Esc"] = {{"key", "A"}, {"function", 2}};
+     }),
      false, false, "/profiles/0/keys/Esc", "an object with one of"},
     {"an unknown word", change([](json& d) { d["profiles"][0]["keys"]["Esc"] = "off"; }), false,
      false, "/profiles/0/keys/Esc", "\"off\" is not \"disabled\" or \"stopMacro\""},
     {"an unknown multimedia function",
-     change([](json& d) { d["profiles"][0]["keys"]["F1"]["multimedia"] = "Louder"; }), false,
-     false, "/profiles/0/keys/F1/multimedia", "unknown multimedia function \"Louder\""},
+     change([](json& d) { d["profiles"][0]["keys"]["F1"]["multimedia"] = "Louder"; }), false, false,
+     "/profiles/0/keys/F1/multimedia", "unknown multimedia function \"Louder\""},
     {"function 0", change([](json& d) { d["profiles"][0]["keys"]["F2"]["function"] = 0; }), false,
      false, "/profiles/0/keys/F2/function", "0 is outside 1..256"},
     {"an unknown macro",
      change([](json& d) { d["profiles"][0]["keys"]["G1"]["macro"] = "Farewell"; }), true, false,
      "/profiles/0/keys/G1/macro", "unknown macro \"Farewell\""},
     {"an unknown mode name",
-     change([](json& d) { d["profiles"][0]["lighting"]["mode"]["name"] = "Disco"; }), false,
-     false, "/profiles/0/lighting/mode/name", "unknown lighting mode \"Disco\""},
-    {"mode 19", change([](json& d) { d["profiles"][0]["lighting"]["mode"]["number"] = 19; }),
-     false, false, "/profiles/0/lighting/mode/number", "unknown lighting mode 19"},
+     change([](json& d) { d["profiles"][0]["lighting"]["mode"]["name"] = "Disco"; }), false, false,
+     "/profiles/0/lighting/mode/name", "unknown lighting mode \"Disco\""},
+    {"mode 19", change([](json& d) { d["profiles"][0]["lighting"]["mode"]["number"] = 19; }), false,
+     false, "/profiles/0/lighting/mode/number", "unknown lighting mode 19"},
     {"a mode named for another", change([](json& d) {
          d["profiles"][0]["lighting"]["mode"] = {{"number", 1}, {"name", "Tide"}};
      }),
@@ -125,10 +129,10 @@ const Row kRows[] = {
     {"a short colour", change([](json& d) { d["profiles"][0]["lighting"]["colour"] = "#12345"; }),
      false, false, "/profiles/0/lighting/colour", "\"#12345\" is not a colour written as #rrggbb"},
     {"a colour by name",
-     change([](json& d) { d["profiles"][0]["lighting"]["options"]["thirdColour"] = "red"; }),
-     false, false, "/profiles/0/lighting/options/thirdColour", "not a colour"},
-    {"brightness 6", change([](json& d) { d["profiles"][2]["lighting"]["brightness"] = 6; }),
-     false, false, "/profiles/2/lighting/brightness", "6 is outside 0..5"},
+     change([](json& d) { d["profiles"][0]["lighting"]["options"]["thirdColour"] = "red"; }), false,
+     false, "/profiles/0/lighting/options/thirdColour", "not a colour"},
+    {"brightness 6", change([](json& d) { d["profiles"][2]["lighting"]["brightness"] = 6; }), false,
+     false, "/profiles/2/lighting/brightness", "6 is outside 0..5"},
     {"brightness 5.0", change([](json& d) { d["profiles"][2]["lighting"]["brightness"] = 5.0; }),
      true, false, "/profiles/2/lighting/brightness", "expected a whole number"},
     {"a report rate the keyboard has not",
@@ -141,13 +145,11 @@ const Row kRows[] = {
      }),
      false, false, "/profiles/0/userLighting/layouts/1/keys/MouseLeft",
      "no key of the user-defined lighting is named \"MouseLeft\""},
-    {"a layout name over two lines", change([](json& d) {
-         d["profiles"][0]["userLighting"]["layouts"][2]["name"] = "one\ntwo";
-     }),
+    {"a layout name over two lines",
+     change([](json& d) { d["profiles"][0]["userLighting"]["layouts"][2]["name"] = "one\ntwo"; }),
      false, false, "/profiles/0/userLighting/layouts/2/name", "without control characters"},
-    {"a layout name in quotes", change([](json& d) {
-         d["profiles"][0]["userLighting"]["layouts"][2]["name"] = "\"mine\"";
-     }),
+    {"a layout name in quotes",
+     change([](json& d) { d["profiles"][0]["userLighting"]["layouts"][2]["name"] = "\"mine\""; }),
      false, false, "/profiles/0/userLighting/layouts/2/name", "a quote"},
     {"a delay between the steps",
      change([](json& d) { d["macros"][0]["events"][0]["delay"] = 35; }), false, false,
@@ -166,17 +168,20 @@ const Row kRows[] = {
      "/macros/1/name", "U+0000"},
     {"101 macros", change([](json& d) {
          for (int i = 0; i < 99; ++i) {
-             d["macros"].push_back({{"name", "m" + std::to_string(i)}, {"repeat", 1}, {"events", json::array()}});
+             d["macros"].push_back(
+                 {{"name", "m" + std::to_string(i)}, {"repeat", 1}, {"events", json::array()}});
          }
      }),
      false, false, "/macros", "expected 0 to 100 items, not 101"},
-    {"a member named twice", [](json& d) {
+    {"a member named twice",
+     [](json& d) {
          std::string t = d.dump(2);
          return t.replace(t.find("\"version\": 1"), 12, "\"version\": 1, \"version\": 1");
      },
      true, false, "/version", "named twice"},
-    {"larger than a few megabytes", [](json& d) { return d.dump(2) + std::string(kMaxBackupBytes, ' '); },
-     true, false, "the whole file", "larger than 4194304 bytes"},
+    {"larger than a few megabytes",
+     [](json& d) { return d.dump(2) + std::string(kMaxBackupBytes, ' '); }, true, false,
+     "the whole file", "larger than 4194304 bytes"},
     {"another firmware form", change([](json& d) { d["keyboard"]["firmware"] = "1.7"; }), false,
      false, "/keyboard/firmware", "not a version"},
     {"model C", change([](json& d) { d["keyboard"]["variant"] = "C"; }), false, false,

@@ -25,8 +25,7 @@ using config_test::Bytes;
 
 class BackupKeyboard {
   public:
-    explicit BackupKeyboard(sim::Variant variant)
-        : keyboard(bus.addKeyboard(variant)), link(bus) {
+    explicit BackupKeyboard(sim::Variant variant) : keyboard(bus.addKeyboard(variant)), link(bus) {
         keyboard->setReportDelay(std::chrono::microseconds(0));
         files.folder = folder.path().string();
         files.profileFile = folder.file("$Profile0");

@@ -1,0 +1,19 @@
+// Reading a backup file the user names: a regular file only (a FIFO or a
+// device would hang or feed the program without end), opened without
+// blocking, at most kMaxBackupBytes. Writing one: atomically.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::backup {
+
+// The file's text, or false with *problem saying why ("not a regular file",
+// "larger than 4194304 bytes", the system's reason).
+bool readBackupFile(const std::string& path, std::string* text, std::string* problem);
+
+// Replaces the file atomically; false with *problem on failure (an old file is
+// then whole).
+bool writeBackupFile(const std::string& path, std::string_view text, std::string* problem);
+
+}  // namespace qm::backup
