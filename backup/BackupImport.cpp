@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "config/ConfigSession.h"
 #include "config/KeyImageTransfer.h"
 #include "config/ProfileFile.h"
+#include "keys/KeyCatalogue.h"
 #include "keys/KeyMatrixImage.h"
 #include "keys/KeyNames.h"
 #include "lighting/KeyButtons.h"
@@ -19,6 +21,8 @@
 namespace qm::backup {
 
 namespace {
+
+using K = Assignment::Kind;
 
 std::string profileLabel(int p) {
     return "profile " + std::to_string(p + 1);
@@ -236,6 +240,114 @@ std::array<uint8_t, lighting::UserColorTable::kProfileBytes> colourTable(
     return table;
 }
 
+// What a key entry read back from the keyboard says, in the document's terms;
+// nothing for a key at its default.
+std::optional<Assignment> assignmentReadBack(const keys::KeyEntry& e,
+                                             const std::vector<Macro>& macroList) {
+    Assignment a;
+    switch (e.type) {
+        case keys::kTypeDefault:
+            return std::nullopt;
+        case keys::kTypeSingleKey:
+            if (e.value < keys::kFirstGKey &&
+                !keys::stableKeyName(static_cast<keys::KeyCode>(e.value)).empty()) {
+                a.kind = K::Key;
+                a.key = static_cast<keys::KeyCode>(e.value);
+            }
+            break;
+        case keys::kTypePlayMacro:
+            if (e.value >= 1 && e.value <= macroList.size()) {
+                a.kind = K::Macro;
+                a.text = macroList[e.value - 1].name;
+            }
+            break;
+        case keys::kTypeStopMacro:
+            a.kind = K::StopMacro;
+            break;
+        case keys::kTypeMultimedia:
+            if (e.value < static_cast<uint32_t>(keys::kMultimediaCount)) {
+                a.kind = K::Multimedia;
+                a.number = static_cast<int>(e.value);
+            }
+            break;
+        case keys::kTypeKeyboardFunction:
+            a.kind = K::Function;
+            a.number = static_cast<int>(std::min<uint32_t>(e.value, 255)) + 1;
+            break;
+        default:
+            break;
+    }
+    return a;
+}
+
+// The assignments as the keyboard will hold them: each is encoded into the
+// profile's image and read back as the read-back reads it, so that what is
+// planned is what a later export finds. Program and text keys live in the
+// per-user file and stay as they are. Differences are named in *notes.
+std::vector<KeyAssignment> asTheKeyboardHoldsThem(const std::vector<KeyAssignment>& wanted,
+                                                  const std::vector<Macro>& macroList,
+                                                  protocol::KeyboardLink& link,
+                                                  const std::string& label,
+                                                  std::vector<std::string>* notes) {
+    auto defaults = link.defaultKeyMatrixImage();
+    const int keyCount = link.keyCount();
+    const int imageSize = std::min(link.imageSize(), static_cast<int>(keys::kMaxImageSize));
+    // The apply copies entry 106 over entry 99 of the factory image first.
+    if (keyCount > 106) {
+        keys::setImageEntry(defaults.data(), 99, keys::imageEntryAt(defaults.data(), 106));
+    }
+    auto block = std::make_unique<keys::KeyBlock>();
+    for (const KeyAssignment& k : wanted) {
+        const int slot = keys::keyIndexFromCode(k.key);
+        block->setEntry(0, slot, entryOf(k.assignment, macroList, slot));
+    }
+    keys::KeyMatrixImage image{};
+    const keys::MacroPositionOf position = [](uint16_t id) { return id >= 1 ? id - 1 : 0; };
+    keys::buildProfileImage(*block, 0, defaults.data(), keyCount, imageSize, position,
+                            image.data());
+    auto decoded = std::make_unique<keys::KeyBlock>();
+    keys::decodeKeyMatrixImage(*decoded, 0, image.data(), defaults.data(), keyCount);
+
+    std::vector<KeyAssignment> held;
+    for (const KeyAssignment& k : wanted) {
+        if (k.assignment.kind == K::Program || k.assignment.kind == K::Text) {
+            held.push_back(k);
+            continue;
+        }
+        const auto back =
+            assignmentReadBack(decoded->entry(0, keys::keyIndexFromCode(k.key)), macroList);
+        if (back != std::optional<Assignment>(k.assignment)) {
+            notes->push_back(label + ": key " + std::string(keys::stableKeyName(k.key)) + " (" +
+                             describeAssignment(k.assignment) + "): the keyboard holds it as " +
+                             describeAssignment(back));
+        }
+        if (back) {
+            held.push_back({k.key, *back});
+        }
+    }
+    return held;
+}
+
+// A macro's events as the keyboard's macro memory holds them.
+Macro asTheKeyboardHoldsIt(const Macro& wanted, std::vector<std::string>* notes) {
+    Macro held = wanted;
+    for (size_t i = 0; i < held.events.size(); ++i) {
+        uint16_t w0 = 0, w1 = 0;
+        macros::encodeMacroEvent(wanted.events[i], w0, w1);
+        held.events[i] = macros::decodeMacroEvent(w0, w1);
+        if (held.events[i].code != wanted.events[i].code) {
+            const auto name = [](keys::KeyCode c) {
+                const std::string_view n = keys::stableKeyName(c);
+                return n.empty() ? std::string("no key") : "key " + std::string(n);
+            };
+            notes->push_back("macro \"" + wanted.name + "\" event " + std::to_string(i + 1) + ": " +
+                             name(wanted.events[i].code) + " is sent as " +
+                             name(held.events[i].code));
+        }
+    }
+    return held;
+}
+
 }  // namespace
 
 std::string describeAssignment(const std::optional<Assignment>& a) {
@@ -294,6 +406,9 @@ PlanResult planImport(const BackupDocument& backup, const KeyboardSnapshot& curr
             "keeps them)");
     }
 
+    for (Macro& m : plan.result.macros) {
+        m = asTheKeyboardHoldsIt(m, &plan.notApplied);
+    }
     const std::set<keys::KeyCode> present = keysOfKeyboard(link);
     const bool userMode = current.info.supportsMode(lighting::kUserDefinedMode);
     for (int p = 0; p < kProfiles; ++p) {
@@ -310,7 +425,7 @@ PlanResult planImport(const BackupDocument& backup, const KeyboardSnapshot& curr
                     describeAssignment(k.assignment) + "): this keyboard has no such key");
             }
         }
-        target.keys = std::move(kept);
+        target.keys = asTheKeyboardHoldsThem(kept, backup.macros, link, label, &plan.notApplied);
         if (!current.info.supportsMode(target.lighting.mode)) {
             plan.notApplied.push_back(label + ": lighting mode " +
                                       std::to_string(target.lighting.mode) + " " +

@@ -243,13 +243,37 @@ SnapshotResult takeSnapshot(protocol::KeyboardLink& link, const UserFiles& files
     const bool havePerUser = config::validateProfileFile(files.profileFile, &silent, text) == 1 &&
                              config::loadProfileFile(perUser, files.profileFile) == 1;
 
+    // Macros sent without their names (the memory was tight) read back named
+    // by position; the per-user file keeps their names.
+    uint8_t head[16] = {};
+    const bool namesLeftOut =
+        protocol::cmdReadMacros(link, head, sizeof head) == protocol::kResultOk &&
+        head[0] == 0xAA && head[1] == 0x55 && head[6] == 0 && head[7] == 0;
+
     std::lock_guard lock(keyboard.masterLock());
     std::lock_guard userLock(perUser.masterLock());
     const config::MasterCopy& master = keyboard.master();
     const config::MasterCopy& saved = perUser.master();
-    for (const auto& m : master.macros) {
+    const auto sameButName = [](const macros::MacroRecord& a, const macros::MacroRecord& b) {
+        if (a.cycles() != b.cycles() || a.usedEventCount() != b.usedEventCount()) {
+            return false;
+        }
+        for (int j = 0; j < a.usedEventCount(); ++j) {
+            if (!(a.event(j) == b.event(j))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool takeSavedNames =
+        havePerUser && namesLeftOut && saved.macros.size() == master.macros.size();
+    for (size_t i = 0; takeSavedNames && i < master.macros.size(); ++i) {
+        takeSavedNames = sameButName(master.macros[i], saved.macros[i]);
+    }
+    for (size_t i = 0; i < master.macros.size(); ++i) {
+        const macros::MacroRecord& m = master.macros[i];
         Macro macro;
-        macro.name = platform::utf16ToUtf8(m.name());
+        macro.name = platform::utf16ToUtf8(takeSavedNames ? saved.macros[i].name() : m.name());
         macro.repeat = m.cycles();
         for (int j = 0; j < m.usedEventCount(); ++j) {
             macro.events.push_back(m.event(j));

@@ -16,6 +16,7 @@
 #include "backup/BackupImport.h"
 #include "backup/KeyboardSnapshot.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "platform/ProcessPaths.h"
 
 namespace qm::cli {
@@ -34,7 +35,8 @@ std::optional<backup::KeyboardSnapshot> snapshot(CliContext& ctx, const backup::
     if (!ctx.connect()) {
         return std::nullopt;
     }
-    backup::SnapshotResult r = backup::takeSnapshot(ctx.link, files, ctx.prompt, ctx.text);
+    backup::SnapshotResult r =
+        backup::takeSnapshot(ctx.link, files, ctx.prompt, withEnglishMessages(ctx.text));
     if (!r.snapshot) {
         ctx.err << "error: " << r.problem << '\n';
         return std::nullopt;
@@ -140,8 +142,8 @@ int runImport(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitFailure;
     }
     ctx.out << "saved the current state as " << *saved << '\n';
-    const std::string failed =
-        backup::applyImport(plan, *current, ctx.link, files, ctx.prompt, ctx.text);
+    const std::string failed = backup::applyImport(plan, *current, ctx.link, files, ctx.prompt,
+                                                   withEnglishMessages(ctx.text));
     if (!failed.empty()) {
         ctx.err << "error: " << failed << "; 'quillmap-cli import " << *saved
                 << "' puts back what was there\n";

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "keys/BuiltInKeyMatrix.h"
 
 namespace qm::cli {
@@ -45,7 +46,8 @@ CliRegistration::CliRegistration(CliCommand command) {
 bool CliContext::connect() {
     if (connected_ < 0) {
         keys::installBuiltInDefaultKeyMatrix(link);
-        connected_ = device::connectKeyboardOnce(link, prompt, text) ? 1 : 0;
+        // What arrival tells the user must read as a sentence, language file or not.
+        connected_ = device::connectKeyboardOnce(link, prompt, withEnglishMessages(text)) ? 1 : 0;
     }
     if (connected_ == 0) {
         err << "error: no keyboard found (run 'quillmap-cli devices' to see why)\n";

@@ -15,6 +15,7 @@
 #include "app/AppPaths.h"
 #include "app/Language.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/LightingCommands.h"
 #include "config/ConfigActions.h"
 #include "config/ConfigSession.h"
@@ -35,11 +36,7 @@ using keys::KeyCode;
 const std::map<std::string, std::string, std::less<>> kEnglish = {
     {"PROFILE_FORMAT_ERROR", "error: %s is not a valid profile file"},
     {"MAIN_PROMPT_INPORT", "error: the profile file was not restored"},
-    {"EXTRA_MACRO_TOO_LONG", "error: the macros do not fit the keyboard's macro memory"},
-    {"EXTRA_PROFILE_SPACE_TIGHT",
-     "warning: the macro names were left out so that the macros fit the keyboard"},
     {"MAIN_PROMPT_DEFAULT", "Restore the factory key assignments of all three profiles?"},
-    {"MACRO_NEW_PREFIX", "Macro"},
     {"UNKNOWN_KEY", "key 0x%03X"},
 };
 
@@ -51,6 +48,10 @@ platform::TextLookup cliText(const CliContext& ctx) {
             auto it = kEnglish.find(key);
             if (it != kEnglish.end()) {
                 return it->second;
+            }
+            std::string english = englishMessage(key);
+            if (!english.empty()) {
+                return english;
             }
         }
         return text;
@@ -148,7 +149,9 @@ std::string valueInWords(config::MasterCopy& master, int global, const keys::Key
         case keys::kTypeTextBlock:
             return "\"" + platform::utf16ToUtf8(master.texts.text(global)) + "\"";
         case keys::kTypePlayMacro:
-            return macroLabel(master, e.value & 0xFFFF) + ", cycles " + std::to_string(e.aux);
+            // The repeat count is the macro's own (listed with the macros); the
+            // entry's aux field holds a G key's fixed code or a stale copy.
+            return macroLabel(master, e.value & 0xFFFF);
         case keys::kTypeMultimedia:
             return e.value < static_cast<uint32_t>(keys::kMultimediaCount)
                        ? keyName(keys::multimediaKeyCodes()[e.value], text)

@@ -14,6 +14,7 @@
 #include "app/AppPaths.h"
 #include "app/Language.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/CliPrompt.h"
 #include "cli/FrameTrace.h"
 #include "device/AccessCheck.h"
@@ -82,7 +83,8 @@ void printHelp(std::ostream& out) {
            "options:\n"
            "  --demo[=A|B]  use the emulated keyboard (model A by default); it keeps its\n"
            "                memories in the per-user folder between runs\n"
-           "  --trace       show every frame on stderr: '> ' written, '< ' read\n"
+           "  --trace       show every frame on stderr: '> ' written, '< ' read,\n"
+           "                '~ ' a late answer to an earlier frame, read and dropped\n"
            "  --yes         answer Yes to every question\n"
            "  --help        show this text\n\n"
            "Onboard profiles are numbered 1, 2 and 3.\n\n"
@@ -132,10 +134,8 @@ class CliTexts {
         if (found != platform::kMissingText) {
             return found;
         }
-        if (key == "MAIN_DEFAULT_MATRIX_PROMPT") {
-            return "warning: the keyboard's factory key matrix could not be read";
-        }
-        return std::string(key);
+        std::string english = cli::englishMessage(key);
+        return english.empty() ? std::string(key) : english;
     }
 
   private:
@@ -184,7 +184,12 @@ int main(int argc, char** argv) {
         link.setBusyNotice([](const std::string& text) { std::cerr << "error: " << text << '\n'; });
         if (options.trace) {
             link.setFrameTap([](bool written, const uint8_t* frame, size_t length) {
-                cli::writeTraceLine(std::cerr, written, frame, length);
+                cli::writeTraceLine(std::cerr,
+                                    written ? cli::TraceKind::Written : cli::TraceKind::Read, frame,
+                                    length);
+            });
+            link.setDroppedAnswerTap([](const uint8_t* frame, size_t length) {
+                cli::writeTraceLine(std::cerr, cli::TraceKind::Dropped, frame, length);
             });
         }
         cli::CliPrompt prompt(std::cerr, options.yes);

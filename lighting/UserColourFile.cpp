@@ -108,8 +108,9 @@ bool userModeNameKeepable(const std::string& name) {
     if (blank(name.front()) || blank(name.back())) {
         return false;
     }
+    // Reading strips a pair of quotes; neither end may hold one.
     const auto quote = [](char c) { return c == '"' || c == '\''; };
-    return !(name.size() >= 2 && quote(name.front()) && name.front() == name.back());
+    return !quote(name.front()) && !quote(name.back());
 }
 
 }  // namespace qm::lighting

@@ -49,8 +49,8 @@ std::string formatUserColourFile(const UserColourFile& file);
 // not be written (the old file is then whole).
 bool writeUserColourFile(const std::string& path, const UserColourFile& file);
 
-// A name the file keeps as it is: no line break or other control character,
-// no blanks or quotes at the ends that reading would strip, and short.
+// A name the file keeps as it is: 1 to 64 bytes, no line break or other
+// control character, and no blank or quote at either end (reading strips them).
 bool userModeNameKeepable(const std::string& name);
 inline constexpr size_t kMaxUserModeNameBytes = 64;
 

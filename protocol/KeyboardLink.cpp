@@ -186,8 +186,12 @@ int KeyboardLink::exchange(const uint8_t* request, size_t requestLength, uint8_t
 void KeyboardLink::dropPendingAnswers(int timeoutMs, int atMost) {
     uint8_t stale[wire::kFrameSize];
     for (int i = 0; i < atMost; ++i) {
-        if (!commandDevice_.readReport(stale, sizeof stale, nullptr, timeoutMs)) {
+        size_t got = 0;
+        if (!commandDevice_.readReport(stale, sizeof stale, &got, timeoutMs)) {
             return;
+        }
+        if (droppedTap_) {
+            droppedTap_(stale, got);
         }
     }
 }

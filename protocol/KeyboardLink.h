@@ -47,6 +47,9 @@ inline constexpr size_t kDefaultKeyMatrixSize = 512;
 // Sees every frame: written = true for a frame the exchange wrote ('>'), false for
 // an answer it read ('<'). Called on the exchanging thread, under the device lock.
 using FrameTap = std::function<void(bool written, const uint8_t* frame, size_t length)>;
+// Sees every stale answer the exchange reads and drops, so that a trace can
+// show them apart from the answers it uses. Same thread and lock as FrameTap.
+using DroppedAnswerTap = std::function<void(const uint8_t* frame, size_t length)>;
 
 // Told when a transfer gave up waiting for another program, in words.
 using BusyNotice = std::function<void(const std::string& text)>;
@@ -94,6 +97,7 @@ class KeyboardLink {
 
     // Set before any exchange runs (e.g. by --trace); not changed while they run.
     void setFrameTap(FrameTap tap) { tap_ = std::move(tap); }
+    void setDroppedAnswerTap(DroppedAnswerTap tap) { droppedTap_ = std::move(tap); }
 
     // The folder of the keyboard lock files (the private runtime folder); empty
     // (the default) takes no lock. Set before any exchange runs.
@@ -160,6 +164,7 @@ class KeyboardLink {
     std::atomic<int> activeProfileCache_{-1};
     std::atomic<int> currentProfile_{0};
     FrameTap tap_;
+    DroppedAnswerTap droppedTap_;
 
     std::string lockFolder_;
     std::string lockNote_;

@@ -218,6 +218,24 @@ TEST(BackupAcrossModels, ModelBOnModelAAppliesWhatBothHaveAndNamesTheRest) {
     EXPECT_EQ(other.exportText(), writeBackup(everyKind('B')));
 }
 
+TEST(BackupAsTheKeyboardHoldsIt, WhatTheKeyboardStoresOtherwiseIsNamedAndExportedSo) {
+    BackupDocument d = everyKind('A');
+    d.profiles[0].keys = {{0x01E, {K::Key, 0x01E, "", 0}},   // A -> A: its factory function
+                          {0x03F, {K::Key, 0x176, "", 0}},   // F5 -> Copy: no keyboard usage
+                          {0x040, {K::Key, 0x146, "", 0}}};  // F6 -> Break: sent as Pause
+    d.macros[0].events[0].code = 0x146;
+    BackupKeyboard kb(sim::Variant::A);
+    const auto plan = kb.importText(writeBackup(d));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->notApplied,
+              (std::vector<std::string>{
+                  "macro \"Greeting\" event 1: key Break is sent as key Pause",
+                  "profile 1: key A (key A): the keyboard holds it as default",
+                  "profile 1: key F5 (key Copy): the keyboard holds it as disabled",
+                  "profile 1: key F6 (key Break): the keyboard holds it as key Pause"}));
+    EXPECT_EQ(kb.exportText(), writeBackup(plan->result));
+}
+
 TEST(AutomaticBackups, KeepsTheNewestTenNamedByTimeAndLeavesOtherFilesAlone) {
     config_test::TempFolder folder;
     std::time_t now = 1'700'000'000;  // 2023-11-14 22:13:20 UTC

@@ -83,6 +83,8 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
         m.appendEvent({0, 0x01D, macros::kRelease});
         doc.master().macros.push_back(m);
         doc.master().keyBlock->setEntry(1, 0x3B, {keys::kTypePlayMacro, 2, 4, 0, 0});
+        // A G key's entry keeps its fixed code (0x0301 for G1) where a key's cycles would be.
+        doc.master().keyBlock->setEntry(1, 256, {keys::kTypePlayMacro, 0x0301, 4, 0, 0});
     }
     const std::string file = folder.file("in.qmp");
     ASSERT_EQ(exportProfileFile(doc, true, file), kDone);
@@ -100,7 +102,8 @@ TEST_F(CliTest, ApplyReadAndShowRoundTrip) {
                             "profile 1:\n"
                             "  A: single key (B)\n"
                             "profile 2:\n"
-                            "  F1: play macro (macro 1 \"Hello\", cycles 0)\n"
+                            "  F1: play macro (macro 1 \"Hello\")\n"
+                            "  G1: play macro (macro 1 \"Hello\")\n"
                             "profile 3:\n"
                             "  1: multimedia (MUTE)\n"
                             "macros: 1\n"
