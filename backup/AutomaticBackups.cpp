@@ -102,7 +102,8 @@ std::optional<std::string> AutomaticBackups::save(std::string_view text, std::st
         }
     }
     int failure = 0;
-    if (path.empty() || !platform::writeFileAtomically(path, text, &failure)) {
+    if (path.empty() ||
+        !platform::writeFileAtomically(path, text, &failure, platform::LinkRule::NeverFollow)) {
         if (error) {
             *error = (path.empty() ? folder_ : path) + ": " +
                      std::strerror(failure != 0 ? failure : EEXIST);

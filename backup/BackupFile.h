@@ -1,6 +1,6 @@
-// Reading a backup file the user names: a regular file only (a FIFO or a
-// device would hang or feed the program without end), opened without
-// blocking, at most kMaxBackupBytes. Writing one: atomically.
+// Reading a backup file the user names through the platform's reader: a
+// regular file only, opened without blocking, at most kMaxBackupBytes.
+// Writing one: atomically, following a link only where the kernel would.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 namespace qm::backup {
 
 // The file's text, or false with *problem saying why ("not a regular file",
-// "larger than 4194304 bytes", the system's reason).
+// "larger than 4194304 bytes", "no such file", the system's reason).
 bool readBackupFile(const std::string& path, std::string* text, std::string* problem);
 
 // Replaces the file atomically; false with *problem on failure (an old file is

@@ -273,7 +273,8 @@ class Node {
                 refuse(std::string("the member \"") + m + "\" is missing");
             }
         }
-        for (const auto& [name, unused] : value_.items()) {
+        for (const auto& item : value_.items()) {
+            const std::string& name = item.key();
             if (std::find_if(members.begin(), members.end(),
                              [&](const char* m) { return name == m; }) == members.end()) {
                 refuse("unexpected member " + jsonString(name));

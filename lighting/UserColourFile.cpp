@@ -92,7 +92,9 @@ std::string formatUserColourFile(const UserColourFile& file) {
 }
 
 bool writeUserColourFile(const std::string& path, const UserColourFile& file) {
-    return platform::writeFileAtomically(path, formatUserColourFile(file));
+    // A per-user file: a link in its place is a mistake or a trap, never followed.
+    return platform::writeFileAtomically(path, formatUserColourFile(file), nullptr,
+                                         platform::LinkRule::NeverFollow);
 }
 
 bool userModeNameKeepable(const std::string& name) {

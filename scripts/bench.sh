@@ -63,7 +63,7 @@ if [ "$do_build" = 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLMAP_BUILD_TESTS=OFF -DQUILLMAP_BUILD_BENCH=ON -DQUILLMAP_BUILD_GUI=ON \
         -DQUILLMAP_BUILD_FUZZ=OFF -DQUILLMAP_SANITIZE= >/dev/null || exit 1
-    cmake --build "$build" -j "$(nproc)" --target bench_link bench_config bench_lighting \
+    cmake --build "$build" -j "$(nproc)" --target bench_link bench_config bench_lighting bench_backup \
         bench_ui quillmap quillmap-cli quillmap_rundata >/dev/null || {
         echo "bench.sh: the build failed; run: cmake --build $build" >&2
         exit 1
@@ -158,6 +158,31 @@ if bench bench_config apply --benchmark_filter='^BM_FullApply' \
     done
 else
     fail_row "Full apply" "≤ 5 %" "$out/apply.log"
+fi
+
+# --- Backup export and import at 1 ms per report ---------------------------
+load="$(load1)"
+if bench bench_backup backup --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/backup.json")" ]; then
+    for what in Export Import; do
+        for model in 0 1; do
+            letter=$([ "$model" = 0 ] && echo A || echo B)
+            name="BM_$what/model_B:$model/iterations:3/manual_time"
+            frames="$(json "$out/backup.json" "$name" frames)"
+            wall="$(json "$out/backup.json" "$name" wall_ms)"
+            floor="$(json "$out/backup.json" "$name" floor_ms)"
+            label="Backup $(echo "$what" | tr 'A-Z' 'a-z'), model $letter, 1 ms per report"
+            if [ -n "$frames" ] && [ -n "$wall" ] && [ -n "$floor" ]; then
+                row "$label ($(fmt '%.0f' "$frames") frames, floor $(fmt '%.0f' "$floor") ms)" \
+                    "$(fmt '%.0f ms' "$wall")" "reported" "–" "$load"
+            else
+                fail_row "$label" "reported" "$out/backup.json"
+            fi
+        done
+    done
+else
+    fail_row "Backup export and import" "reported" "$out/backup.log"
 fi
 
 # --- Profile file load and save against a plain copy with fsync -----------
