@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "config/ProfileFile.h"
 #include "keys/KeyButtonTable.h"
 #include "keys/KeyNames.h"
 #include "lighting/KeyButtons.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* kMode17Words[4] = {"red", "yellow", "green", "blue"};
 constexpr int kMaxFunction = 256;
-constexpr size_t kMaxTextChars = 4096;
+// What the profile file keeps of a program path or text, without its terminator.
+constexpr size_t kMaxTextChars = config::kMaxTextUnits - 1;
 constexpr uint32_t kMaxDelayMs = 40950;  // 12 bits of tens of milliseconds
 constexpr int kMaxDepth = 8;
 
