@@ -457,8 +457,11 @@ std::string applyImport(const ImportPlan& plan, const KeyboardSnapshot& current,
     config::ConfigDocument doc;
     {
         std::lock_guard lock(doc.masterLock());
-        if (config::validateProfileFile(files.profileFile, nullptr, text) == 1) {
-            config::loadProfileFile(doc, files.profileFile);
+        // A per-user file that cannot be read leaves the document blank: every
+        // key of the keyboard is then set from the backup all the same.
+        if (config::validateProfileFile(files.profileFile, nullptr, text) == 1 &&
+            config::loadProfileFile(doc, files.profileFile) != 1) {
+            doc.installBlankMaster();
         }
         config::MasterCopy& master = doc.master();
         for (int p = 0; p < kProfiles; ++p) {

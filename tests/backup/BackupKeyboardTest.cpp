@@ -84,7 +84,6 @@ TEST_P(BackupOnKeyboard, ImportWritesEveryMemoryAndFileAsTheBackupSays) {
         keys::KeyCode key;
         std::vector<uint8_t> entry;
     };
-    const auto defaults = kb.link.defaultKeyMatrixImage();
     const Expected table[] = {
         {0, 0x001, {0x01, 0x01, 0x01}},  // mouse left
         {0, 0x01E, {0x02, 0x02, 0x05}},  // B
@@ -184,10 +183,12 @@ TEST_P(BackupOnKeyboard, RefusedBackupsChangeNothing) {
     EXPECT_TRUE(kb.state() == before);
 }
 
+std::string modelName(const testing::TestParamInfo<sim::Variant>& model) {
+    return model.param == sim::Variant::A ? "A" : "B";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModels, BackupOnKeyboard,
-                         testing::Values(sim::Variant::A, sim::Variant::B), [](const auto& info) {
-                             return info.param == sim::Variant::A ? "A" : "B";
-                         });
+                         testing::Values(sim::Variant::A, sim::Variant::B), modelName);
 
 TEST(BackupAcrossModels, ModelBOnModelAAppliesWhatBothHaveAndNamesTheRest) {
     BackupDocument b = everyKind('B');
