@@ -13,6 +13,7 @@
 
 #include "../DeviceAnswerSequence.h"
 #include "../FuzzSupport.h"
+#include "backup/BackupFormat.h"
 #include "config/ConfigDocument.h"
 #include "config/ProfileFile.h"
 #include "device/KeyboardArrival.h"
@@ -383,6 +384,41 @@ void skinTextSeeds() {
     }
 }
 
+// Backups: a document with every kind of assignment and colour form, one of
+// model B with keys and a mode model A lacks, and one the reader refuses.
+void backupImportSeeds() {
+    using K = backup::Assignment::Kind;
+    backup::BackupDocument d;
+    d.firmware = "1.07";
+    d.profiles[0].keys = {{0x001, {K::Key, 0x171, "", 0}},
+                          {0x03A, {K::Disabled, 0, "", 0}},
+                          {0x03B, {K::Multimedia, 0, "", 7}},
+                          {0x03C, {K::Function, 0, "", 3}},
+                          {0x03D, {K::Program, 0, "/usr/bin/xterm", 0}},
+                          {0x03E, {K::Text, 0, "Kind regards,\nAna", 0}},
+                          {0x200, {K::Macro, 0, "Copy", 0}},
+                          {0x201, {K::StopMacro, 0, "", 0}}};
+    d.profiles[1].lighting.mode = 12;
+    d.profiles[1].lighting.firstDirection = true;
+    d.profiles[1].reportRateHz = 250;
+    d.profiles[2].userColours.chosenMode = 1;
+    d.profiles[2].userColours.modes[1].name = "Gaming";
+    d.profiles[2].userColours.modes[1].keys[0] = {lighting::rgb(0, 255, 0), false};
+    d.profiles[2].userColours.modes[1].keys[1] = {lighting::rgb(1, 2, 3), true};
+    d.macros = {{"Copy", 1, {{30, 0x01D, 0}, {30, 0x02E, 0}, {20, 0x02E, 1}, {0, 0x01D, 1}}},
+                {"Click", 3, {{50, 0x171, 0}, {0, 0x171, 1}}}};
+    write("fuzz_backup_import", "every-kind-A.json", fromString(backup::writeBackup(d)));
+    backup::BackupDocument b = d;
+    b.variant = 'B';
+    b.firmware = "2.03";
+    b.profiles[0].keys.push_back({0x122, {K::Key, 0x01E, "", 0}});  // PlayPause, model B only
+    b.profiles[2].lighting.mode = 18;
+    write("fuzz_backup_import", "model-B.json", fromString(backup::writeBackup(b)));
+    std::string refused = backup::writeBackup(d);
+    refused.replace(refused.find("\"delay\": 30"), 12, "\"delay\": 35");
+    write("fuzz_backup_import", "refused-delay.json", fromString(refused));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,5 +437,6 @@ int main(int argc, char** argv) {
     deviceAnswerSeeds();
     firmwareStateSeeds();
     skinTextSeeds();
+    backupImportSeeds();
     return 0;
 }
