@@ -53,8 +53,12 @@ for target in "${targets[@]}"; do
   fi
   echo "== $target: ${seconds} s"
   status=0
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+  # The CPU time too: libFuzzer's rate counts wall time, which a busy machine
+  # stretches; inputs per second of CPU time show the target's own pace.
+  TIMEFORMAT='%U %S'
+  { time "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?; } \
+    2>"$work/cpu-seconds"
 
   stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -1; }
   runs="$(stat number_of_executed_units)"
@@ -62,8 +66,9 @@ for target in "${targets[@]}"; do
   added="$(stat new_units_added)"
   rss="$(stat peak_rss_mb)"
   cov="$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2 || true)"
+  cpu_speed="$(awk -v runs="${runs:-0}" '{ cpu = $1 + $2 } END { if (cpu > 0 && runs > 0) printf "%.0f", runs / cpu; else print "?" }' "$work/cpu-seconds")"
   if [ "$status" -eq 0 ]; then
-    line="$target: ok, ${runs:-?} runs (${speed:-?}/s), coverage ${cov:-?}, ${added:-?} new inputs, peak ${rss:-?} MB"
+    line="$target: ok, ${runs:-?} runs (${speed:-?}/s; ${cpu_speed}/s of CPU time), coverage ${cov:-?}, ${added:-?} new inputs, peak ${rss:-?} MB"
   else
     failed=1
     # The target's own invariant message, else the sanitizer's or libFuzzer's summary.
