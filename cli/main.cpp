@@ -1,6 +1,7 @@
 // quillmap-cli: the keyboard link without a window, for scripts and diagnosis.
 //
 //   quillmap-cli [--demo[=A|B]] [--trace] [--yes] COMMAND [ARGS]
+//   quillmap-cli --help | --version
 //
 // Global options may stand before or after the command name; "--" ends them.
 // Exit status: 0 success, 1 keyboard missing or a command failed, 2 usage error.
@@ -13,6 +14,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
+#include "app/Version.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/CliPrompt.h"
@@ -30,6 +32,7 @@ using namespace qm;
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool demo = false;
     sim::Variant demoVariant = sim::Variant::A;
     bool trace = false;
@@ -50,6 +53,8 @@ Options parseOptions(int argc, char** argv) {
             optionsEnded = true;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
             o.help = true;
+        } else if (!optionsEnded && a == "--version") {
+            o.version = true;
         } else if (!optionsEnded && a == "--demo") {
             o.demo = true;
         } else if (!optionsEnded && a.rfind("--demo=", 0) == 0) {
@@ -86,7 +91,8 @@ void printHelp(std::ostream& out) {
            "  --trace       show every frame on stderr: '> ' written, '< ' read,\n"
            "                '~ ' a late answer to an earlier frame, read and dropped\n"
            "  --yes         answer Yes to every question\n"
-           "  --help        show this text\n\n"
+           "  --help        show this text\n"
+           "  --version     show the version of quillmap-cli\n\n"
            "Onboard profiles are numbered 1, 2 and 3.\n\n"
            "commands:\n";
     for (const cli::CliCommand* c : cli::CliRegistry::instance().commands()) {
@@ -150,6 +156,10 @@ int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     if (options.help) {
         printHelp(std::cout);
+        return cli::kExitOk;
+    }
+    if (options.version) {
+        std::cout << "quillmap-cli " << app::version() << '\n';
         return cli::kExitOk;
     }
     if (!options.problem.empty() || options.command.empty()) {

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Version.h"
 #include "ui/AppIcons.h"
 #include "ui/MainWindowIds.h"
 
@@ -18,6 +20,16 @@ AboutDialog::AboutDialog(Text text, std::function<void()> openHelp, QWidget* par
     setObjectName("about");
     auto* icon = new QLabel(this);
     icon->setPixmap(appIcon(ids::kIconApp).pixmap(48, 48));
+    // The program's name and version, the same in every language.
+    auto* version = new QLabel(this);
+    version->setObjectName("aboutVersion");
+    const std::string_view number = app::version();
+    version->setText(QStringLiteral("quillmap %1")
+                         .arg(QString::fromUtf8(number.data(), qsizetype(number.size()))));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont heading = version->font();
+    heading.setBold(true);
+    version->setFont(heading);
     intro_ = new QLabel(this);
     intro_->setObjectName("aboutIntro");
     intro_->setWordWrap(true);
@@ -37,6 +49,7 @@ AboutDialog::AboutDialog(Text text, std::function<void()> openHelp, QWidget* par
     connect(ok_, &QPushButton::clicked, this, &QDialog::hide);
 
     auto* texts = new QVBoxLayout;
+    texts->addWidget(version);
     texts->addWidget(intro_);
     texts->addWidget(copyright_);
     texts->addSpacing(6);

@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/Language.h"
 #include "app/Startup.h"
+#include "app/Version.h"
 #include "config/ConfigDocument.h"
 #include "keys/BuiltInKeyMatrix.h"
 #include "platform/FileProblems.h"
@@ -47,6 +48,8 @@ GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
             o.open = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a.rfind("--", 0) == 0 || a.rfind("-", 0) == 0) {
             o.problem = "unknown option '" + a + "'";
         }
@@ -57,6 +60,7 @@ GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
 
 std::string guiUsage() {
     return "usage: quillmap [/Start] [/Kill] [--demo[=A|B]] [--open]\n"
+           "       quillmap --help | --version\n"
            "\n"
            "  /Start, --start   stay in the tray even when the keyboard is connected\n"
            "  /Kill, --kill     end the copy of quillmap that is running, then exit\n"
@@ -64,6 +68,7 @@ std::string guiUsage() {
            "                    its memories in the per-user folder\n"
            "  --open            show the window once running (also what a second start does)\n"
            "  --help            this text\n"
+           "  --version         show the version of quillmap\n"
            "\n"
            "Switches are recognised in any letter case. quillmap-cli offers the same\n"
            "functions from the command line.\n";
@@ -93,6 +98,10 @@ int runQuillmap(int argc, char** argv) {
     const GuiOptions options = parseGuiOptions(line.otherArguments);
     if (options.help) {
         std::cout << guiUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "quillmap " << app::version() << '\n';
         return 0;
     }
     if (!options.problem.empty()) {

@@ -14,6 +14,7 @@ struct GuiOptions {
     char demoVariant = 'A';
     bool open = false;  // show the window (or the no-device prompt) once running
     bool help = false;
+    bool version = false;
     std::string problem;  // a usage error
 };
 
