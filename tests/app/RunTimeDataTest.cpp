@@ -2,6 +2,7 @@
 // (bin/Skins, bin/Lang0416.ini, bin/Help): every layout key the windows read
 // is there once and parses as x,y,w,h inside its window, the pictures have the
 // sizes the controls need, and every text key the program asks for exists.
+#include "app/AppPaths.h"
 #include "app/SkinLayout.h"
 #include "platform/IniFile.h"
 
@@ -466,6 +467,16 @@ TEST(RunTimeData, HelpPageExplainsDeviceAccess) {
         EXPECT_NE(page.find(line), std::string::npos) << line;
     }
     EXPECT_GT(lines, 0);
+}
+
+// The per-user files the page lists carry the names the program gives them.
+TEST(RunTimeData, HelpPageNamesThePerUserFilesAsTheyAre) {
+    const std::string page = readBytes(kData + "Help/index.html");
+    for (const std::string name :
+         {std::string(kUserProfileFileName), std::string(kUserSettingsFileName),
+          std::string(kColourFilePrefix) + "0..2" + kColourFileExtension}) {
+        EXPECT_NE(page.find("<code>" + name + "</code>"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

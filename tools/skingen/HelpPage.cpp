@@ -138,7 +138,7 @@ The profile manager lists profile files (<code>.qmp</code>): check a row and pre
 and <b>restore</b> it later. quillmap keeps its own data here:</p>
 <table>
 <tr><td><code>~/.local/share/Vantorex M88-RGB Keyboard/</code></td><td>the profile cache
-<code>$Profile0.qmp</code>, the per-key colours <code>UserDengColor_0..2.userd</code> and
+<code>$Profile0</code>, the per-key colours <code>UserDengColor_0..2.userd</code> and
 <code>wskb.ini</code></td></tr>
 <tr><td><code>~/.config/Vantorex M88-RGB Keyboard/registry.ini</code></td><td>the language
 setting</td></tr>
@@ -159,6 +159,7 @@ disappears until the updater has finished.</p>
 quillmap --demo       use the emulated keyboard (--demo=A or --demo=B for a variant)
 quillmap /Start       start hidden in the notification area
 quillmap /Kill        end the running copy
+quillmap --version    show the version (About shows it too)
 quillmap-cli --help   list the commands of the command-line tool</pre>
 <p><code>quillmap-cli</code> runs the same core without a window: it reads, backs up, restores
 and applies configurations, switches profiles, sets the lighting and the report rate, and can
