@@ -7,14 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMAP_DEB_BUILD_DIR:-$root/build-deb}"
-"$root/scripts/install-deps.sh"
-# dpkg-shlibdeps works out the package's library dependencies.
-if ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
-fi
+# dpkg-dev's dpkg-shlibdeps works out the package's library dependencies.
+"$root/scripts/install-deps.sh" deb
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLMAP_BUILD_TESTS=OFF -DQUILLMAP_BUILD_BENCH=OFF -DQUILLMAP_BUILD_GUI=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"

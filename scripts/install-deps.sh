@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages quillmap needs to build and test, skipping
 # those already present. Runs apt-get only when something is missing.
-# `install-deps.sh fuzz` also installs clang and its libFuzzer runtime.
+# `install-deps.sh fuzz` also installs clang and its libFuzzer runtime;
+# `deb` what packing the Debian package needs, `package-checks` that and the
+# validators scripts/check-package.sh runs.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,8 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    deb) packages+=(dpkg-dev) ;;
+    package-checks) packages+=(dpkg-dev lintian desktop-file-utils appstream) ;;
     *) echo "install-deps.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -115,6 +115,12 @@ std::string desktopValue(const std::string& entry, const std::string& key) {
     return {};
 }
 
+// The text of a gzip file, through gzip itself; "" when it cannot be read.
+std::string gunzip(const fs::path& path, const std::string& home) {
+    const Outcome run = runProgram({"/bin/gzip", "-dc", path.string()}, home);
+    return run.status == 0 ? run.out : std::string();
+}
+
 // One install shared by the tests of this file: installing takes a while.
 class InstallTree : public ::testing::Test {
   protected:
@@ -153,8 +159,9 @@ TEST_F(InstallTree, LaysOutProgramsDataIconsAndRule) {
     for (const char* f : {"share/quillmap/Lang0416.ini", "share/quillmap/Help/index.html",
                           "share/quillmap/Skins/Main.ini", "share/quillmap/Skins/Composite.ini",
                           "share/quillmap/Skins/Profile.ini", "share/quillmap/Skins/UpdateDlg.ini",
-                          "share/quillmap/Skins/UserDengColor_3.userd", "share/man/man1/quillmap.1",
-                          "share/man/man1/quillmap-cli.1"}) {
+                          "share/quillmap/Skins/UserDengColor_3.userd",
+                          "share/man/man1/quillmap.1.gz", "share/man/man1/quillmap-cli.1.gz",
+                          "share/doc/quillmap/copyright", "share/doc/quillmap/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
     }
     // The run-time data lies only in the shared folder, not beside the programs.
@@ -237,7 +244,8 @@ TEST_F(InstallTree, HelpAndManPagesListEverySwitchAndCommand) {
     fs::create_directories(home);
     const Outcome cli = runProgram({at("bin/quillmap-cli").string(), "--help"}, home);
     ASSERT_EQ(cli.status, 0) << cli.err;
-    const std::string cliPage = readFile(at("share/man/man1/quillmap-cli.1"));
+    const std::string cliPage = gunzip(at("share/man/man1/quillmap-cli.1.gz"), home);
+    ASSERT_FALSE(cliPage.empty());
     // Man pages write '-' as "\-".
     auto inPage = [](const std::string& page, std::string word) {
         std::string escaped;
@@ -271,7 +279,8 @@ TEST_F(InstallTree, HelpAndManPagesListEverySwitchAndCommand) {
     }
     const Outcome gui = runProgram({at("bin/quillmap").string(), "--help"}, home);
     ASSERT_EQ(gui.status, 0) << gui.err;
-    const std::string guiPage = readFile(at("share/man/man1/quillmap.1"));
+    const std::string guiPage = gunzip(at("share/man/man1/quillmap.1.gz"), home);
+    ASSERT_FALSE(guiPage.empty());
     std::istringstream guiLines(gui.out);
     int switches = 0;
     for (std::string line; std::getline(guiLines, line);) {
@@ -282,6 +291,53 @@ TEST_F(InstallTree, HelpAndManPagesListEverySwitchAndCommand) {
         }
     }
     EXPECT_GE(switches, 4);
+}
+
+// Each program prints the version the build declares; the man pages, the
+// software-centre data and the package's changelog name the same one.
+TEST_F(InstallTree, ProgramsAndPagesAgreeOnTheVersion) {
+    const std::string home = home_ + "/version";
+    fs::create_directories(home);
+    const std::string version = QUILLMAP_PROJECT_VERSION;
+    std::vector<std::string> programs = {"quillmap-cli"};
+    if (QUILLMAP_HAS_GUI) {
+        programs.push_back("quillmap");
+    }
+    for (const std::string& program : programs) {
+        const Outcome run = runProgram({at("bin/" + program).string(), "--version"}, home);
+        EXPECT_EQ(run.status, 0) << program << ": " << run.err;
+        EXPECT_EQ(run.out, program + " " + version + "\n");
+        EXPECT_EQ(run.err, "");
+
+        const std::string page = gunzip(at("share/man/man1/" + program + ".1.gz"), home);
+        EXPECT_NE(page.find("\"quillmap " + version + "\""), std::string::npos) << program;
+        EXPECT_NE(page.find("\n.B \\-\\-version\n"), std::string::npos) << program;
+    }
+
+    // The newest entry comes first in both.
+    const std::string changelog = gunzip(at("share/doc/quillmap/changelog.gz"), home);
+    EXPECT_EQ(changelog.rfind("quillmap (" + version + ") ", 0), 0u) << changelog;
+    if (QUILLMAP_HAS_GUI) {
+        const std::string meta = readFile(at("share/metainfo/" + kId + ".metainfo.xml"));
+        const size_t first = meta.find("<release ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(meta.find("<release version=\"" + version + "\""), first);
+    }
+}
+
+// Compressed as Debian asks (gzip -9n): no file name and no time stamp in the
+// header, so the same sources give the same package.
+TEST_F(InstallTree, CompressedPagesCarryNoNameOrTime) {
+    for (const char* file : {"share/man/man1/quillmap.1.gz", "share/man/man1/quillmap-cli.1.gz",
+                             "share/doc/quillmap/changelog.gz"}) {
+        const std::string bytes = readFile(at(file));
+        ASSERT_GE(bytes.size(), 10u) << file;
+        EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << file;
+        const unsigned flags = static_cast<unsigned char>(bytes[3]);
+        EXPECT_EQ(flags & 0x08u, 0u) << file << ": carries its file name";
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << file << ": carries a time";
+        EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 2u) << file << ": not compressed with -9";
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # the icons must be built first.
 quillmap_add_test_suite(install quillmap_core)
 if(TARGET test_install)
-  foreach(t quillmap-cli quillmap quillmap_rundata quillmap_icons)
+  foreach(t quillmap-cli quillmap quillmap_rundata quillmap_icons quillmap_docs)
     if(TARGET ${t})
       add_dependencies(test_install ${t})
     endif()
@@ -11,7 +11,8 @@ if(TARGET test_install)
   target_compile_definitions(test_install PRIVATE
     QUILLMAP_CMAKE_COMMAND="${CMAKE_COMMAND}"
     QUILLMAP_CLI_PATH="$<TARGET_FILE:quillmap-cli>"
-    QUILLMAP_HAS_GUI=$<TARGET_EXISTS:quillmap>)
+    QUILLMAP_HAS_GUI=$<TARGET_EXISTS:quillmap>
+    QUILLMAP_PROJECT_VERSION="${PROJECT_VERSION}")
 endif()
 
 # The widgets of the integration (autostart switch, tray tip) on the offscreen
