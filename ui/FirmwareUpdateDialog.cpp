@@ -8,6 +8,7 @@
 
 #include "app/SkinLayout.h"
 #include "ui/ColourLabel.h"
+#include "ui/FileFilters.h"
 #include "ui/MainWindow.h"
 
 namespace qm::ui {
@@ -140,8 +141,8 @@ void FirmwareUpdateDialog::command(int id) {
         case kOpen: {
             const QString folder = QString::fromStdString(model_->packageFolder());
             const QString chosen =
-                chooser_(this, {FileRequest::Open, folder + QStringLiteral("/*.exe"),
-                                QStringLiteral("MyType Files (*.exe);;(*.*) (*)"), QString()});
+                chooser_(this, {FileRequest::Open, folder,
+                                programFileFilter(window_.context().language), QString()});
             model_->chooseFile(chosen.toStdString());
             showPath();
             break;
@@ -161,7 +162,7 @@ void FirmwareUpdateDialog::command(int id) {
             const QString folder = QString::fromStdString(window_.context().userPaths.userFolder);
             QString path = chooser_(
                 this, {FileRequest::Save, folder + QStringLiteral("/backup.qmp"),
-                       QStringLiteral("(*.qmp) (*.qmp);;(*.*) (*)"), QStringLiteral("qmp")});
+                       profileFileFilter(window_.context().language), QStringLiteral("qmp")});
             if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
                 path += QStringLiteral(".qmp");
             }

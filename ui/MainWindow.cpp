@@ -22,6 +22,7 @@
 #include "protocol/ResultCode.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
+#include "ui/FileFilters.h"
 #include "ui/MainWindowIds.h"
 #include "ui/SkinPictureFile.h"
 #include "ui/TrayIcon.h"
@@ -728,7 +729,7 @@ void MainWindow::lightingChanged() {
 void MainWindow::restoreFromFile() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     const QString path =
-        QFileDialog::getOpenFileName(this, QString(), folder, "(*.qmp) (*.qmp);;(*.*) (*)");
+        QFileDialog::getOpenFileName(this, QString(), folder, profileFileFilter(ctx_.language));
     if (!path.isEmpty()) {
         config::restoreFromFile(*session_, path.toStdString());
     }
@@ -737,7 +738,7 @@ void MainWindow::restoreFromFile() {
 void MainWindow::backup() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     QString path = QFileDialog::getSaveFileName(this, QString(), folder + "/backup.qmp",
-                                                "(*.qmp) (*.qmp);;(*.*) (*)");
+                                                profileFileFilter(ctx_.language));
     if (path.isEmpty()) {
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "app/SkinLayout.h"
 #include "platform/WindowTags.h"
+#include "ui/FileFilters.h"
 #include "ui/FirmwareUpdateDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ProfileMenu.h"
@@ -42,8 +43,6 @@ constexpr NamedButton kButtons[] = {
     {ProfileManagerDialog::kCancel, "CONTROL_CANCEL"},
     {ProfileManagerDialog::kApply, "CONTROL2_APPLY"},
 };
-
-const QString kProfileFilter = QStringLiteral("(*.qmp) (*.qmp);;(*.*) (*)");
 
 // Dark list on the dark skin: grid lines, the accent for the check marks.
 const char* const kListStyle = R"(
@@ -249,7 +248,7 @@ void ProfileManagerDialog::command(int id) {
         case kAdd: {
             QString path = chooser_(
                 this, {FileRequest::Save, QString::fromStdString(model_->newProfileInitialPath()),
-                       kProfileFilter, QStringLiteral("qmp")});
+                       profileFileFilter(window_.context().language), QStringLiteral("qmp")});
             if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
                 path += QStringLiteral(".qmp");
             }
@@ -259,7 +258,7 @@ void ProfileManagerDialog::command(int id) {
         case kLoad: {
             const QString path = chooser_(
                 this, {FileRequest::Open, QString::fromStdString(model_->loadInitialPath()),
-                       kProfileFilter, QStringLiteral("qmp")});
+                       profileFileFilter(window_.context().language), QStringLiteral("qmp")});
             model_->load(path.toStdString());
             break;
         }

@@ -150,6 +150,10 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
     answer = folder + "/Other.qmp";
     click("FUNC_LOAD");
     EXPECT_EQ(requests.back().kind, FileRequest::Open);
+    // Each filter names its files once: "label (patterns)".
+    for (const FileRequest& request : requests) {
+        EXPECT_EQ(request.filter, QStringLiteral("quillmap profiles (*.qmp);;All files (*)"));
+    }
     answer.clear();  // a cancelled dialog adds nothing
     click("FUNC_LOAD");
 

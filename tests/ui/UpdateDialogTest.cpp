@@ -76,9 +76,9 @@ TEST_F(UpdateDialogTest, OpenShowsTheChosenPathAndMovesToThePackageFolder) {
     choose(updaterScript());
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].kind, FileRequest::Open);
-    EXPECT_TRUE(requests_[0].filter.contains("*.exe"));
-    EXPECT_TRUE(requests_[0].filter.contains("(*)"));  // any executable, not only .exe
-    EXPECT_EQ(requests_[0].initialPath.toStdString(), context_->paths.packageFolder + "/*.exe");
+    // A Linux updater has no fixed suffix: every file of the package folder is offered.
+    EXPECT_EQ(requests_[0].filter, QStringLiteral("All files (*)"));
+    EXPECT_EQ(requests_[0].initialPath.toStdString(), context_->paths.packageFolder);
     EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
     EXPECT_EQ(folders_, std::vector<std::string>{context_->paths.packageFolder});
 }
@@ -147,6 +147,7 @@ TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
     answer_ = QString::fromStdString(file("saved"));  // ".qmp" is added
     click("CONTROL_BACKUPButton");
     EXPECT_EQ(requests_.back().kind, FileRequest::Save);
+    EXPECT_EQ(requests_.back().filter, QStringLiteral("quillmap profiles (*.qmp);;All files (*)"));
     EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
 
     std::ofstream(file("plain")) << "x";

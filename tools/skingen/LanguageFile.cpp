@@ -78,6 +78,9 @@ TextEntries buildText() {
          "Some changes are not on the keyboard yet. Apply them to the current profile before "
          "switching? (No drops them.)"},
         {"PROFILE_SEELCT_PROMPT2", "Close the key settings window before switching profiles."},
+        // The file dialogs' filters.
+        {"FILTER_PROFILE_FILES", "quillmap profiles"},
+        {"FILTER_ALL_FILES", "All files"},
         {"EXTRA_MACRO_TOO_LONG",
          "The macros do not fit into the keyboard's memory. Shorten or delete some macros and "
          "apply again. Nothing was sent."},
