@@ -1,8 +1,11 @@
 #include "Layout.h"
 
-#include <cstdio>
 #include <map>
 #include <stdexcept>
+
+#include "editing/KeyView.h"
+#include "keys/KeyButtonTable.h"
+#include "lighting/KeyButtons.h"
 
 namespace qm::tools {
 
@@ -142,56 +145,13 @@ constexpr KeyGeometry kGeometry[] = {
     {0x053, 84, 21, 4, 4, ".", ""},
 };
 
-// KeyView position -> (control id, key code), as the key panel numbers them.
-struct ViewEntry {
-    int controlId;
-    uint16_t code;
-};
-constexpr ViewEntry kView[106] = {
-    {1058, 0x01E}, {1075, 0x030}, {1073, 0x02E}, {1060, 0x020}, {1046, 0x012}, {1061, 0x021},
-    {1062, 0x022}, {1063, 0x023}, {1051, 0x017}, {1064, 0x024}, {1065, 0x025}, {1066, 0x026},
-    {1077, 0x032}, {1076, 0x031}, {1052, 0x018}, {1053, 0x019}, {1044, 0x010}, {1047, 0x013},
-    {1059, 0x01F}, {1048, 0x014}, {1050, 0x016}, {1074, 0x02F}, {1045, 0x011}, {1072, 0x02D},
-    {1049, 0x015}, {1071, 0x02C}, {1030, 0x002}, {1031, 0x003}, {1032, 0x004}, {1033, 0x005},
-    {1034, 0x006}, {1035, 0x007}, {1036, 0x008}, {1037, 0x009}, {1038, 0x00A}, {1039, 0x00B},
-    {1070, 0x01C}, {1022, 0x001}, {1043, 0x00E}, {1056, 0x00F}, {1090, 0x039}, {1040, 0x00C},
-    {1041, 0x00D}, {1054, 0x01A}, {1055, 0x01B}, {1042, 0x02B}, {1067, 0x027}, {1068, 0x028},
-    {1029, 0x029}, {1078, 0x033}, {1079, 0x034}, {1080, 0x035}, {1010, 0x03B}, {1011, 0x03C},
-    {1012, 0x03D}, {1013, 0x03E}, {1014, 0x03F}, {1015, 0x040}, {1023, 0x041}, {1024, 0x042},
-    {1025, 0x043}, {1026, 0x044}, {1027, 0x057}, {1028, 0x058}, {1091, 0x137}, {1093, 0x045},
-    {1094, 0x152}, {1097, 0x153}, {1095, 0x147}, {1098, 0x14F}, {1096, 0x149}, {1099, 0x151},
-    {1103, 0x148}, {1101, 0x150}, {1100, 0x14B}, {1102, 0x14D}, {1092, 0x046}, {1069, 0x03A},
-    {1088, 0x15D}, {1083, 0x01D}, {1089, 0x11D}, {1082, 0x02A}, {1081, 0x036}, {1085, 0x038},
-    {1086, 0x138}, {1084, 0x15B}, {1087, 0x15C}, {1115, 0x04F}, {1116, 0x050}, {1117, 0x051},
-    {1112, 0x04B}, {1113, 0x04C}, {1114, 0x04D}, {1108, 0x047}, {1109, 0x048}, {1110, 0x049},
-    {1120, 0x052}, {1104, 0x145}, {1118, 0x11C}, {1119, 0x053}, {1105, 0x135}, {1106, 0x037},
-    {1107, 0x04A}, {1111, 0x04E}, {1199, 0x056}, {1200, 0x073},
-};
-
-// Control id -> slot in the keyboard's 6 x 21 lighting grid.
-constexpr int kColourSlots[][2] = {
-    {1022, 0},   {1010, 1},   {1011, 2},   {1012, 3},   {1013, 4},   {1014, 5},   {1015, 6},
-    {1023, 7},   {1024, 8},   {1025, 9},   {1026, 10},  {1027, 11},  {1028, 12},  {1091, 14},
-    {1092, 15},  {1093, 16},  {1029, 21},  {1030, 22},  {1031, 23},  {1032, 24},  {1033, 25},
-    {1034, 26},  {1035, 27},  {1036, 28},  {1037, 29},  {1038, 30},  {1039, 31},  {1040, 32},
-    {1041, 33},  {1043, 34},  {1094, 35},  {1095, 36},  {1096, 37},  {1104, 38},  {1105, 39},
-    {1106, 40},  {1107, 41},  {1056, 42},  {1044, 43},  {1045, 44},  {1046, 45},  {1047, 46},
-    {1048, 47},  {1049, 48},  {1050, 49},  {1051, 50},  {1052, 51},  {1053, 52},  {1054, 53},
-    {1055, 54},  {1097, 56},  {1098, 57},  {1099, 58},  {1108, 59},  {1109, 60},  {1110, 61},
-    {1111, 62},  {1069, 63},  {1058, 64},  {1059, 65},  {1060, 66},  {1061, 67},  {1062, 68},
-    {1063, 69},  {1064, 70},  {1065, 71},  {1066, 72},  {1067, 73},  {1068, 74},  {1042, 75},
-    {1070, 76},  {1112, 80},  {1113, 81},  {1114, 82},  {1082, 84},  {1199, 85},  {1071, 86},
-    {1072, 87},  {1073, 88},  {1074, 89},  {1075, 90},  {1076, 91},  {1077, 92},  {1078, 93},
-    {1079, 94},  {1080, 95},  {1200, 96},  {1081, 97},  {1103, 99},  {1115, 101}, {1116, 102},
-    {1117, 103}, {1118, 104}, {1083, 105}, {1084, 106}, {1085, 107}, {1090, 108}, {1086, 109},
-    {1088, 111}, {1087, 112}, {1089, 113}, {1100, 119}, {1101, 120}, {1102, 121}, {1120, 123},
-    {1119, 124},
-};
-
-constexpr int kGButtons[9] = {1000, 1001, 1002, 1003, 1004, 1140, 1141, 1142, 1143};
-
 Rect quarterRect(int qx, int qy, int qw, int qh) {
     return {kBlockX + qx * kQuarter, kBlockY + qy * kQuarter, qw * kQuarter, qh * kQuarter};
+}
+
+// The skin key of a key button, as the key view places it.
+std::string skinKeyOf(int controlId) {
+    return editing::keyButtonSkinKey(*editing::keyViewTargetOf(controlId));
 }
 
 bool isWordLegend(const std::string& s) {
@@ -203,47 +163,42 @@ bool isWordLegend(const std::string& s) {
 }
 
 std::vector<KeyCap> buildKeys() {
-    std::map<int, int> slotOfId;
-    for (const auto& pair : kColourSlots) {
-        slotOfId[pair[0]] = pair[1];
-    }
     std::map<uint16_t, const KeyGeometry*> geometryOf;
     for (const auto& g : kGeometry) {
         geometryOf[g.code] = &g;
     }
-    std::vector<KeyCap> keys;
-    for (int position = 0; position < 106; ++position) {
-        const ViewEntry& v = kView[position];
-        const KeyGeometry* g = geometryOf.at(v.code);
+    std::vector<KeyCap> caps;
+    for (const keys::KeyButton& b : keys::keyButtons()) {
+        const KeyGeometry* g = geometryOf.at(b.code);
         KeyCap k;
-        k.position = position;
-        k.controlId = v.controlId;
-        k.keyCode = v.code;
-        k.colourSlot = slotOfId.at(v.controlId);
-        k.layoutKey = keyLayoutKey(v.code);
+        k.position = b.position;
+        k.controlId = b.controlId;
+        k.keyCode = b.code;
+        k.colourSlot = lighting::slotOfButton(b.controlId);
+        k.layoutKey = skinKeyOf(b.controlId);
         k.rect = quarterRect(g->qx, g->qy, g->qw, g->qh);
         k.top = g->top;
         k.bottom = g->bottom;
         k.small = k.bottom.empty() && isWordLegend(k.top);
-        keys.push_back(k);
+        caps.push_back(k);
     }
     KeyCap fn;
-    fn.controlId = 1174;
-    fn.colourSlot = 110;
+    fn.controlId = keys::kFnButtonId;
+    fn.colourSlot = lighting::slotOfButton(keys::kFnButtonId);
     fn.layoutKey = "KEY_FN";
     fn.rect = quarterRect(44, 21, 4, 4);
     fn.top = "Fn";
-    keys.push_back(fn);
-    for (int n = 1; n <= 9; ++n) {
+    caps.push_back(fn);
+    for (int n = 1; n <= keys::kGButtonCount; ++n) {
         KeyCap g;
-        g.controlId = kGButtons[n - 1];
-        g.colourSlot = 125;
-        g.layoutKey = "FUNC_G" + std::to_string(n);
+        g.controlId = keys::gButtonIds()[n - 1];
+        g.colourSlot = lighting::slotOfButton(g.controlId);
+        g.layoutKey = skinKeyOf(g.controlId);
         g.rect = {kBlockX + (n - 1) * 67, kGRowY, 60, 30};
         g.top = "G" + std::to_string(n);
-        keys.push_back(g);
+        caps.push_back(g);
     }
-    return keys;
+    return caps;
 }
 
 Control ctl(const char* key, int id, Rect r, Look look, const char* label = "",
@@ -480,22 +435,6 @@ Window buildAbout() {
 }
 
 }  // namespace
-
-int keyIndexFromCode(uint16_t code) {
-    if (code < 0x100) {
-        return code;
-    }
-    if (code < 0x200) {
-        return (code - 0x80) & 0xFF;
-    }
-    return code - 0x100;
-}
-
-std::string keyLayoutKey(uint16_t code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "KEY_%03X", unsigned(keyIndexFromCode(code)));
-    return buf;
-}
 
 const std::vector<KeyCap>& mainKeys() {
     static const std::vector<KeyCap> keys = buildKeys();

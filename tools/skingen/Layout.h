@@ -97,9 +97,6 @@ struct Window {
 inline constexpr int kKeyPitch = 40;  // one key unit in pixels
 inline constexpr int kCapInset = 3;   // gap between the cap and its button edge
 
-int keyIndexFromCode(uint16_t code);
-std::string keyLayoutKey(uint16_t code);
-
 // The 106 key buttons, Fn and G1..G9 in that order.
 const std::vector<KeyCap>& mainKeys();
 // The keyboard plate drawn behind the keys.
