@@ -15,29 +15,6 @@ namespace qm::ui {
 
 namespace {
 
-// The two state pictures, loaded once per process (the over picture also shows
-// the pressed look). Never freed: they live as long as the process.
-struct UpdatePictures {
-    SkinSurface normal;
-    SkinSurface over;
-    bool loaded = false;
-};
-UpdatePictures& pictures() {
-    static auto* p = new UpdatePictures;
-    return *p;
-}
-
-struct NamedButton {
-    int id;
-    const char* layoutKey;
-};
-constexpr NamedButton kButtons[] = {
-    {FirmwareUpdateDialog::kOpen, "CONTROL_OPENButton"},
-    {FirmwareUpdateDialog::kUpdate, "CONTROL_UPButton"},
-    {FirmwareUpdateDialog::kCancelUpdate, "CONTROL_CUPButton"},
-    {FirmwareUpdateDialog::kBackup, "CONTROL_BACKUPButton"},
-};
-
 // The path is shown, never typed: it only comes from Browse.
 const char* const kPathStyle = R"(
 QComboBox {
@@ -68,44 +45,27 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(MainWindow& window)
     pathBox_->lineEdit()->setReadOnly(true);
     pathBox_->setStyleSheet(kPathStyle);
     pathBox_->setFocusPolicy(Qt::NoFocus);
-    for (const NamedButton& b : kButtons) {
-        addSkinButton(b.id, b.layoutKey, [this](int id) { command(id); });
-    }
+    addSkinButtons({{kOpen, "CONTROL_OPENButton"},
+                    {kUpdate, "CONTROL_UPButton"},
+                    {kCancelUpdate, "CONTROL_CUPButton"},
+                    {kBackup, "CONTROL_BACKUPButton"}},
+                   [this](int id) { command(id); });
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
 
 bool FirmwareUpdateDialog::loadSkin() {
-    if (background().isNull() && !initSkin()) {
-        return false;
-    }
-    UpdatePictures& p = pictures();
-    if (!p.loaded) {
-        if (!loadStatePictures({{&p.normal, "update_normal.jpg"}, {&p.over, "update_over.jpg"}})) {
-            return false;
-        }
-        p.loaded = true;
-    }
-    for (const auto& [id, button] : skinButtons()) {
-        button->setSurfaces({&p.normal, &p.over, &p.over, &p.normal, nullptr});
-    }
-    return true;
+    // The over picture also shows the pressed look.
+    return loadButtonLooks(
+        {"update_normal.jpg", "update_over.jpg", "update_over.jpg", "update_normal.jpg"});
 }
 
 void FirmwareUpdateDialog::placeControls() {
     const app::SkinLayout skin(skinIni().toStdString());
     const app::ControlPlacement l = skin.plainControl("CONTROL_UPStatic");
     label_->setGeometry(l.x, l.y, l.w, l.h);
-    const app::ControlPlacement box = skin.plainControl("CONTROL_UPCombox");
-    // Inside the well the skin draws for it.
-    pathBox_->setGeometry(box.x + 1, box.y + 1, std::max(box.w - 2, 1), std::max(box.h - 2, 1));
-    for (const NamedButton& b : kButtons) {
-        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        SkinButton* button = skinButton(b.id);
-        button->setGeometry(p.x, p.y, p.w, p.h);
-        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
-        button->setEnabled(p.enabled);
-    }
+    placeInsideWell(pathBox_, skin, "CONTROL_UPCombox");
+    placeSkinButtons(skin);
 }
 
 void FirmwareUpdateDialog::showPath() {

@@ -23,8 +23,6 @@ class FirmwareUpdateDialog : public SkinnedDialog {
     Q_OBJECT
   public:
     static constexpr int kResourceId = 149;
-    static constexpr int kLabel = 1179;
-    static constexpr int kPathBox = 1178;
     static constexpr int kOpen = 1181;
     static constexpr int kUpdate = 1147;
     static constexpr int kCancelUpdate = 1180;

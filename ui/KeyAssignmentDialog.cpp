@@ -18,8 +18,6 @@ namespace {
 
 namespace dlg = editing::dlg;
 
-const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
-constexpr const char* kFace = "Arial Unicode MS";
 constexpr uint32_t kLabelColour = 0xE4E4E4;
 
 constexpr const char* kFieldStyle =
@@ -140,7 +138,7 @@ void KeyAssignmentDialog::createControls() {
     title_ = new ColourLabel(this);
     title_->setObjectName("CONTROL_TITLE");
     title_->setTextColour(0xFFFFFF);
-    QFont titleFont(kFace, 12);
+    QFont titleFont(SkinButton::kCaptionFace, 12);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     for (const Label& l : kLabels) {
@@ -434,7 +432,7 @@ void KeyAssignmentDialog::refreshTexts() {
     for (const auto& c : captions) {
         SkinButton* b = buttons_[c.id];
         b->setText(macroEdit && c.hiddenInMacroEdit ? QString() : text(c.key));
-        b->setTextStyle(true, 10, kFace, kCaptionColours);
+        b->setCaptionStyle(10);
     }
     buttons_[dlg::kOnScreenKeyboard]->setTooltipText(text("COMPOSITE_PROMPT_OSK"), true);
     macroPage_->refreshTexts();
@@ -481,28 +479,29 @@ void KeyAssignmentDialog::cancel() {
     hide();
 }
 
+namespace {
+
+// Neither Enter nor Escape closes the dialog, pressed or released.
+bool swallowedKey(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void KeyAssignmentDialog::keyPressEvent(QKeyEvent* event) {
-    // Neither Enter nor Escape closes the dialog.
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            SkinnedDialog::keyPressEvent(event);
+    if (!swallowedKey(event)) {
+        SkinnedDialog::keyPressEvent(event);
     }
 }
 
 void KeyAssignmentDialog::keyReleaseEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            SkinnedDialog::keyReleaseEvent(event);
+    if (!swallowedKey(event)) {
+        SkinnedDialog::keyReleaseEvent(event);
     }
 }
 

@@ -10,8 +10,6 @@ namespace qm::ui {
 
 namespace {
 
-const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
-constexpr const char* kFace = "Arial Unicode MS";
 constexpr uint32_t kGreyText = 0x808080;
 constexpr uint32_t kLabelColour = 0xE4E4E4;
 
@@ -207,12 +205,12 @@ void MacroPage::refreshTexts() {
     for (const auto& c : captions) {
         SkinButton* b = buttons_[c.id];
         b->setText(text(c.caption));
-        b->setTextStyle(true, 9, kFace, kCaptionColours);
+        b->setCaptionStyle(9);
         b->setTooltipText(text(c.tooltip), true);
     }
     SkinButton* record = buttons_[kRecord];
     record->setText(text(editor_.recording() ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
-    record->setTextStyle(true, 10, kFace, kCaptionColours);
+    record->setCaptionStyle(10);
     record->setTooltipText(text("A_RECORD"), true);
     nameLabel_->setText(text("MACRO_NAME_SETTING"));
     cyclesLabel_->setText(text("MACRO_CYCLES"));

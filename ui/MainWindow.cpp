@@ -57,9 +57,6 @@ constexpr NamedButton kNamedButtons[] = {
 constexpr const char* kColour0Picture = "main_color0.jpg";
 constexpr const char* kColour1Picture = "main_color1.jpg";
 
-const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
-constexpr const char* kCaptionFace = "Arial Unicode MS";
-
 }  // namespace
 
 MainWindow::MainWindow(MainContext& context)
@@ -255,7 +252,7 @@ void MainWindow::refreshTexts() {
     for (const auto& c : captions) {
         SkinButton* b = controls_[c.id];
         b->setText(text(c.key));
-        b->setTextStyle(true, c.size, kCaptionFace, kCaptionColours);
+        b->setCaptionStyle(c.size);
     }
     labelSwitchButton();
     refreshProfileButton();
@@ -271,7 +268,7 @@ void MainWindow::refreshTexts() {
 void MainWindow::labelSwitchButton() {
     SkinButton* b = controls_[ids::kSwitch];
     b->setText(text(panelMode_ == 1 ? "MAIN_SWITCH_COLOR_TEXT" : "MAIN_SWITCH_FUNCTION_TEXT"));
-    b->setTextStyle(true, 10, kCaptionFace, kCaptionColours);
+    b->setCaptionStyle(10);
 }
 
 intptr_t MainWindow::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {

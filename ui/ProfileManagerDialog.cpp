@@ -18,31 +18,6 @@ namespace qm::ui {
 
 namespace {
 
-// The three state pictures, loaded once per process; the down picture is also
-// the disabled look. Never freed: they live as long as the process.
-struct ProfilePictures {
-    SkinSurface normal;
-    SkinSurface over;
-    SkinSurface down;
-    bool loaded = false;
-};
-ProfilePictures& pictures() {
-    static auto* p = new ProfilePictures;
-    return *p;
-}
-
-struct NamedButton {
-    int id;
-    const char* layoutKey;
-};
-constexpr NamedButton kButtons[] = {
-    {ProfileManagerDialog::kAdd, "FUNC_ADD"},
-    {ProfileManagerDialog::kLoad, "FUNC_LOAD"},
-    {ProfileManagerDialog::kDelete, "FUNC_DELETE"},
-    {ProfileManagerDialog::kOk, "CONTROL_OK"},
-    {ProfileManagerDialog::kCancel, "CONTROL_CANCEL"},
-    {ProfileManagerDialog::kApply, "CONTROL2_APPLY"},
-};
 
 // Dark list on the dark skin: grid lines, the accent for the check marks.
 const char* const kListStyle = R"(
@@ -141,45 +116,27 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
         }
     });
 
-    for (const NamedButton& b : kButtons) {
-        addSkinButton(b.id, b.layoutKey, [this](int id) { command(id); });
-    }
+    addSkinButtons({{kAdd, "FUNC_ADD"},
+                    {kLoad, "FUNC_LOAD"},
+                    {kDelete, "FUNC_DELETE"},
+                    {kOk, "CONTROL_OK"},
+                    {kCancel, "CONTROL_CANCEL"},
+                    {kApply, "CONTROL2_APPLY"}},
+                   [this](int id) { command(id); });
 }
 
 ProfileManagerDialog::~ProfileManagerDialog() = default;
 
 bool ProfileManagerDialog::loadSkin() {
-    if (background().isNull() && !initSkin()) {
-        return false;
-    }
-    ProfilePictures& p = pictures();
-    if (!p.loaded) {
-        if (!loadStatePictures({{&p.normal, "Profile_normal.jpg"},
-                                {&p.over, "Profile_over.jpg"},
-                                {&p.down, "Profile_down.jpg"}})) {
-            return false;
-        }
-        p.loaded = true;
-    }
-    for (const auto& [id, button] : skinButtons()) {
-        button->setSurfaces({&p.normal, &p.over, &p.down, &p.down, nullptr});
-    }
-    return true;
+    // The down picture is also the disabled look.
+    return loadButtonLooks(
+        {"Profile_normal.jpg", "Profile_over.jpg", "Profile_down.jpg", "Profile_down.jpg"});
 }
 
 void ProfileManagerDialog::placeControls() {
     const app::SkinLayout skin(skinIni().toStdString());
-    const app::ControlPlacement l = skin.plainControl("PROGRAM_LIST");
-    // Inside the well the skin draws for it.
-    list_->setGeometry(l.x + 1, l.y + 1, std::max(l.w - 2, 1), std::max(l.h - 2, 1));
-    for (const NamedButton& b : kButtons) {
-        const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
-        SkinButton* button = skinButton(b.id);
-        button->setGeometry(p.x, p.y, p.w, p.h);
-        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
-        button->setProperty("skinEnabled", p.enabled);
-        button->setEnabled(p.enabled);
-    }
+    placeInsideWell(list_, skin, "PROGRAM_LIST");
+    placeSkinButtons(skin);
 }
 
 void ProfileManagerDialog::openDialog() {

@@ -37,7 +37,6 @@ class ProfileManagerDialog : public SkinnedDialog {
     Q_OBJECT
   public:
     static constexpr int kResourceId = 131;
-    static constexpr int kList = 1007;
     static constexpr int kAdd = 1010;
     static constexpr int kLoad = 1008;
     static constexpr int kDelete = 1011;

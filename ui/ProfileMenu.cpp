@@ -15,9 +15,6 @@ namespace qm::ui {
 
 namespace {
 
-const SkinButton::TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
-constexpr const char* kCaptionFace = "Arial Unicode MS";
-
 const char* const kMenuStyle = R"(
 QMenu { background: #1b1e23; color: #d7dbe1; border: 1px solid #3d424c; padding: 4px 0; }
 QMenu::item { padding: 5px 22px 5px 26px; }
@@ -74,7 +71,7 @@ void ProfileMenu::refresh() {
     const profiles::ProfileButtonLabel label =
         profiles::profileButtonLabelFor(entries, session.text);
     b->setText(QString::fromStdString(label.caption));
-    b->setTextStyle(true, 10, kCaptionFace, kCaptionColours);
+    b->setCaptionStyle(10);
     b->setTooltipText(QString::fromStdString(label.tooltip), true);
 }
 

@@ -44,6 +44,11 @@ class SkinButton : public QAbstractButton {
     enum class Look { Normal, Over, Down, Disabled, Marked, Selected, Unselected };
     // Text colours in the order normal, over, down, disabled, marked (0x00BBGGRR).
     using TextColours = std::array<uint32_t, 5>;
+    // The captions of the skinned buttons: one face, and the text colour per
+    // look (normal, hovered, pressed, disabled, marked) as 0x00BBGGRR.
+    static constexpr const char* kCaptionFace = "Arial Unicode MS";
+    static constexpr TextColours kCaptionColours = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F,
+                                                    0xFFFFFF};
     using AfterPaint = std::function<void(SkinButton*, bool usedNormal)>;
 
     explicit SkinButton(QWidget* parent = nullptr);
@@ -63,6 +68,10 @@ class SkinButton : public QAbstractButton {
 
     void setTextStyle(bool textOn, int pointSize, const QString& face, const TextColours& colours,
                       unsigned format = drawtext::Default);
+    // The program's caption style: kCaptionFace in the caption colours.
+    void setCaptionStyle(int pointSize) {
+        setTextStyle(true, pointSize, kCaptionFace, kCaptionColours);
+    }
     void setTextOn(bool on);
     void setPadding(QMargins padding);
     void setAngle(int tenthsOfDegree);
@@ -102,7 +111,7 @@ class SkinButton : public QAbstractButton {
     bool textOn_ = false;
     int pointSize_ = 8;
     QString face_ = QStringLiteral("Tahoma Unicode MS");
-    TextColours colours_{0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFFFFFF};
+    TextColours colours_ = kCaptionColours;
     unsigned format_ = drawtext::Default;
     QMargins padding_;
     int angle_ = 0;

@@ -4,9 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/SkinLayout.h"
 #include "platform/IniFile.h"
 #include "ui/SkinButton.h"
 #include "ui/SkinPictureFile.h"
@@ -65,6 +67,63 @@ SkinButton* SkinnedDialog::addSkinButton(int id, const char* layoutKey,
             [onCommand = std::move(onCommand), id] { onCommand(id); });
     skinButtons_[id] = button;
     return button;
+}
+
+void SkinnedDialog::addSkinButtons(std::initializer_list<SkinnedButton> buttons,
+                                   const std::function<void(int)>& onCommand) {
+    for (const SkinnedButton& b : buttons) {
+        addSkinButton(b.id, b.layoutKey, onCommand);
+    }
+}
+
+void SkinnedDialog::placeSkinButtons(const app::SkinLayout& skin) {
+    for (const auto& [id, button] : skinButtons_) {
+        const app::ControlPlacement p = skin.skinnedButton(button->objectName().toStdString());
+        button->setGeometry(p.x, p.y, p.w, p.h);
+        button->setPictureOrigin(QPoint(p.pictureX, p.pictureY));
+        button->setProperty("skinEnabled", p.enabled);
+        button->setEnabled(p.enabled);
+    }
+}
+
+void SkinnedDialog::placeInsideWell(QWidget* widget, const app::SkinLayout& skin,
+                                    const char* layoutKey) {
+    const app::ControlPlacement p = skin.plainControl(layoutKey);
+    widget->setGeometry(p.x + 1, p.y + 1, std::max(p.w - 2, 1), std::max(p.h - 2, 1));
+}
+
+bool SkinnedDialog::loadButtonLooks(const ButtonLooks& looks) {
+    if (background().isNull() && !initSkin()) {
+        return false;
+    }
+    // Never freed: the pictures live as long as the process.
+    static auto* loaded = new std::map<QString, SkinSurface>;
+    auto surface = [&](const char* name) -> const SkinSurface* {
+        const QString path = skinFile(name);
+        auto [it, fresh] = loaded->try_emplace(path);
+        if (fresh && !it->second.load(path, size())) {
+            loaded->erase(it);
+            setSkinError(path);
+            return nullptr;
+        }
+        return &it->second;
+    };
+    StateSurfaces surfaces;
+    const std::pair<const SkinSurface**, const char*> files[] = {
+        {&surfaces.normal, looks.normal},
+        {&surfaces.over, looks.hovered},
+        {&surfaces.down, looks.pressed},
+        {&surfaces.disabled, looks.disabled}};
+    for (const auto& [look, name] : files) {
+        *look = surface(name);
+        if (*look == nullptr) {
+            return false;
+        }
+    }
+    for (const auto& [id, button] : skinButtons_) {
+        button->setSurfaces(surfaces);
+    }
+    return true;
 }
 
 SkinButton* SkinnedDialog::skinButton(int id) const {

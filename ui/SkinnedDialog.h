@@ -11,6 +11,10 @@
 #include <initializer_list>
 #include <map>
 
+namespace qm::app {
+class SkinLayout;
+}
+
 namespace qm::ui {
 
 class SkinButton;
@@ -51,6 +55,30 @@ class SkinnedDialog : public QDialog {
     // A skinned push button with a control id, named by the skin key that places
     // it; a click calls onCommand(id).
     SkinButton* addSkinButton(int id, const char* layoutKey, std::function<void(int)> onCommand);
+    struct SkinnedButton {
+        int id;
+        const char* layoutKey;
+    };
+    void addSkinButtons(std::initializer_list<SkinnedButton> buttons,
+                        const std::function<void(int)>& onCommand);
+    // Places every skinned button where the skin's key (its object name) says,
+    // with its picture origin; a button the skin disables stays disabled, and
+    // its property "skinEnabled" remembers what the skin allows.
+    void placeSkinButtons(const app::SkinLayout& skin);
+    // Places a list or field one pixel inside the well the skin draws for the key.
+    void placeInsideWell(QWidget* widget, const app::SkinLayout& skin, const char* layoutKey);
+
+    // The whole-window pictures of the skinned buttons' looks, by file name.
+    struct ButtonLooks {
+        const char* normal;
+        const char* hovered;
+        const char* pressed;
+        const char* disabled;
+    };
+    // Loads the skin the first time and gives every skinned button its looks.
+    // Each picture file is read once per process and shared by every window
+    // that names it. False (with the file in skinError()) when one cannot be read.
+    bool loadButtonLooks(const ButtonLooks& looks);
     const std::map<int, SkinButton*>& skinButtons() const { return skinButtons_; }
 
   public:
