@@ -1,6 +1,5 @@
 // devices: every HID path and why it was taken or left; info: what the keyboard
 // says about itself.
-#include <cstdio>
 
 #include "cli/CliCommand.h"
 #include "device/DeviceDiagnosis.h"
@@ -10,12 +9,6 @@
 
 namespace qm::cli {
 namespace {
-
-std::string hex4(uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", v);
-    return text;
-}
 
 int runDevices(CliContext& ctx, const std::vector<std::string>& args) {
     if (!args.empty()) {
@@ -61,8 +54,8 @@ int runInfo(CliContext& ctx, const std::vector<std::string>& args) {
 
     const auto& attributes = ctx.link.commandDevice().attributes();
     bool variantA = device::isVariantA(attributes.vendorId, attributes.productId);
-    ctx.out << "variant: " << (variantA ? "A" : "B") << " (" << hex4(attributes.vendorId) << ':'
-            << hex4(attributes.productId) << ")\n";
+    ctx.out << "variant: " << (variantA ? "A" : "B") << " (" << device::hex4(attributes.vendorId)
+            << ':' << device::hex4(attributes.productId) << ")\n";
     ctx.out << "key count: " << ctx.link.keyCount() << '\n';
     ctx.out << "image size: " << ctx.link.imageSize() << " bytes per profile\n";
     int active = info.activeProfile();

@@ -6,13 +6,13 @@
 
 namespace qm::device {
 
-namespace {
-
-std::string hex4(uint16_t v) {
+std::string hex4(uint16_t value) {
     char text[8];
-    std::snprintf(text, sizeof text, "%04x", v);
+    std::snprintf(text, sizeof text, "%04x", value);
     return text;
 }
+
+namespace {
 
 std::string pair(uint16_t vendor, uint16_t product) {
     return hex4(vendor) + ":" + hex4(product);

@@ -36,4 +36,7 @@ struct DiagnosisReport {
 
 DiagnosisReport diagnoseDevices(platform::HidBackend& backend);
 
+// Four hex digits, as lsusb writes vendor and product ids: "0c45".
+std::string hex4(uint16_t value);
+
 }  // namespace qm::device
