@@ -6,15 +6,12 @@
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
 #include "keys/KeyCatalogue.h"
+#include "platform/KeyTranslate.h"
 
 namespace qm::editing {
 
 namespace {
 
-constexpr uint32_t kWmKeyDown = 0x0100;
-constexpr uint32_t kWmKeyUp = 0x0101;
-constexpr uint32_t kWmSysKeyDown = 0x0104;
-constexpr uint32_t kWmSysKeyUp = 0x0105;
 constexpr keys::KeyCode kPrintScreen = 0x137;
 
 }  // namespace
@@ -220,8 +217,8 @@ bool KeyDialogModel::captureLowLevelHook(int code, uint32_t message, uint32_t vk
     if (!captureActive_ || code != 0) {
         return false;
     }
-    if (message != kWmKeyDown && message != kWmKeyUp && message != kWmSysKeyDown &&
-        message != kWmSysKeyUp) {
+    if (message != platform::kWmKeyDown && message != platform::kWmKeyUp &&
+        message != platform::kWmSysKeyDown && message != platform::kWmSysKeyUp) {
         return false;
     }
     if (vk != 0x5B && vk != 0x5C && vk != 0x5D) {

@@ -4,13 +4,12 @@
 
 #include "keys/KeyCatalogue.h"
 #include "macros/MacroRecord.h"
+#include "platform/KeyTranslate.h"
 
 namespace qm::editing {
 
 namespace {
 
-constexpr uint32_t kWmKeyDown = 0x0100;
-constexpr uint32_t kWmSysKeyDown = 0x0104;
 constexpr uint32_t kVkLeftWin = 0x5B;
 constexpr uint32_t kVkRightWin = 0x5C;
 
@@ -76,7 +75,7 @@ bool MacroRecorder::lowLevelHook(int code, uint32_t message, uint32_t vk) {
     }
     bool isNew = true;
     uint16_t state = macros::kRelease;
-    if (message == kWmKeyDown || message == kWmSysKeyDown) {
+    if (message == platform::kWmKeyDown || message == platform::kWmSysKeyDown) {
         isNew = vk != rememberedVk_;
         state = macros::kPress;
     } else {
