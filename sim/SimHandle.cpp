@@ -72,13 +72,21 @@ HidIoResult SimHandle::read(uint8_t* buffer, size_t length, size_t* transferred,
         if (deadline) {
             // A timed wait sleeps for at least the timer slack even when its time
             // has passed; a poll (time-out 0) must answer at once, as hidraw's does.
-            if (std::chrono::steady_clock::now() >= *deadline ||
-                !port.cv.wait_until(lock, *deadline, ready)) {
+            if (std::chrono::steady_clock::now() >= *deadline) {
+                port.lastError = ETIMEDOUT;
+                return HidIoResult::TimedOut;
+            }
+            ++port.waiters;
+            const bool woken = port.cv.wait_until(lock, *deadline, ready);
+            --port.waiters;
+            if (!woken) {
                 port.lastError = ETIMEDOUT;
                 return HidIoResult::TimedOut;
             }
         } else {
+            ++port.waiters;
             port.cv.wait(lock, ready);
+            --port.waiters;
         }
     }
 }
@@ -115,6 +123,11 @@ void SimHandle::cancel() {
 
 int SimHandle::lastError() const {
     return port_->lastError;
+}
+
+int SimHandle::blockedCalls() const {
+    std::lock_guard<std::mutex> lock(port_->mutex);
+    return port_->waiters;
 }
 
 }  // namespace qm::sim

@@ -33,6 +33,9 @@ class SimHandle : public platform::HidHandle {
     void cancel() override;
     int lastError() const override;
 
+    // How many reads and writes are blocked on this handle right now.
+    int blockedCalls() const;
+
   private:
     std::shared_ptr<SimKeyboard> keyboard_;
     std::shared_ptr<SimPort> port_;

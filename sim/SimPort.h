@@ -31,11 +31,13 @@ struct SimPort {
                    std::optional<std::chrono::steady_clock::time_point> until,
                    uint64_t generation) {
         auto interrupted = [&] { return cancelGeneration != generation || disconnected; };
+        ++waiters;
         if (until) {
             cv.wait_until(lock, *until, interrupted);
         } else {
             cv.wait(lock, interrupted);
         }
+        --waiters;
         if (cancelGeneration != generation) {
             return Wake::Cancelled;
         }
@@ -72,6 +74,9 @@ struct SimPort {
     std::deque<std::vector<uint8_t>> queue;
     uint64_t cancelGeneration = 0;
     bool disconnected = false;
+    // Reads and writes blocked on this handle now, so that a test can cancel or
+    // unplug once the call it means to interrupt is really waiting.
+    int waiters = 0;
     std::atomic<int> lastError{0};
 };
 

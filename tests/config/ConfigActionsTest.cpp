@@ -24,19 +24,11 @@ class ActionsTest : public testing::Test {
         ASSERT_TRUE(kb.connected);
         ASSERT_EQ(writeBlankProfileFile(kb.profilePath, 0), kDone);
     }
-    void setEntry(int profile, int slot, keys::KeyEntry e) {
-        std::lock_guard lock(kb.doc.masterLock());
-        kb.doc.master().keyBlock->setEntry(profile, slot, e);
-    }
-    keys::KeyEntry entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.masterLock());
-        return kb.doc.master().keyBlock->entry(profile, slot);
-    }
 };
 
 TEST_F(ActionsTest, ApplySavesAndSendsTheActiveProfileThenDisablesApply) {
     protocol::setActiveProfile(kb.link, 1);
-    setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    kb.setMasterEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     EXPECT_EQ(applyAction(kb.session), kDone);
     EXPECT_FALSE(kb.window.apply);
@@ -75,38 +67,38 @@ TEST_F(ActionsTest, ApplyWithoutThePerUserFileStaysPending) {
 TEST_F(ActionsTest, ClearProfileKeysResetsTheButtonsOfOneProfile) {
     const int a = keys::keyIndexFromCode(0x01E), k56 = keys::keyIndexFromCode(0x073);
     for (int p = 0; p < 3; ++p) {
-        setEntry(p, a, {keys::kTypeRunProgram, 0, 0, 1, 0});
-        setEntry(p, k56, {keys::kTypeDisabled, 0, 0, 0, 0});
-        setEntry(p, 264, {keys::kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
-        setEntry(p, 265, {keys::kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
-        setEntry(p, 0x64, {keys::kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
+        kb.setMasterEntry(p, a, {keys::kTypeRunProgram, 0, 0, 1, 0});
+        kb.setMasterEntry(p, k56, {keys::kTypeDisabled, 0, 0, 0, 0});
+        kb.setMasterEntry(p, 264, {keys::kTypeStopMacro, 0x0309, 0, 0, 0});  // G9
+        kb.setMasterEntry(p, 265, {keys::kTypeStopMacro, 0x1301, 0, 0, 0});  // G10 has no button
+        kb.setMasterEntry(p, 0x64, {keys::kTypeDisabled, 0, 0, 0, 0});       // F13 has no button
     }
     kb.doc.setEntryText(keys::globalEntryNumber(1, a), u"prog");
     clearProfileKeys(kb.session, 1);
-    EXPECT_EQ(entry(1, a), keys::KeyEntry{});
-    EXPECT_EQ(entry(1, k56), keys::KeyEntry{});
-    EXPECT_EQ(entry(1, 264), keys::KeyEntry{});
-    EXPECT_EQ(entry(1, 265).type, keys::kTypeStopMacro);
-    EXPECT_EQ(entry(1, 0x64).type, keys::kTypeDisabled);
-    EXPECT_EQ(entry(0, a).type, keys::kTypeRunProgram);
-    EXPECT_EQ(entry(2, 264).type, keys::kTypeStopMacro);
+    EXPECT_EQ(kb.masterEntry(1, a), keys::KeyEntry{});
+    EXPECT_EQ(kb.masterEntry(1, k56), keys::KeyEntry{});
+    EXPECT_EQ(kb.masterEntry(1, 264), keys::KeyEntry{});
+    EXPECT_EQ(kb.masterEntry(1, 265).type, keys::kTypeStopMacro);
+    EXPECT_EQ(kb.masterEntry(1, 0x64).type, keys::kTypeDisabled);
+    EXPECT_EQ(kb.masterEntry(0, a).type, keys::kTypeRunProgram);
+    EXPECT_EQ(kb.masterEntry(2, 264).type, keys::kTypeStopMacro);
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
     EXPECT_TRUE(kb.window.apply);
     EXPECT_EQ(kb.window.refreshed, std::vector<int>{1});
 }
 
 TEST_F(ActionsTest, RestoreDefaultsAsksFirst) {
-    setEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    kb.setMasterEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.keyboard->clearLog();
     EXPECT_EQ(restoreDefaultsAction(kb.session), kNotDone);
     EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<MAIN_PROMPT_DEFAULT>"});
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
-    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeDisabled);
 }
 
 TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     for (int p = 0; p < 3; ++p) {
-        setEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+        kb.setMasterEntry(p, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     }
     kb.session.doc.RebuildAllProfiles = true;
     ASSERT_EQ(backupToFile(kb.session, kb.folder.file("before.qmp")), kDone);
@@ -114,7 +106,7 @@ TEST_F(ActionsTest, RestoreDefaultsClearsWritesFactoryImagesAndApplies) {
     EXPECT_EQ(restoreDefaultsAction(kb.session), kDone);
     auto factory = kb.memory(sim::Memory::DefaultKeymap);
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(entry(p, 0x1E).type, keys::kTypeDefault);
+        EXPECT_EQ(kb.masterEntry(p, 0x1E).type, keys::kTypeDefault);
         // Position 99 takes entry 106 (the apply's own step); everything else is factory.
         auto image = kb.keymap(p);
         keys::setImageEntry(factory.data(), 99, keys::imageEntryAt(factory.data(), 106));
@@ -132,7 +124,7 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     ASSERT_EQ(exportProfileFile(other, true, backup), kDone);
     kb.window.apply = true;
     EXPECT_EQ(restoreFromFile(kb.session, backup), kDone);
-    EXPECT_EQ(entry(2, 0x30).type, keys::kTypeMultimedia);
+    EXPECT_EQ(kb.masterEntry(2, 0x30).type, keys::kTypeMultimedia);
     EXPECT_EQ(readFile(kb.profilePath), readFile(backup));
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
               (keys::KeyMatrixEntry{3, 0xE2, 0}));
@@ -141,14 +133,14 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
 }
 
 TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {
-    setEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    kb.setMasterEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     const std::string bad = kb.folder.file("bad.qmp");
     writeFile(bad, config_test::Bytes(keys::kKeyBlockSize, 0));
     kb.keyboard->clearLog();
     EXPECT_EQ(restoreFromFile(kb.session, bad), kNotDone);
     EXPECT_EQ(kb.prompt.messages,
               (std::vector<std::string>{"Bad profile file: " + bad, "<MAIN_PROMPT_INPORT>"}));
-    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDisabled);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeDisabled);
     EXPECT_TRUE(kb.keyboard->framesReceived().empty());
     kb.prompt.messages.clear();
     EXPECT_EQ(restoreFromFile(kb.session, kb.folder.file("missing.qmp")), kNotDone);
@@ -180,12 +172,12 @@ TEST_F(ActionsTest, SwitchProfileWithPendingEditsAppliesOrDropsThem) {
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 1);
 
     // No: the edits go, the master returns to the saved file.
-    setEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    kb.setMasterEntry(1, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
     kb.window.apply = true;
     kb.prompt.answer = false;
     EXPECT_EQ(switchProfile(kb.session, 2), kDone);
     EXPECT_FALSE(kb.window.apply);
-    EXPECT_EQ(entry(1, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(kb.masterEntry(1, 0x1E).type, keys::kTypeDefault);
     EXPECT_EQ(kb.keyboard->firmware().activeProfile(), 2);
     EXPECT_EQ(kb.window.applyCommands, 1);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ class SimKeyboardFixture {
         keyboard->setReportDelay(std::chrono::microseconds(0));
         profilePath = folder.file("$Profile0");
         connected = device::connectKeyboardOnce(link, prompt, fakeLanguage());
+    }
+
+    // One entry of the master's key block, under its lock.
+    keys::KeyEntry masterEntry(int profile, int slot) {
+        std::lock_guard lock(doc.masterLock());
+        return doc.master().keyBlock->entry(profile, slot);
+    }
+    void setMasterEntry(int profile, int slot, keys::KeyEntry e) {
+        std::lock_guard lock(doc.masterLock());
+        doc.master().keyBlock->setEntry(profile, slot, e);
     }
 
     const sim::KeyboardVariant& model() const { return sim::keyboardVariant(keyboard->variant()); }

@@ -84,10 +84,6 @@ class CaptureTest : public testing::Test {
         }
         return dialog.captureThreadHook(0, e.vk, e.lParam);
     }
-    keys::KeyEntry entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.masterLock());
-        return kb.doc.master().keyBlock->entry(profile, slot);
-    }
 };
 
 constexpr int kButtonA = 1058;  // position 0, KeyCode 0x01E
@@ -143,8 +139,8 @@ TEST_F(CaptureTest, MouseSourceConsumesKeysWithoutCapturing) {
     EXPECT_EQ(dialog.source(), KeySource::Mouse);
     dialog.selectMouseItem(3);
     dialog.ok();
-    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeSingleKey);
-    EXPECT_EQ(entry(0, 0x1E).value, 0x161u);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeSingleKey);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).value, 0x161u);
 }
 
 TEST_F(CaptureTest, CaptureStopsOffTheSingleKeyPageAndOnClose) {
@@ -170,7 +166,7 @@ TEST_F(CaptureTest, CapturingTheEditedKeyItselfStoresTheDefault) {
     EXPECT_TRUE(deliver(keyEvent(30, 'A')));
     EXPECT_EQ(dialog.capturedCode(), 0x01E);
     dialog.ok();
-    const keys::KeyEntry e = entry(0, 0x1E);
+    const keys::KeyEntry e = kb.masterEntry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeDefault);
     EXPECT_EQ(e.selection, 1u);  // the mark is not the dialog's to change
 }

@@ -24,14 +24,6 @@ class KeyDialogModelTest : public testing::Test {
     editing::MacroEditor editor{kb.session, clock, nullptr};
     KeyDialogModel dialog{kb.session, editor};
 
-    void setEntry(int profile, int slot, keys::KeyEntry e) {
-        std::lock_guard lock(kb.doc.masterLock());
-        kb.doc.master().keyBlock->setEntry(profile, slot, e);
-    }
-    keys::KeyEntry entry(int profile, int slot) {
-        std::lock_guard lock(kb.doc.masterLock());
-        return kb.doc.master().keyBlock->entry(profile, slot);
-    }
     void addMasterMacro(uint16_t id, const char* name) {
         macros::MacroRecord r;
         r.setName(platform::utf8ToUtf16(name));
@@ -50,7 +42,7 @@ TEST_F(KeyDialogModelTest, OkOnAnUntouchedDefaultKeyStoresTheDefaultAgain) {
     EXPECT_EQ(dialog.slot(), 0x1E);
     EXPECT_EQ(dialog.openCount(), 1);
     dialog.ok();
-    EXPECT_EQ(entry(1, 0x1E), (keys::KeyEntry{keys::kTypeDefault, 0, 0, 0, 0}));
+    EXPECT_EQ(kb.masterEntry(1, 0x1E), (keys::KeyEntry{keys::kTypeDefault, 0, 0, 0, 0}));
     EXPECT_EQ(dialog.openCount(), 0);
     // Written: the main window's Apply is on and its key view redrawn.
     EXPECT_TRUE(kb.window.apply);
@@ -103,7 +95,7 @@ TEST_F(KeyDialogModelTest, OpensOnTheStoredAssignment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.type);
-        setEntry(0, 0x3B, c.entry);
+        kb.setMasterEntry(0, 0x3B, c.entry);
         ASSERT_TRUE(dialog.open(kButtonF1, 0));
         EXPECT_EQ(dialog.page(), c.page);
         EXPECT_EQ(dialog.type(), c.entry.type);
@@ -125,7 +117,7 @@ TEST_F(KeyDialogModelTest, MultimediaItemSevenIsMuteInTheTooltip) {
     EXPECT_TRUE(dialog.applyEnabled());
     dialog.selectMultimediaItem(7);
     dialog.ok();
-    const keys::KeyEntry e = entry(0, 0x1E);
+    const keys::KeyEntry e = kb.masterEntry(0, 0x1E);
     EXPECT_EQ(e.type, keys::kTypeMultimedia);
     EXPECT_EQ(e.value, 7u);
     std::lock_guard lock(kb.doc.masterLock());
@@ -142,14 +134,15 @@ TEST_F(KeyDialogModelTest, KeyboardFunctionAndGKeySecondField) {
     dialog.command(dlg::kTabFunction);
     dialog.selectFunctionItem(4);
     dialog.apply();
-    EXPECT_EQ(entry(2, 256), (keys::KeyEntry{keys::kTypeKeyboardFunction, 0x0301, 4, 0, 0}));
+    EXPECT_EQ(kb.masterEntry(2, 256),
+              (keys::KeyEntry{keys::kTypeKeyboardFunction, 0x0301, 4, 0, 0}));
     EXPECT_FALSE(dialog.applyEnabled());
     EXPECT_EQ(dialog.openCount(), 1);  // Apply keeps the dialog open
     dialog.close();
 }
 
 TEST_F(KeyDialogModelTest, TabsAndClear) {
-    setEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
+    kb.setMasterEntry(0, 0x1E, {keys::kTypeSingleKey, 0, 0x030, 0, 0});
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     // The shown page's tab does nothing.
     dialog.command(dlg::kTabSingleKey);
@@ -163,19 +156,19 @@ TEST_F(KeyDialogModelTest, TabsAndClear) {
     dialog.command(dlg::kSourceKeyboard);
     EXPECT_EQ(dialog.type(), keys::kTypeSingleKey);
     dialog.ok();
-    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, ApplyReleasesTheTextOfTheOverwrittenEntry) {
     const int global = keys::globalEntryNumber(0, 0x3B);
-    setEntry(0, 0x3B, {keys::kTypeTextBlock, 0, 0, 0, 0});
+    kb.setMasterEntry(0, 0x3B, {keys::kTypeTextBlock, 0, 0, 0, 0});
     kb.doc.setEntryText(global, u"abc");
     ASSERT_EQ(kb.doc.master().textBytes(), 8u);
     ASSERT_TRUE(dialog.open(kButtonF1, 0));
     dialog.command(dlg::kTabMultimedia);
     dialog.ok();
     EXPECT_EQ(kb.doc.master().textBytes(), 0u);
-    EXPECT_EQ(entry(0, 0x3B).type, keys::kTypeMultimedia);
+    EXPECT_EQ(kb.masterEntry(0, 0x3B).type, keys::kTypeMultimedia);
 }
 
 TEST_F(KeyDialogModelTest, MacroEditButtonEditsG9AndAssignsTheSelectedMacro) {
@@ -191,7 +184,7 @@ TEST_F(KeyDialogModelTest, MacroEditButtonEditsG9AndAssignsTheSelectedMacro) {
     EXPECT_EQ(editor.editCycles("12"), "12");
     dialog.ok();
     // The cycle count replaces G9's fixed second field.
-    EXPECT_EQ(entry(0, 264), (keys::KeyEntry{keys::kTypePlayMacro, 12, 9, 0, 0}));
+    EXPECT_EQ(kb.masterEntry(0, 264), (keys::KeyEntry{keys::kTypePlayMacro, 12, 9, 0, 0}));
 }
 
 TEST_F(KeyDialogModelTest, PlayMacroWithoutMacrosStoresTheDefault) {
@@ -199,25 +192,25 @@ TEST_F(KeyDialogModelTest, PlayMacroWithoutMacrosStoresTheDefault) {
     dialog.command(dlg::kTabMacro);
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
     dialog.ok();
-    EXPECT_EQ(entry(0, 0x1E).type, keys::kTypeDefault);
+    EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeDefault);
 }
 
 TEST_F(KeyDialogModelTest, OpeningAKeyOfAMacroShowsThatMacro) {
     addMasterMacro(4, "first");
     addMasterMacro(9, "second");
-    setEntry(0, 0x1E, {keys::kTypePlayMacro, 3, 9, 0, 0});
+    kb.setMasterEntry(0, 0x1E, {keys::kTypePlayMacro, 3, 9, 0, 0});
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     EXPECT_EQ(dialog.page(), KeyDialogPage::Macro);
     EXPECT_EQ(editor.currentPosition(), 1);
     dialog.close();
     // A tab to the macro page shows the first macro rather than none.
-    setEntry(0, 0x1E, {});
+    kb.setMasterEntry(0, 0x1E, {});
     ASSERT_TRUE(dialog.open(kButtonA, 0));
     EXPECT_EQ(editor.currentPosition(), -1);
     dialog.command(dlg::kTabMacro);
     EXPECT_EQ(editor.currentPosition(), 0);
     dialog.ok();
-    EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypePlayMacro, 1, 4, 0, 0}));
+    EXPECT_EQ(kb.masterEntry(0, 0x1E), (keys::KeyEntry{keys::kTypePlayMacro, 1, 4, 0, 0}));
 }
 
 }  // namespace

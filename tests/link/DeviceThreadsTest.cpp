@@ -142,7 +142,9 @@ TEST_F(Monitor, ArrivalWaitsForTheWindowToFinishItsInitialisation) {
     plugIn(sim::Variant::A);
     startMonitor();
     ASSERT_TRUE(window.waitForCount(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Asked twice, the monitor has waited a round for the window and still
+    // sends nothing more.
+    ASSERT_TRUE(eventually([&] { return window.initQueries() >= 2; }));
     EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival}));
     window.setInitComplete(true);
     ASSERT_TRUE(window.waitForCount(3));

@@ -40,7 +40,12 @@ class RecordingWindow : public device::MainWindowLink {
     }
     void setTrayIcon(int resource) override { add("tray " + std::to_string(resource)); }
     void hideWindow() override { add("hide"); }
-    bool initComplete() const override { return initComplete_; }
+    bool initComplete() const override {
+        ++initQueries_;
+        return initComplete_;
+    }
+    // How often the threads asked whether the window finished its initialisation.
+    int initQueries() const { return initQueries_; }
 
     void setInitComplete(bool done) { initComplete_ = done; }
     std::vector<std::string> events() const {
@@ -72,6 +77,7 @@ class RecordingWindow : public device::MainWindowLink {
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::atomic<bool> initComplete_{true};
+    mutable std::atomic<int> initQueries_{0};
 };
 
 class RecordingPrompt : public platform::UserPrompt {

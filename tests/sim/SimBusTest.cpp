@@ -200,7 +200,7 @@ TEST(SimBus, CancelWakesABlockedReadAtOnceAndLeavesLaterReadsAlone) {
         size_t n = 0;
         result = h->read(out.data(), out.size(), &n, platform::kHidInfinite);
     });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(waitUntilBlocked(*h)) << "the read never blocked";
     h->cancel();
     reader.join();
     EXPECT_EQ(result, HidIoResult::Cancelled);
@@ -219,7 +219,7 @@ TEST(SimBus, UnplugWakesABlockedReadAndEndsLaterIo) {
         size_t n = 0;
         result = h->read(out.data(), out.size(), &n, platform::kHidInfinite);
     });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(waitUntilBlocked(*h)) << "the read never blocked";
     a->unplug();
     reader.join();
     EXPECT_EQ(result, HidIoResult::Disconnected);
@@ -320,10 +320,7 @@ TEST(SimBus, BootCommandLeavesTheBusUnansweredAndReturnsAfterTheDelay) {
     ASSERT_TRUE(exchange(*h, request(0x06, 1, 0, {0x05}), out));
 
     // As hosts send it: 04 00 00 EE EE 00 ... without a checksum.
-    Frame64 boot{};
-    boot[0] = 4;
-    boot[3] = 0xEE;
-    boot[4] = 0xEE;
+    const Frame64 boot = bootFrame();
     size_t n = 0;
     ASSERT_EQ(h->write(boot.data(), boot.size(), &n, 1000), HidIoResult::Ok);
     EXPECT_EQ(h->read(out.data(), out.size(), &n, 200), HidIoResult::Disconnected);
@@ -350,10 +347,7 @@ TEST(SimBus, WithoutAReturnDelayTheBootLoaderKeepsTheKeyboardAway) {
     auto a = bus.addKeyboard(Variant::B);
     a->setReportDelay(0us);
     auto h = openCommand(bus, *a);
-    Frame64 boot{};
-    boot[0] = 4;
-    boot[3] = 0xEE;
-    boot[4] = 0xEE;
+    const Frame64 boot = bootFrame();
     size_t n = 0;
     ASSERT_EQ(h->write(boot.data(), boot.size(), &n, 1000), HidIoResult::Ok);
     std::this_thread::sleep_for(50ms);
@@ -385,10 +379,7 @@ TEST(SimBus, ArrivalsAndRemovalsAreAnnouncedToEveryWatch) {
 
     a->setBootReturnDelay(20ms);
     auto h = openCommand(bus, *a);
-    Frame64 boot{};
-    boot[0] = 4;
-    boot[3] = 0xEE;
-    boot[4] = 0xEE;
+    const Frame64 boot = bootFrame();
     size_t n = 0;
     ASSERT_EQ(h->write(boot.data(), boot.size(), &n, 1000), HidIoResult::Ok);
     const auto until = std::chrono::steady_clock::now() + 5s;

@@ -2,8 +2,6 @@
 // they send on the event interface.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "SimTestSupport.h"
 
 namespace qm::sim::test {
@@ -93,8 +91,11 @@ TEST_P(SimEvents, TrayEventsAndArbitraryCodes) {
 
 TEST_P(SimEvents, EveryEventHandleGetsThemAndNothingQueuesWithoutOne) {
     events.reset();
-    kb->trayEvent(true);  // nobody listens when its reports go out
-    std::this_thread::sleep_for(20ms);
+    // Without a report delay the reports go out before trayEvent returns, while
+    // nobody listens; no thread needs to be waited for.
+    kb->setReportDelay(0us);
+    kb->trayEvent(true);
+    kb->setReportDelay(1ms);
     events = bus.open(kb->path(SimInterface::Event), {.read = true});
     auto second = bus.open(kb->path(SimInterface::Event), {.read = true});
     EXPECT_TRUE(nextReport(50).empty());

@@ -121,13 +121,13 @@ TEST_F(SimFaults, AStalledWriteWithoutTimeOutEndsOnCancelOrUnplug) {
     const Frame64 req = request(0x03, 44, 0);
     HidIoResult result = HidIoResult::Ok;
     std::thread writer([&] { result = send(req, platform::kHidInfinite); });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(waitUntilBlocked(*h)) << "the write never blocked";
     h->cancel();
     writer.join();
     EXPECT_EQ(result, HidIoResult::Cancelled);
 
     std::thread writer2([&] { result = send(req, platform::kHidInfinite); });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(waitUntilBlocked(*h)) << "the write never blocked";
     kb->unplug();
     writer2.join();
     EXPECT_EQ(result, HidIoResult::Disconnected);

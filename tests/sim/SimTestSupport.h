@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/hid/HidBackend.h"
 #include "sim/SimBackend.h"
+#include "sim/SimHandle.h"
 
 namespace qm::sim::test {
 
@@ -71,6 +74,26 @@ inline Bytes payloadOf(const Frame64& answerFrame, size_t length) {
 inline Bytes slice(const Bytes& bytes, size_t offset, size_t length) {
     return Bytes(bytes.begin() + static_cast<long>(offset),
                  bytes.begin() + static_cast<long>(offset + length));
+}
+
+// The boot command: report id 4 and the code 0xEE in bytes 3 and 4, no checksum.
+inline Frame64 bootFrame() {
+    Frame64 f{};
+    f[0] = 4;
+    f[3] = 0xEE;
+    f[4] = 0xEE;
+    return f;
+}
+
+// Waits, at most 5 s, until a read or write is blocked on the handle, so that a
+// cancel or an unplug meets the call it means to interrupt instead of racing it.
+inline bool waitUntilBlocked(const platform::HidHandle& h) {
+    const auto& handle = dynamic_cast<const SimHandle&>(h);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (handle.blockedCalls() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return handle.blockedCalls() > 0;
 }
 
 inline std::unique_ptr<platform::HidHandle> openCommand(SimBackend& bus, const SimKeyboard& kb) {
