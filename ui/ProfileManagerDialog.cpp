@@ -18,7 +18,6 @@ namespace qm::ui {
 
 namespace {
 
-
 // Dark list on the dark skin: grid lines, the accent for the check marks.
 const char* const kListStyle = R"(
 QTableWidget {
