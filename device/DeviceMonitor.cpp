@@ -11,18 +11,10 @@ namespace qm::device {
 
 using std::chrono::milliseconds;
 
-DeviceMonitor::DeviceMonitor(protocol::KeyboardLink& link, device::MainWindowLink& window,
-                             platform::UserPrompt& prompt, platform::TextLookup text,
+DeviceMonitor::DeviceMonitor(protocol::KeyboardLink& link, KeyboardEvents& events,
                              TrayIconWorkers& tray, std::atomic<bool>& startHidden,
-                             WindowTagValues tags, ThreadControl& control)
-    : link_(link),
-      window_(window),
-      prompt_(prompt),
-      text_(std::move(text)),
-      tray_(tray),
-      startHidden_(startHidden),
-      tags_(tags),
-      control_(control) {}
+                             ThreadControl& control)
+    : link_(link), events_(events), tray_(tray), startHidden_(startHidden), control_(control) {}
 
 DeviceMonitor::~DeviceMonitor() {
     stop();
@@ -69,6 +61,8 @@ void DeviceMonitor::run() {
     }
     if (!firstPass()) {
         finished_.store(true);
+        // Whoever waits for the first look must not wait for ever.
+        events_.firstDeviceCheckDone();
         return;
     }
     bool firstLoop = true;
@@ -82,6 +76,9 @@ void DeviceMonitor::run() {
             std::string path;
             bool found = openCommandInterface(link_, &path, &enumerated);
             if (!enumerated) {
+                if (firstLoop) {
+                    events_.firstDeviceCheckDone();
+                }
                 break;
             }
             if (found) {
@@ -96,6 +93,7 @@ void DeviceMonitor::run() {
                 if (!link_.devicePresent()) {
                     startHidden_.store(true);
                 }
+                events_.firstDeviceCheckDone();
             }
             firstLoop = false;
         }
@@ -113,24 +111,31 @@ void DeviceMonitor::stateChange(int newState) {
         return;
     }
     if (newState == 1) {
-        readArrivalData(link_, prompt_, text_);
-        window_.send(kMsgReloadProfile, tags_.profileTag, 0);
+        const ArrivalReads reads = readArrivalData(link_);
+        const auto& attributes = link_.commandDevice().attributes();
+        KeyboardArrival arrival;
+        arrival.vendorId = attributes.vendorId;
+        arrival.productId = attributes.productId;
+        arrival.keyCount = link_.keyCount();
+        arrival.imageSize = link_.imageSize();
+        arrival.macroCapacity = link_.macroCapacity();
+        arrival.factoryKeyMatrixRead = reads.factoryKeyMatrix;
+        events_.keyboardArrived(arrival);
     } else {
         link_.setActiveProfileCache(-1);
-        window_.send(kMsgDeviceRemoved, 0, 0);
-        window_.hideWindow();
+        events_.keyboardRemoved();
     }
-    while (!window_.initComplete()) {
+    while (!events_.windowInitialised()) {
         if (!control_.sleepFor(milliseconds(50))) {
             return;
         }
     }
     int icon = newState == 1 ? kIconDevice : kIconNoDevice;
     tray_.setBaseIcon(icon);
-    window_.setTrayIcon(icon);
+    events_.trayIconChanged(icon);
     lastState_.store(newState);
     if (!startHidden_.load() && newState == 1) {
-        window_.post(kMsgOpen, tags_.openTag, 0);
+        events_.openWindowOnArrival();
     }
     startHidden_.store(true);
 }

@@ -2,7 +2,8 @@
 // announces that an interface came or went (a cheap probe while it is present,
 // an enumeration while it is not; polled every 100 ms / 1000 ms where the backend
 // cannot announce changes), keeps the command device open while it is plugged in
-// and tells the main window about each change through MainWindowLink.
+// and reports each change as a KeyboardEvents call, without waiting for whoever
+// receives it.
 #pragma once
 
 #include <atomic>
@@ -10,11 +11,9 @@
 #include <thread>
 
 #include "device/KeyboardArrival.h"
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
-#include "device/WindowEvents.h"
-#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 
 namespace qm::device {
@@ -23,9 +22,8 @@ class DeviceMonitor {
   public:
     // startHidden is the process-wide start-hidden flag ("/Start"); the monitor sets
     // it after the first chance to open the window.
-    DeviceMonitor(protocol::KeyboardLink& link, device::MainWindowLink& window,
-                  platform::UserPrompt& prompt, platform::TextLookup text, TrayIconWorkers& tray,
-                  std::atomic<bool>& startHidden, WindowTagValues tags, ThreadControl& control);
+    DeviceMonitor(protocol::KeyboardLink& link, KeyboardEvents& events, TrayIconWorkers& tray,
+                  std::atomic<bool>& startHidden, ThreadControl& control);
     ~DeviceMonitor();  // stops and joins
     DeviceMonitor(const DeviceMonitor&) = delete;
     DeviceMonitor& operator=(const DeviceMonitor&) = delete;
@@ -41,7 +39,7 @@ class DeviceMonitor {
 
     // The thread body; returns when an enumeration fails or a stop was requested.
     void run();
-    // Runs on the monitor thread: tells the main window about a change (0 or 1).
+    // Runs on the monitor thread: reports a change (0 or 1).
     void stateChange(int newState);
     int lastReportedState() const { return lastState_.load(); }
 
@@ -49,12 +47,9 @@ class DeviceMonitor {
     bool firstPass();
 
     protocol::KeyboardLink& link_;
-    device::MainWindowLink& window_;
-    platform::UserPrompt& prompt_;
-    platform::TextLookup text_;
+    KeyboardEvents& events_;
     TrayIconWorkers& tray_;
     std::atomic<bool>& startHidden_;
-    WindowTagValues tags_;
     ThreadControl& control_;
     std::atomic<int> lastState_{0};
     std::atomic<bool> finished_{false};

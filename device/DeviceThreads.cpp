@@ -2,14 +2,13 @@
 
 namespace qm::device {
 
-DeviceThreads::DeviceThreads(protocol::KeyboardLink& link, device::MainWindowLink& window,
-                             platform::UserPrompt& prompt, platform::TextLookup text,
-                             std::atomic<bool>& startHidden, WindowTagValues tags, int timeDivisor)
+DeviceThreads::DeviceThreads(protocol::KeyboardLink& link, KeyboardEvents& events,
+                             std::atomic<bool>& startHidden, int timeDivisor)
     : monitorControl_(timeDivisor),
       listenerControl_(timeDivisor),
-      tray_(window),
-      listener_(link.backend(), window, tray_, listenerControl_),
-      monitor_(link, window, prompt, std::move(text), tray_, startHidden, tags, monitorControl_) {}
+      tray_(events),
+      listener_(link.backend(), events, tray_, listenerControl_),
+      monitor_(link, events, tray_, startHidden, monitorControl_) {}
 
 DeviceThreads::~DeviceThreads() {
     stop();
@@ -23,7 +22,7 @@ void DeviceThreads::start() {
 }
 
 void DeviceThreads::stop() {
-    // The monitor may be waiting for the window; stop it first so it sends nothing more.
+    // The monitor first, so that no arrival starts while the listener ends.
     monitor_.stop();
     listener_.stop();
     tray_.waitForWorkers();

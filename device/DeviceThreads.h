@@ -8,10 +8,9 @@
 
 #include "device/DeviceMonitor.h"
 #include "device/EventListener.h"
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
-#include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 
 namespace qm::device {
@@ -19,9 +18,8 @@ namespace qm::device {
 class DeviceThreads {
   public:
     // timeDivisor shortens every sleep (tests); 1 in the programs.
-    DeviceThreads(protocol::KeyboardLink& link, device::MainWindowLink& window,
-                  platform::UserPrompt& prompt, platform::TextLookup text,
-                  std::atomic<bool>& startHidden, WindowTagValues tags = {}, int timeDivisor = 1);
+    DeviceThreads(protocol::KeyboardLink& link, KeyboardEvents& events,
+                  std::atomic<bool>& startHidden, int timeDivisor = 1);
     ~DeviceThreads();
     DeviceThreads(const DeviceThreads&) = delete;
     DeviceThreads& operator=(const DeviceThreads&) = delete;
@@ -30,6 +28,7 @@ class DeviceThreads {
     void stop();
 
     DeviceMonitor& monitor() { return monitor_; }
+    const DeviceMonitor& monitor() const { return monitor_; }
     EventListener& listener() { return listener_; }
     TrayIconWorkers& tray() { return tray_; }
 

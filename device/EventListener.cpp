@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "device/InterfaceRecognition.h"
-#include "device/WindowEvents.h"
 #include "wire/FrameLayout.h"
 
 namespace qm::device {
 
-EventListener::EventListener(platform::HidBackend& backend, device::MainWindowLink& window,
+EventListener::EventListener(platform::HidBackend& backend, KeyboardEvents& events,
                              TrayIconWorkers& tray, ThreadControl& control)
-    : backend_(backend), eventDevice_(backend), window_(window), tray_(tray), control_(control) {}
+    : backend_(backend), eventDevice_(backend), events_(events), tray_(tray), control_(control) {}
 
 EventListener::~EventListener() {
     stop();
@@ -106,10 +105,10 @@ void EventListener::run() {
 void EventListener::handleEvent(uint16_t code) {
     switch (code) {
         case wire::event::LightingChanged:
-            window_.setTimer(kTimerLightingChanged, 0);
+            events_.lightingChangedOnKeyboard();
             break;
         case wire::event::FactoryReset:
-            window_.setTimer(kTimerKeyboardReset, 0);
+            events_.keyboardReset();
             break;
         case wire::event::TrayOn:
             tray_.showOnWorker(kIconEvent);

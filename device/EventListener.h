@@ -1,9 +1,9 @@
 // The event listener thread: finds the keyboard's consumer-page event interface
 // (looking again whenever the backend announces a change, or every second where
-// it cannot), waits for its input reports and turns the keyboard's own events
-// into main-window timers (1051 lighting changed, 1053 factory reset) and
-// tray-icon changes (0x1811 shows 142, 0x1810 goes back to the base icon). It
-// never sends commands.
+// it cannot), waits for its input reports and reports the keyboard's own events
+// (0x0401 lighting changed, 0x0402 factory reset) and the tray-icon changes they
+// ask for (0x1811 shows 142, 0x1810 goes back to the base icon). It never sends
+// commands.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "device/HidDevice.h"
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
 #include "platform/hid/HidBackend.h"
@@ -20,8 +20,8 @@ namespace qm::device {
 
 class EventListener {
   public:
-    EventListener(platform::HidBackend& backend, device::MainWindowLink& window,
-                  TrayIconWorkers& tray, ThreadControl& control);
+    EventListener(platform::HidBackend& backend, KeyboardEvents& events, TrayIconWorkers& tray,
+                  ThreadControl& control);
     ~EventListener();  // stops and joins
     EventListener(const EventListener&) = delete;
     EventListener& operator=(const EventListener&) = delete;
@@ -43,7 +43,7 @@ class EventListener {
   private:
     platform::HidBackend& backend_;
     HidDevice eventDevice_;
-    device::MainWindowLink& window_;
+    KeyboardEvents& events_;
     TrayIconWorkers& tray_;
     ThreadControl& control_;
     std::atomic<bool> finished_{false};

@@ -40,23 +40,19 @@ bool openCommandInterface(protocol::KeyboardLink& link, std::string* path, bool*
     return found;
 }
 
-bool readArrivalData(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
-                     const platform::TextLookup& text) {
+ArrivalReads readArrivalData(protocol::KeyboardLink& link) {
+    ArrivalReads reads;
     std::array<uint8_t, protocol::kDefaultKeyMatrixSize> image{};
-    bool ok = true;
     if (protocol::cmdReadDefaultKeymap(link, image.data()) == protocol::kResultOk) {
         link.setDefaultKeyMatrixImage(image);
-    } else {
-        ok = false;
-        prompt.message(text ? text("MAIN_DEFAULT_MATRIX_PROMPT") : "MAIN_DEFAULT_MATRIX_PROMPT");
+        reads.factoryKeyMatrix = true;
     }
     protocol::DeviceInfoBlock info;
     if (protocol::cmdReadInfo(link, info) == protocol::kResultOk) {
         link.setMacroCapacity(info.macroCapacityBytes());
-    } else {
-        ok = false;
+        reads.macroCapacity = true;
     }
-    return ok;
+    return reads;
 }
 
 bool connectKeyboardOnce(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
@@ -68,7 +64,9 @@ bool connectKeyboardOnce(protocol::KeyboardLink& link, platform::UserPrompt& pro
     const auto& attributes = link.commandDevice().attributes();
     applyModelValues(link, attributes.vendorId, attributes.productId);
     link.setDevicePresent(true);
-    readArrivalData(link, prompt, text);
+    if (!readArrivalData(link).factoryKeyMatrix) {
+        prompt.message(text ? text("MAIN_DEFAULT_MATRIX_PROMPT") : "MAIN_DEFAULT_MATRIX_PROMPT");
+    }
     return true;
 }
 

@@ -24,14 +24,21 @@ void applyModelValues(protocol::KeyboardLink& link, uint16_t vendor, uint16_t pr
 bool openCommandInterface(protocol::KeyboardLink& link, std::string* path,
                           bool* enumerated = nullptr);
 
-// Reads the factory key matrix into `DefaultKeyMatrixImage` (on failure tells the
-// user "MAIN_DEFAULT_MATRIX_PROMPT" and keeps the old image) and the macro capacity.
-// Returns true when both reads succeeded.
-bool readArrivalData(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
-                     const platform::TextLookup& text);
+// What the arrival reads got: each read that failed left its old value in place.
+struct ArrivalReads {
+    bool factoryKeyMatrix = false;
+    bool macroCapacity = false;
+};
 
-// The arrival steps once: find and open the command interface, set the present flag
-// and the model values, read the arrival data. False when no keyboard was found.
+// Reads the factory key matrix into `DefaultKeyMatrixImage` (on failure the old
+// image stays) and the macro capacity. Tells nobody: the caller decides who
+// shows "MAIN_DEFAULT_MATRIX_PROMPT", so a background thread never has to.
+ArrivalReads readArrivalData(protocol::KeyboardLink& link);
+
+// The arrival steps once, on the caller's thread: find and open the command
+// interface, set the present flag and the model values, read the arrival data
+// and tell the user "MAIN_DEFAULT_MATRIX_PROMPT" when the factory matrix could
+// not be read. False when no keyboard was found.
 bool connectKeyboardOnce(protocol::KeyboardLink& link, platform::UserPrompt& prompt,
                          const platform::TextLookup& text);
 

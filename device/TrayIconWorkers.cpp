@@ -41,7 +41,7 @@ void TrayIconWorkers::work(int resource, bool base) {
         expected = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    window_.setTrayIcon(base ? base_.load() : resource);
+    events_.trayIconChanged(base ? base_.load() : resource);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     busy_.store(false);
 }

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 
 namespace qm::device {
 
 class TrayIconWorkers {
   public:
-    explicit TrayIconWorkers(device::MainWindowLink& window) : window_(window) {}
+    explicit TrayIconWorkers(KeyboardEvents& events) : events_(events) {}
     ~TrayIconWorkers();  // waits for the workers still running
     TrayIconWorkers(const TrayIconWorkers&) = delete;
     TrayIconWorkers& operator=(const TrayIconWorkers&) = delete;
@@ -34,7 +34,7 @@ class TrayIconWorkers {
     void start(int resource, bool base);
     void work(int resource, bool base);
 
-    device::MainWindowLink& window_;
+    KeyboardEvents& events_;
     std::atomic<int> base_{128};
     std::atomic<bool> busy_{false};
     std::mutex threadsLock_;

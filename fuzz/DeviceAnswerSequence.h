@@ -29,7 +29,7 @@ inline bool definedResult(int result) {
 // The link has its command device open, the device present and the model set.
 inline void runAnswerSequence(protocol::KeyboardLink& link, const std::string& profilePath) {
     SilentPrompt prompt;
-    device::readArrivalData(link, prompt, nullptr);
+    device::readArrivalData(link);
     QM_FUZZ_CHECK(link.macroCapacity() >= 0 && link.macroCapacity() <= 255 * 128);
 
     config::ConfigDocument doc;

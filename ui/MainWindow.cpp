@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QThread>
-#include <thread>
 
 #include "config/ConfigActions.h"
 #include "config/KeyboardReadBack.h"
@@ -17,7 +15,6 @@
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
 #include "platform/ProcessLauncher.h"
-#include "platform/WindowTags.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
 #include "ui/AboutDialog.h"
@@ -64,9 +61,9 @@ MainWindow::MainWindow(MainContext& context)
                     QString::fromStdString(context.paths.skinFolder)),
       ctx_(context),
       prompt_(this),
-      link_(this, *this),
-      threadControl_(context.threadTimeDivisor),
-      trayWorkers_(link_),
+      poster_(this),
+      deviceEvents_(poster_, *this),
+      threads_(context.link, deviceEvents_, context.startHidden, context.threadTimeDivisor),
       lightingPort_(context.link),
       namedEvents_(context.eventPrefix) {
     setObjectName("main");
@@ -103,7 +100,6 @@ MainWindow::MainWindow(MainContext& context)
 
 MainWindow::~MainWindow() {
     stopThreads();
-    trayWorkers_.waitForWorkers();
 }
 
 QString MainWindow::text(const char* key) const {
@@ -171,7 +167,7 @@ bool MainWindow::initDialog() {
     // 2. Icons.
     setWindowIcon(appIcon(ids::kIconApp));
     // 3. Not initialised yet; nothing known of the active profile.
-    link_.setInitComplete(false);
+    deviceEvents_.setWindowInitialised(false);
     ctx_.link.setActiveProfileCache(-1);
     // 7. A blank document; nothing to apply.
     ctx_.document.installBlankMaster();
@@ -212,20 +208,13 @@ bool MainWindow::initDialog() {
                      "or with --open\n");
     }
     // 15. and 16. Initialisation done once the loop runs; texts now.
-    link_.post(platform::kMsgInit, platform::kInitTag, 0);
+    poster_.post([this] { initialisationComplete(); });
     // 5. The device threads: listener first, then the monitor. They start after
-    // the init message was queued, so the keyboard's arrival (which reads all of
-    // its memories) is handled after the window is initialised rather than before.
-    listener_ =
-        std::make_unique<device::EventListener>(ctx_.backend, link_, trayWorkers_, threadControl_);
-    monitor_ = std::make_unique<device::DeviceMonitor>(
-        ctx_.link, link_, prompt_, [this](std::string_view key) { return textOf(key); },
-        trayWorkers_, ctx_.startHidden,
-        device::WindowTagValues{platform::kProfileTag, platform::kOpenTag}, threadControl_);
-    listener_->start();
-    monitor_->start();
+    // the end of the initialisation was queued, so the keyboard's arrival (which
+    // reads all of its memories) is handled after it rather than before.
+    threads_.start();
 
-    windowMessage(platform::kMsgLanguage, platform::kLanguageTag, 0);
+    refreshTexts();
     // 17. The preview timer: first tick after 100 ms, then every 50 ms.
     previewFirstTick_ = true;
     startWindowTimer(ids::kTimerPreview, 100);
@@ -271,77 +260,77 @@ void MainWindow::labelSwitchButton() {
     b->setCaptionStyle(10);
 }
 
-intptr_t MainWindow::windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    switch (msg) {
-        case platform::kMsgInit:
-            if (wParam == platform::kInitTag) {
-                link_.setInitComplete(true);
-                hide();
-            }
-            return 0;
-        case platform::kMsgOpen:
-            if (wParam == platform::kOpenTag) {
-                command(ids::kCmdOpen);
-            }
-            return 0;
-        case platform::kMsgKill:
-            if (wParam == platform::kKillTag) {
-                command(ids::kCmdExit);
-            }
-            return 0;
-        case platform::kMsgProfile:
-            if (wParam == platform::kProfileTag) {
-                reloadActiveProfile();
-            }
-            return 0;
-        case platform::kMsgRemoved:
-            deviceRemoved();
-            return 0;
-        case platform::kMsgRedraw:
-            if (wParam == platform::kRedrawTag) {
-                std::lock_guard lock(ctx_.document.masterLock());
-                keyView_->refreshGKeys(ctx_.document.master(), ctx_.link.currentProfile(),
-                                       session_->text);
-            }
-            return 0;
-        case platform::kMsgLanguage:
-            if (wParam == platform::kLanguageTag) {
-                refreshTexts();
-                (void)lParam;
-            }
-            return 0;
-        default:
-            return 0;
+void MainWindow::initialisationComplete() {
+    deviceEvents_.setWindowInitialised(true);
+    hide();
+}
+
+void MainWindow::copyRequest(app::CopyCommand request) {
+    switch (request) {
+        case app::CopyCommand::Open:
+            command(ids::kCmdOpen);
+            break;
+        case app::CopyCommand::Kill:
+            command(ids::kCmdExit);
+            break;
+        case app::CopyCommand::None:
+            break;
     }
 }
 
-void MainWindow::startWindowTimer(uint32_t id, uint32_t ms) {
-    QTimer*& timer = timers_[int(id)];
+// The keyboard's events are handled one at a time, in the order they happened:
+// one that shows a message box holds the later ones back until it is done.
+void MainWindow::keyboardArrived(const device::KeyboardArrival& arrival) {
+    deviceWork_.run([this, arrival] {
+        keyboardPresent_ = true;
+        if (!arrival.factoryKeyMatrixRead) {
+            prompt_.message(textOf("MAIN_DEFAULT_MATRIX_PROMPT"));
+        }
+        reloadActiveProfile();
+    });
+}
+
+void MainWindow::keyboardRemoved() {
+    deviceWork_.run([this] {
+        keyboardPresent_ = false;
+        deviceRemoved();
+        hide();
+    });
+}
+
+void MainWindow::openWindowOnArrival() {
+    deviceWork_.run([this] { command(ids::kCmdOpen); });
+}
+
+void MainWindow::firstDeviceCheckDone() {}
+
+void MainWindow::lightingChangedOnKeyboard() {
+    startWindowTimer(ids::kTimerLighting, 0);
+}
+
+void MainWindow::keyboardReset() {
+    startWindowTimer(ids::kTimerReset, 0);
+}
+
+void MainWindow::trayIconChanged(int resource) {
+    deviceWork_.run([this, resource] { tray_->setIcon(resource); });
+}
+
+void MainWindow::startWindowTimer(int id, int ms) {
+    QTimer*& timer = timers_[id];
     if (timer == nullptr) {
         timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { timerFired(int(id)); });
+        connect(timer, &QTimer::timeout, this, [this, id] { timerFired(id); });
     }
-    timer->start(int(ms));
-}
-
-void MainWindow::showTrayIcon(int resource) {
-    tray_->setIcon(resource);
+    timer->start(ms);
 }
 
 int MainWindow::trayIconResource() const {
     return tray_->icon();
 }
 
-int MainWindow::lastReportedState() const {
-    return monitor_ ? monitor_->lastReportedState() : 0;
-}
-
-void MainWindow::hideMainWindow() {
-    hide();
-}
-
 void MainWindow::openWindow() {
-    if (lastReportedState() == 1) {
+    if (keyboardPresent_) {
         // The application window style: a task-bar entry while it is shown.
         setWindowFlag(Qt::Tool, false);
         showNormal();
@@ -586,22 +575,26 @@ void MainWindow::timerFired(int id) {
             break;
         case ids::kTimerLighting:
             timers_[id]->stop();
-            panel_->readAndRedraw(false);
-            lightingChanged();
+            deviceWork_.run([this] {
+                panel_->readAndRedraw(false);
+                lightingChanged();
+            });
             break;
         case ids::kTimerReset: {
             timers_[id]->stop();
-            for (int p = 0; p < 3; ++p) {
-                config::clearProfileKeys(*session_, p);
-            }
-            protocol::DeviceInfoBlock info{};
-            int active = ctx_.link.currentProfile();
-            if (protocol::cmdReadInfo(ctx_.link, info) == protocol::kResultOk) {
-                active = info.bytes[wire::kInfoActiveProfile];
-            }
-            panel_->keyboardReset(active);
-            updateProfileButtons();
-            lightingChanged();
+            deviceWork_.run([this] {
+                for (int p = 0; p < 3; ++p) {
+                    config::clearProfileKeys(*session_, p);
+                }
+                protocol::DeviceInfoBlock info{};
+                int active = ctx_.link.currentProfile();
+                if (protocol::cmdReadInfo(ctx_.link, info) == protocol::kResultOk) {
+                    active = info.bytes[wire::kInfoActiveProfile];
+                }
+                panel_->keyboardReset(active);
+                updateProfileButtons();
+                lightingChanged();
+            });
             break;
         }
         case ids::kTimerBusy:
@@ -617,6 +610,7 @@ void MainWindow::exitPath() {
         return;
     }
     exited_ = true;
+    deviceWork_.clear();
     hide();
     closeSecondaryDialogs();
     namedEvents_.close();
@@ -638,24 +632,12 @@ void MainWindow::stopThreads() {
         return;
     }
     threadsStopped_ = true;
-    // A device thread may be waiting in send() for this very thread: stop taking
-    // messages, then let the event loop run until both threads have ended.
-    link_.closing();
-    threadControl_.requestStop();
-    std::atomic<bool> done{false};
-    std::thread stopper([&] {
-        if (monitor_) {
-            monitor_->stop();
-        }
-        if (listener_) {
-            listener_->stop();
-        }
-        done.store(true);
-    });
-    while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    stopper.join();
+    // Nothing the threads report is taken any more, and a thread waiting for an
+    // answer from a message box gets No at once: neither waits for this thread,
+    // so they are simply joined.
+    deviceEvents_.close();
+    prompt_.shutDown();
+    threads_.stop();
 }
 
 // --- keys::ConfigWindow

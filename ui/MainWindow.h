@@ -1,8 +1,8 @@
 // The main window: the keyboard picture with its key buttons, the profile
 // buttons, Apply and the title-bar buttons of a skinned, borderless dialog that
 // spends most of its life hidden behind the tray icon. It starts the device
-// threads, answers their messages, runs the configuration actions and ends the
-// process through its exit path.
+// threads, takes their events on its own thread, runs the configuration actions
+// and ends the process through its exit path.
 #pragma once
 
 #include <QPointer>
@@ -13,19 +13,20 @@
 #include <memory>
 #include <vector>
 
+#include "app/PostedKeyboardEvents.h"
+#include "app/SerialWork.h"
+#include "app/Startup.h"
 #include "config/ConfigSession.h"
 #include "config/ConfigWindow.h"
-#include "device/DeviceMonitor.h"
-#include "device/EventListener.h"
-#include "device/ThreadControl.h"
-#include "device/TrayIconWorkers.h"
+#include "device/DeviceThreads.h"
+#include "device/KeyboardEvents.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/LinkLightingPort.h"
 #include "ui/AboutDialog.h"
 #include "ui/BusyIndicator.h"
 #include "ui/KeyViewButtons.h"
 #include "ui/MainContext.h"
-#include "ui/QtMainWindowLink.h"
+#include "ui/QtPoster.h"
 #include "ui/QtUserPrompt.h"
 #include "ui/SkinnedDialog.h"
 
@@ -58,7 +59,9 @@ struct DialogHooks {
     std::vector<std::function<void()>> textsRefreshed;
 };
 
-class MainWindow : public SkinnedDialog, public WindowMessageTarget, public config::ConfigWindow {
+class MainWindow : public SkinnedDialog,
+                   public device::KeyboardEvents,
+                   public config::ConfigWindow {
     Q_OBJECT
   public:
     explicit MainWindow(MainContext& context);
@@ -69,11 +72,23 @@ class MainWindow : public SkinnedDialog, public WindowMessageTarget, public conf
     // language message and the preview timer. False when a skin picture is missing.
     bool initDialog();
 
-    // Window messages from the device threads, the other copy and itself.
-    intptr_t windowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
-    void startWindowTimer(uint32_t id, uint32_t ms) override;
-    void showTrayIcon(int resource) override;
-    void hideMainWindow() override;
+    // The device threads' events, delivered on this window's thread.
+    void keyboardArrived(const device::KeyboardArrival& arrival) override;
+    void keyboardRemoved() override;
+    void openWindowOnArrival() override;
+    void firstDeviceCheckDone() override;
+    void lightingChangedOnKeyboard() override;
+    void keyboardReset() override;
+    void trayIconChanged(int resource) override;
+    bool windowInitialised() const override { return deviceEvents_.windowInitialised(); }
+
+    // A request of another copy of the program, taken on this window's thread.
+    void copyRequest(app::CopyCommand command);
+    // Reads the keyboard into the document and the lighting (the keyboard's
+    // arrival, the profile manager's Apply).
+    void reloadActiveProfile();
+    // Every text again from the language file.
+    void refreshTexts();
 
     // WM_COMMAND: buttons and menu items.
     void command(int id);
@@ -93,13 +108,16 @@ class MainWindow : public SkinnedDialog, public WindowMessageTarget, public conf
     void selectFirstProfile() override;
 
     // State the tests and the tray look at.
-    bool initComplete() const { return link_.initComplete(); }
+    bool initComplete() const { return deviceEvents_.windowInitialised(); }
     int panelMode() const { return panelMode_; }
     int trayIconResource() const;
-    int lastReportedState() const;
+    // The keyboard as the events handled so far tell it.
+    bool keyboardPresent() const { return keyboardPresent_; }
     bool exited() const { return exited_; }
     QtUserPrompt& prompt() { return prompt_; }
-    QtMainWindowLink& windowLink() { return link_; }
+    // Where the device threads report; they post to this window's thread.
+    app::PostedKeyboardEvents& deviceEvents() { return deviceEvents_; }
+    app::Poster& poster() { return poster_; }
     SkinButton* control(int id) const;
     KeyViewButtons& keyView() { return *keyView_; }
     TrayIcon& tray() { return *tray_; }
@@ -130,11 +148,11 @@ class MainWindow : public SkinnedDialog, public WindowMessageTarget, public conf
     std::string textOf(std::string_view key) const;
     void createControls();
     void layoutControls();
-    void refreshTexts();
+    void startWindowTimer(int id, int ms);
+    void initialisationComplete();
     void openWindow();
     void exitPath();
     void stopThreads();
-    void reloadActiveProfile();
     void deviceRemoved();
     void closeSecondaryDialogs();
     void updateProfileButtons();
@@ -155,16 +173,16 @@ class MainWindow : public SkinnedDialog, public WindowMessageTarget, public conf
   private:
     MainContext& ctx_;
     QtUserPrompt prompt_;
-    QtMainWindowLink link_;
+    QtPoster poster_;
+    app::PostedKeyboardEvents deviceEvents_;
     MainSurfaces surfaces_;
     std::unique_ptr<KeyViewButtons> keyView_;
     std::map<int, SkinButton*> controls_;
 
     // Device threads.
-    device::ThreadControl threadControl_;
-    device::TrayIconWorkers trayWorkers_;
-    std::unique_ptr<device::EventListener> listener_;
-    std::unique_ptr<device::DeviceMonitor> monitor_;
+    device::DeviceThreads threads_;
+    app::SerialWork deviceWork_;
+    bool keyboardPresent_ = false;
 
     // Configuration and lighting models.
     std::unique_ptr<config::ConfigSession> session_;

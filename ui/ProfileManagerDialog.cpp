@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "app/SkinLayout.h"
-#include "platform/WindowTags.h"
 #include "ui/FileFilters.h"
 #include "ui/FirmwareUpdateDialog.h"
 #include "ui/MainWindow.h"
@@ -82,8 +81,7 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
     model_->setListener([this] { sync(); });
     // After Apply the main window rebuilds everything from the keyboard as on its
     // profile notification: document, profile buttons and lighting.
-    model_->setReload(
-        [this] { window_.windowMessage(platform::kMsgProfile, platform::kProfileTag, 0); });
+    model_->setReload([this] { window_.reloadActiveProfile(); });
 
     list_ = new ReportTable(this);
     list_->setObjectName("PROGRAM_LIST");

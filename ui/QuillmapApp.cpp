@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "app/CommandLine.h"
 #include "app/Language.h"
@@ -20,7 +18,6 @@
 #include "keys/BuiltInKeyMatrix.h"
 #include "platform/FileProblems.h"
 #include "platform/ProcessPaths.h"
-#include "platform/WindowTags.h"
 #include "platform/hid/HidrawBackend.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -72,6 +69,13 @@ std::string guiUsage() {
            "\n"
            "Switches are recognised in any letter case. quillmap-cli offers the same\n"
            "functions from the command line.\n";
+}
+
+platform::CopyHandler copyRequestHandler(MainWindow& window) {
+    return app::copyMessageHandler([&window](app::CopyCommand command) -> intptr_t {
+        window.poster().post([&window, command] { window.copyRequest(command); });
+        return 1;
+    });
 }
 
 namespace {
@@ -154,15 +158,11 @@ int runQuillmap(int argc, char** argv) {
         application.exit(code);
     });
 
-    // The other copy's open and kill messages reach the window on its own thread.
+    // The other copy's open and kill requests are answered at once and carried
+    // out afterwards on the window's thread, so a message box that is open there
+    // never keeps another copy waiting.
     if (outcome.channel) {
-        outcome.channel->serve(app::copyMessageHandler([&window](app::CopyCommand c) -> intptr_t {
-            const uint32_t msg =
-                c == app::CopyCommand::Open ? platform::kMsgOpen : platform::kMsgKill;
-            const uint32_t tag =
-                c == app::CopyCommand::Open ? platform::kOpenTag : platform::kKillTag;
-            return window.windowLink().send(msg, tag, 0);
-        }));
+        outcome.channel->serve(copyRequestHandler(window));
     }
     // Without a tray the window is the only way in: say so once and show it,
     // even with /Start. Showing waits for the device monitor's first look (it
@@ -184,7 +184,7 @@ int runQuillmap(int argc, char** argv) {
             firstLook->stop();
             firstLook->deleteLater();
             if (!window.isVisible()) {
-                window.windowLink().post(platform::kMsgOpen, platform::kOpenTag, 0);
+                window.poster().post([&window] { window.copyRequest(app::CopyCommand::Open); });
             }
             if (noTray) {
                 // After the window, so that the box is not hidden behind it.
@@ -200,18 +200,9 @@ int runQuillmap(int argc, char** argv) {
     platform::setFileProblemReporter(stderrReporter);
     link.setBusyNotice({});
 
-    // A request from another copy may be waiting for this thread: keep the
-    // loop turning until the channel has stopped.
+    // The channel's handler never waits for this thread, so it stops at once.
     if (outcome.channel) {
-        std::atomic<bool> closed{false};
-        std::thread closer([&] {
-            outcome.channel->close();
-            closed.store(true);
-        });
-        while (!closed.load()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        closer.join();
+        outcome.channel->close();
     }
     return exitCode;
 }

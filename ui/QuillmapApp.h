@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/CopyChannel.h"
+
 namespace qm::ui {
+
+class MainWindow;
 
 // Options of our own besides the Windows switches.
 struct GuiOptions {
@@ -20,6 +24,11 @@ struct GuiOptions {
 
 GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments);
 std::string guiUsage();
+
+// What answers another copy of the program: an open or kill request with its
+// own tag is taken at once (reply 1) and carried out afterwards on the window's
+// thread; anything else is answered 0 and ignored.
+platform::CopyHandler copyRequestHandler(MainWindow& window);
 
 // Runs the program; returns the process exit code.
 int runQuillmap(int argc, char** argv);

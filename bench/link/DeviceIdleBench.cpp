@@ -30,8 +30,7 @@
 #include <thread>
 
 #include "device/DeviceThreads.h"
-#include "device/MainWindowLink.h"
-#include "platform/UserPrompt.h"
+#include "device/KeyboardEvents.h"
 #include "platform/hid/HidrawBackend.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -41,21 +40,16 @@ namespace {
 using namespace qm;
 using Clock = std::chrono::steady_clock;
 
-class QuietWindow : public device::MainWindowLink {
+class QuietEvents : public device::KeyboardEvents {
   public:
-    intptr_t send(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    void post(uint32_t, uintptr_t, intptr_t) override {}
-    void setTimer(uint32_t, uint32_t) override {}
-    void setTrayIcon(int) override {}
-    void hideWindow() override {}
-    bool initComplete() const override { return true; }
-};
-
-class QuietPrompt : public platform::UserPrompt {
-  public:
-    void message(const std::string&) override {}
-    void topmostMessage(const std::string&) override {}
-    bool askYesNo(const std::string&) override { return false; }
+    void keyboardArrived(const device::KeyboardArrival&) override {}
+    void keyboardRemoved() override {}
+    void openWindowOnArrival() override {}
+    void firstDeviceCheckDone() override {}
+    void lightingChangedOnKeyboard() override {}
+    void keyboardReset() override {}
+    void trayIconChanged(int) override {}
+    bool windowInitialised() const override { return true; }
 };
 
 struct ThreadSample {
@@ -130,10 +124,9 @@ void measureIdle(benchmark::State& state, platform::HidBackend& backend, bool ex
     const int seconds = idleSeconds();
     for (auto _ : state) {
         protocol::KeyboardLink link(backend);
-        QuietWindow window;
-        QuietPrompt prompt;
+        QuietEvents window;
         std::atomic<bool> startHidden{false};
-        device::DeviceThreads threads(link, window, prompt, nullptr, startHidden);
+        device::DeviceThreads threads(link, window, startHidden);
         threads.start();
         // The monitor's first look is over once it has decided about the window.
         const bool settled =

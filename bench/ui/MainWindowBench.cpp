@@ -19,7 +19,6 @@
 #include "app/Language.h"
 #include "config/ConfigDocument.h"
 #include "platform/SettingsStore.h"
-#include "platform/WindowTags.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 #include "sim/SimKeyboard.h"
@@ -96,7 +95,7 @@ void BM_FullTextRefresh(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        rig.window->windowMessage(platform::kMsgLanguage, platform::kLanguageTag, 0);
+        rig.window->refreshTexts();
     }
 }
 BENCHMARK(BM_FullTextRefresh)->Unit(benchmark::kMillisecond);

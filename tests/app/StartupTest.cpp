@@ -137,8 +137,9 @@ TEST(CopyMessages, OnlyOpenAndKillWithTheirOwnTagsGetThrough) {
         {platform::kMsgKill, platform::kOpenTag, CopyCommand::None},
         {platform::kMsgOpen, 0, CopyCommand::None},
         {platform::kMsgKill, platform::kKillTag + (1ull << 32), CopyCommand::None},
-        {platform::kMsgProfile, platform::kProfileTag, CopyCommand::None},
-        {platform::kMsgLanguage, platform::kLanguageTag, CopyCommand::None},
+        // Numbers that are no request between copies, with tags of their own.
+        {0x5452, 0x514D5046, CopyCommand::None},
+        {0x5041, 0x514D4C47, CopyCommand::None},
     };
     int acted = 0;
     platform::CopyHandler handler = copyMessageHandler([&](CopyCommand) -> intptr_t {
@@ -157,10 +158,7 @@ TEST(CopyMessages, OnlyOpenAndKillWithTheirOwnTagsGetThrough) {
 }
 
 TEST(WindowTags, AllDistinct) {
-    const uint32_t values[] = {platform::kMainWindowMarker, platform::kOpenTag,
-                               platform::kKillTag,          platform::kInitTag,
-                               platform::kProfileTag,       platform::kLanguageTag,
-                               platform::kRedrawTag};
+    const uint32_t values[] = {platform::kMainWindowMarker, platform::kOpenTag, platform::kKillTag};
     for (size_t i = 0; i < std::size(values); ++i) {
         for (size_t j = i + 1; j < std::size(values); ++j) {
             EXPECT_NE(values[i], values[j]) << i << " " << j;
@@ -519,7 +517,7 @@ TEST_F(TwoCopiesTest, WrongTagsAreIgnoredByTheRunningCopy) {
         {platform::kMsgOpen, platform::kKillTag, 0},
         {platform::kMsgKill, platform::kOpenTag, 0},
         {platform::kMsgKill, 0, 0},
-        {platform::kMsgProfile, platform::kProfileTag, 0},
+        {0x5452, 0x514D5046, 0},  // no request between copies
     };
     for (const CopyRequest& request : wrong) {
         platform::CopySendResult result = platform::sendToCopy(

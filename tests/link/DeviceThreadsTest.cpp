@@ -1,5 +1,5 @@
 // The device monitor and the event listener on the emulated bus, with their
-// sleeps shortened a hundredfold and a recorder in place of the main window.
+// sleeps shortened a hundredfold and a recorder of the events they report.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,14 +20,10 @@
 namespace qm::testing {
 namespace {
 
-constexpr device::WindowTagValues kTags{0x50524F46, 0x4F50454E};
-
 class Monitor : public ::testing::Test {
   protected:
     void startMonitor() {
-        monitor = std::make_unique<device::DeviceMonitor>(
-            link, window, prompt, [](std::string_view key) { return "text:" + std::string(key); },
-            tray, startHidden, kTags, control);
+        monitor = std::make_unique<device::DeviceMonitor>(link, window, tray, startHidden, control);
         monitor->start();
     }
     void TearDown() override {
@@ -43,39 +39,42 @@ class Monitor : public ::testing::Test {
 
     sim::SimBackend bus;
     protocol::KeyboardLink link{bus};
-    RecordingWindow window;
-    RecordingPrompt prompt;
+    RecordingEvents window;
     device::TrayIconWorkers tray{window};
     std::atomic<bool> startHidden{false};
     device::ThreadControl control{100};
     std::unique_ptr<device::DeviceMonitor> monitor;
 };
 
-const std::string kArrival = "send 5452 " + std::to_string(kTags.profileTag);
-const std::string kOpen = "post 5350 " + std::to_string(kTags.openTag);
+const std::string kArrival = "arrived";
+const std::string kOpen = "open";
+const std::string kFirstCheck = "first check";
 
-TEST_F(Monitor, ArrivalThenRemovalReachTheWindowInOrder) {
+TEST_F(Monitor, ArrivalThenRemovalAreReportedInOrder) {
     auto kb = plugIn(sim::Variant::A);
     startMonitor();
-    ASSERT_TRUE(window.waitForCount(3));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen}));
+    ASSERT_TRUE(window.waitForCount(4));
+    EXPECT_EQ(window.events(),
+              (std::vector<std::string>{kArrival, "tray 141", kOpen, kFirstCheck}));
     EXPECT_TRUE(link.devicePresent());
     EXPECT_EQ(monitor->lastReportedState(), 1);
     EXPECT_TRUE(startHidden.load());
 
-    // Arrival read the factory matrix and the macro capacity.
+    // Arrival read the factory matrix and the macro capacity, and says so.
     auto fw = kb->firmware();
     auto factory = fw.memory(sim::Memory::DefaultKeymap);
     auto image = link.defaultKeyMatrixImage();
     EXPECT_TRUE(std::equal(factory.begin(), factory.end(), image.begin()));
     EXPECT_EQ(link.macroCapacity(), fw.memory(sim::Memory::Info)[wire::kInfoMacroUnits] * 128);
     EXPECT_GT(link.macroCapacity(), 0);
+    ASSERT_EQ(window.arrivals().size(), 1u);
+    EXPECT_EQ(window.arrivals()[0].macroCapacity, link.macroCapacity());
 
     link.setActiveProfileCache(2);
     kb->unplug();
     ASSERT_TRUE(window.waitForCount(6));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen, "send 4753 0",
-                                                         "hide", "tray 128"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen, kFirstCheck,
+                                                         "removed", "tray 128"}));
     EXPECT_FALSE(link.devicePresent());
     EXPECT_EQ(link.activeProfileCache(), -1);
     protocol::DeviceInfoBlock info;
@@ -87,13 +86,12 @@ TEST_F(Monitor, ArrivalThenRemovalReachTheWindowInOrder) {
     auto events = window.events();
     EXPECT_EQ(std::vector<std::string>(events.begin() + 6, events.end()),
               (std::vector<std::string>{kArrival, "tray 141"}));
-    EXPECT_TRUE(prompt.messages().empty());
 }
 
 TEST_F(Monitor, FirstPassWakesTheKeyboardWithOneInfoRead) {
     auto kb = plugIn(sim::Variant::A);
     startMonitor();
-    ASSERT_TRUE(window.waitForCount(3));
+    ASSERT_TRUE(window.waitForCount(4));
     auto frames = kb->framesReceived();
     // First pass: READ_INFO. Arrival: the factory matrix (7 chunks), then READ_INFO.
     ASSERT_EQ(frames.size(), 9u);
@@ -108,21 +106,22 @@ TEST_F(Monitor, StartedHiddenNeverOpensTheWindow) {
     startHidden = true;
     plugIn(sim::Variant::B);
     startMonitor();
-    ASSERT_TRUE(window.waitForCount(2));
+    ASSERT_TRUE(window.waitForCount(3));
     EXPECT_TRUE(eventually([&] { return monitor->lastReportedState() == 1; }));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kFirstCheck}));
 }
 
 TEST_F(Monitor, NoKeyboardAtStartSetsStartHiddenSoALaterArrivalStaysHidden) {
     startMonitor();
-    EXPECT_TRUE(eventually([&] { return startHidden.load(); }));
-    EXPECT_TRUE(window.events().empty());
+    ASSERT_TRUE(window.waitForCount(1));
+    EXPECT_TRUE(startHidden.load());
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kFirstCheck}));
     plugIn(sim::Variant::A);
-    ASSERT_TRUE(window.waitForCount(2));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141"}));
+    ASSERT_TRUE(window.waitForCount(3));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kFirstCheck, kArrival, "tray 141"}));
 }
 
-TEST_F(Monitor, VariantBThenASetsTheModelValuesOfEach) {
+TEST_F(Monitor, EachArrivalCarriesTheModelValuesOfItsVariant) {
     auto b = plugIn(sim::Variant::B);
     startMonitor();
     ASSERT_TRUE(eventually([&] { return monitor->lastReportedState() == 1; }));
@@ -135,10 +134,25 @@ TEST_F(Monitor, VariantBThenASetsTheModelValuesOfEach) {
     EXPECT_EQ(link.imageSize(), 378);
     EXPECT_EQ(link.keyCount(), 126);
     EXPECT_NE(link.commandDevice().devicePath().find("pid_5004&mi_01"), std::string::npos);
+
+    const auto arrivals = window.arrivals();
+    ASSERT_EQ(arrivals.size(), 2u);
+    const struct {
+        uint16_t vendor, product;
+        int keyCount, imageSize;
+    } expected[] = {{0x320F, 0x5000, 128, 512}, {0x0C45, 0x5004, 126, 378}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(arrivals[i].vendorId, expected[i].vendor) << i;
+        EXPECT_EQ(arrivals[i].productId, expected[i].product) << i;
+        EXPECT_EQ(arrivals[i].keyCount, expected[i].keyCount) << i;
+        EXPECT_EQ(arrivals[i].imageSize, expected[i].imageSize) << i;
+        EXPECT_GT(arrivals[i].macroCapacity, 0) << i;
+        EXPECT_TRUE(arrivals[i].factoryKeyMatrixRead) << i;
+    }
 }
 
 TEST_F(Monitor, ArrivalWaitsForTheWindowToFinishItsInitialisation) {
-    window.setInitComplete(false);
+    window.setWindowInitialised(false);
     plugIn(sim::Variant::A);
     startMonitor();
     ASSERT_TRUE(window.waitForCount(1));
@@ -146,42 +160,61 @@ TEST_F(Monitor, ArrivalWaitsForTheWindowToFinishItsInitialisation) {
     // sends nothing more.
     ASSERT_TRUE(eventually([&] { return window.initQueries() >= 2; }));
     EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival}));
-    window.setInitComplete(true);
+    window.setWindowInitialised(true);
     ASSERT_TRUE(window.waitForCount(3));
     EXPECT_EQ(window.events()[1], "tray 141");
 }
 
-TEST_F(Monitor, RefusedFactoryMatrixIsReportedAndArrivalGoesOn) {
-    auto kb = plugIn(sim::Variant::A);
-    kb->rejectCommand(wire::cmd::ReadDefaultKeymap, 255);
-    startMonitor();
-    ASSERT_TRUE(window.waitForCount(3));
-    EXPECT_EQ(prompt.messages(),
-              (std::vector<std::string>{"message text:MAIN_DEFAULT_MATRIX_PROMPT"}));
-    EXPECT_GT(link.macroCapacity(), 0);
-    auto image = link.defaultKeyMatrixImage();
-    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; }))
-        << "the previous image is kept";
+// The monitor never prompts: a factory matrix it could not read (refused, or
+// the keyboard left in the middle of the read) travels with the arrival, and
+// whoever takes the event tells the user on its own thread.
+TEST_F(Monitor, FactoryMatrixReadFailureTravelsWithTheArrival) {
+    struct Case {
+        const char* name;
+        bool leaves;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"refused", false, {"arrived, factory matrix unread", "tray 141", kOpen, kFirstCheck}},
+        // The first pass takes one frame; the arrival's factory matrix read loses
+        // the keyboard after its second chunk.
+        {"pulled out",
+         true,
+         {"arrived, factory matrix unread", "tray 141", kOpen, kFirstCheck, "removed", "tray 128"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimBackend caseBus;
+        auto kb = caseBus.addKeyboard(sim::Variant::A);
+        kb->setReportDelay(std::chrono::microseconds(0));
+        if (c.leaves) {
+            kb->unplugAfterFrames(3);
+        } else {
+            kb->rejectCommand(wire::cmd::ReadDefaultKeymap, 255);
+        }
+        protocol::KeyboardLink caseLink(caseBus);
+        RecordingEvents events;
+        device::TrayIconWorkers caseTray(events);
+        std::atomic<bool> hidden{false};
+        device::ThreadControl caseControl(100);
+        device::DeviceMonitor caseMonitor(caseLink, events, caseTray, hidden, caseControl);
+        caseMonitor.start();
+        ASSERT_TRUE(events.waitForCount(c.events.size()));
+        caseMonitor.stop();
+        EXPECT_EQ(events.events(), c.events);
+        auto image = caseLink.defaultKeyMatrixImage();
+        EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; }))
+            << "the previous image is kept";
+        EXPECT_EQ(caseLink.macroCapacity() > 0, !c.leaves);
+        EXPECT_EQ(caseLink.devicePresent(), !c.leaves);
+    }
 }
 
-TEST_F(Monitor, KeyboardLeavingDuringArrivalIsReportedAsRemoval) {
-    auto kb = plugIn(sim::Variant::A);
-    // The first pass takes one frame; the arrival's factory matrix read loses the
-    // keyboard after its second chunk.
-    kb->unplugAfterFrames(3);
-    startMonitor();
-    ASSERT_TRUE(window.waitForCount(6));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kOpen, "send 4753 0",
-                                                         "hide", "tray 128"}));
-    EXPECT_EQ(prompt.messages(),
-              (std::vector<std::string>{"message text:MAIN_DEFAULT_MATRIX_PROMPT"}));
-    EXPECT_FALSE(link.devicePresent());
-}
-
-TEST_F(Monitor, FailedEnumerationEndsTheThread) {
+TEST_F(Monitor, FailedEnumerationEndsTheThreadAfterReportingTheFirstCheck) {
     bus.setEnumerateFails(true);
     startMonitor();
     EXPECT_TRUE(eventually([&] { return monitor->finished(); }));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kFirstCheck}));
 }
 
 class Listener : public ::testing::Test {
@@ -197,13 +230,13 @@ class Listener : public ::testing::Test {
 
     sim::SimBackend bus;
     std::shared_ptr<sim::SimKeyboard> keyboard;
-    RecordingWindow window;
+    RecordingEvents window;
     device::TrayIconWorkers tray{window};
     device::ThreadControl control{100};
     device::EventListener listener{bus, window, tray, control};
 };
 
-TEST_F(Listener, KeyboardEventsBecomeTimersAndTrayIcons) {
+TEST_F(Listener, KeyboardEventsAreReportedWithTheirTrayIcons) {
     keyboard->sendEvent(0x0401);
     ASSERT_TRUE(window.waitForCount(1));
     keyboard->sendEvent(0x0402);
@@ -213,7 +246,7 @@ TEST_F(Listener, KeyboardEventsBecomeTimersAndTrayIcons) {
     keyboard->trayEvent(false);
     ASSERT_TRUE(window.waitForCount(4));
     EXPECT_EQ(window.events(),
-              (std::vector<std::string>{"timer 1051 0", "timer 1053 0", "tray 142", "tray 141"}));
+              (std::vector<std::string>{"lighting", "reset", "tray 142", "tray 141"}));
 }
 
 TEST_F(Listener, OtherCodesHaveNoEffect) {
@@ -222,7 +255,7 @@ TEST_F(Listener, OtherCodesHaveNoEffect) {
     }
     keyboard->sendEvent(0x0401);  // a marker: everything before it has been handled
     ASSERT_TRUE(window.waitForCount(1));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"lighting"}));
 }
 
 TEST_F(Listener, KeyboardSideActionsRaiseTheirEvents) {
@@ -230,7 +263,7 @@ TEST_F(Listener, KeyboardSideActionsRaiseTheirEvents) {
     ASSERT_TRUE(window.waitForCount(1));
     keyboard->factoryResetOnKeyboard();
     ASSERT_TRUE(window.waitForCount(2));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0", "timer 1053 0"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"lighting", "reset"}));
 }
 
 TEST_F(Listener, UnplugEndsTheReadAndTheListenerFindsTheKeyboardAgain) {
@@ -240,7 +273,7 @@ TEST_F(Listener, UnplugEndsTheReadAndTheListenerFindsTheKeyboardAgain) {
     ASSERT_TRUE(eventually([&] { return listener.listening(); }));
     keyboard->sendEvent(0x0402);
     ASSERT_TRUE(window.waitForCount(1));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1053 0"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"reset"}));
 }
 
 // A read that fails while the event interface stays on the bus is no removal
@@ -254,13 +287,13 @@ TEST(ListenerOnFakeBus, AFailedReadOnAnInterfaceStillPresentIsTriedAgainAfterASe
         {{0x0C45, 0x5004, 0}, sim::simInterface(sim::SimInterface::Event).descriptor, 0, 0});
     backend.shared->failReads = 1;
     backend.deliver({0x00, 0x01, 0x04});
-    RecordingWindow window;
+    RecordingEvents window;
     device::TrayIconWorkers tray{window};
     device::ThreadControl control{100};
     device::EventListener listener{backend, window, tray, control};
     listener.start();
     ASSERT_TRUE(window.waitForCount(1));
-    EXPECT_EQ(window.events(), (std::vector<std::string>{"timer 1051 0"}));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{"lighting"}));
     EXPECT_EQ(control.elapsedBounds(), 1u);
     listener.stop();
 }
@@ -282,19 +315,18 @@ TEST(DeviceThreads, BothThreadsRunTogetherAndStopCleanly) {
     auto kb = bus.addKeyboard(sim::Variant::B);
     kb->setReportDelay(std::chrono::microseconds(0));
     protocol::KeyboardLink link(bus);
-    RecordingWindow window;
-    RecordingPrompt prompt;
+    RecordingEvents window;
     std::atomic<bool> startHidden{true};
-    device::DeviceThreads threads(link, window, prompt, nullptr, startHidden, kTags, 100);
+    device::DeviceThreads threads(link, window, startHidden, 100);
     threads.start();
-    ASSERT_TRUE(window.waitForCount(2));
+    ASSERT_TRUE(window.waitForCount(3));
     ASSERT_TRUE(eventually([&] { return threads.listener().listening(); }));
     kb->trayEvent(true);
-    ASSERT_TRUE(window.waitForCount(3));
-    kb->trayEvent(false);
     ASSERT_TRUE(window.waitForCount(4));
-    EXPECT_EQ(window.events(),
-              (std::vector<std::string>{kArrival, "tray 141", "tray 142", "tray 141"}));
+    kb->trayEvent(false);
+    ASSERT_TRUE(window.waitForCount(5));
+    EXPECT_EQ(window.events(), (std::vector<std::string>{kArrival, "tray 141", kFirstCheck,
+                                                         "tray 142", "tray 141"}));
     threads.stop();
     EXPECT_TRUE(threads.monitor().finished());
     EXPECT_TRUE(threads.listener().finished());
@@ -326,27 +358,27 @@ TEST_P(Hotplug, ArrivalAndRemovalWakeTheThreads) {
     sim::SimBackend bus;
     bus.setHotplugAvailable(GetParam().announced);
     protocol::KeyboardLink link(bus);
-    RecordingWindow window;
-    RecordingPrompt prompt;
+    RecordingEvents window;
     std::atomic<bool> startHidden{false};
     device::ThreadControl control{GetParam().timeDivisor};
     device::TrayIconWorkers tray{window};
     device::EventListener listener{bus, window, tray, control};
-    device::DeviceMonitor monitor{link, window, prompt, nullptr, tray, startHidden, kTags, control};
+    device::DeviceMonitor monitor{link, window, tray, startHidden, control};
     listener.start();
     monitor.start();
     // The first look found nothing (and so keeps the window hidden from now on).
-    ASSERT_TRUE(eventually([&] { return startHidden.load(); }));
+    ASSERT_TRUE(window.waitForCount(1));
+    EXPECT_TRUE(startHidden.load());
 
     auto kb = bus.addKeyboard(sim::Variant::B);
     kb->setReportDelay(std::chrono::microseconds(0));
-    ASSERT_TRUE(window.waitForCount(2));
+    ASSERT_TRUE(window.waitForCount(3));
     ASSERT_TRUE(eventually([&] { return listener.listening(); }));
     kb->unplug();
     ASSERT_TRUE(window.waitForCount(5));
     ASSERT_TRUE(eventually([&] { return !listener.listening(); }));
     EXPECT_EQ(window.events(),
-              (std::vector<std::string>{kArrival, "tray 141", "send 4753 0", "hide", "tray 128"}));
+              (std::vector<std::string>{kFirstCheck, kArrival, "tray 141", "removed", "tray 128"}));
     if (GetParam().announced) {
         EXPECT_EQ(control.elapsedBounds(), 0u);
     } else {

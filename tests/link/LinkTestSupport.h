@@ -1,6 +1,6 @@
 // Shared set-up of the link tests: an emulated bus with one keyboard (no report
 // delay), a KeyboardLink with the command device open on it, a recorder of
-// everything sent to the main window and a recorder of user messages.
+// every event the device threads report and a recorder of user messages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,40 +17,46 @@
 
 #include "device/InterfaceRecognition.h"
 #include "device/KeyboardArrival.h"
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 #include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 
 namespace qm::testing {
 
-// Every call the device threads make on the main window, in order, as text:
-// "send 5452 <w>", "send 4753 0", "post 5350 <w>", "timer 1051 0", "tray 141", "hide".
-class RecordingWindow : public device::MainWindowLink {
+// Every event the device threads report, in order, as text: "arrived" (with
+// ", factory matrix unread" when that read failed), "removed", "open",
+// "first check", "lighting", "reset", "tray 141".
+class RecordingEvents : public device::KeyboardEvents {
   public:
-    intptr_t send(uint32_t msg, uintptr_t wParam, intptr_t) override {
-        add("send " + hex(msg) + " " + std::to_string(wParam));
-        return 0;
+    void keyboardArrived(const device::KeyboardArrival& arrival) override {
+        {
+            std::lock_guard lock(mutex_);
+            arrivals_.push_back(arrival);
+        }
+        add(arrival.factoryKeyMatrixRead ? "arrived" : "arrived, factory matrix unread");
     }
-    void post(uint32_t msg, uintptr_t wParam, intptr_t) override {
-        add("post " + hex(msg) + " " + std::to_string(wParam));
-    }
-    void setTimer(uint32_t id, uint32_t ms) override {
-        add("timer " + std::to_string(id) + " " + std::to_string(ms));
-    }
-    void setTrayIcon(int resource) override { add("tray " + std::to_string(resource)); }
-    void hideWindow() override { add("hide"); }
-    bool initComplete() const override {
+    void keyboardRemoved() override { add("removed"); }
+    void openWindowOnArrival() override { add("open"); }
+    void firstDeviceCheckDone() override { add("first check"); }
+    void lightingChangedOnKeyboard() override { add("lighting"); }
+    void keyboardReset() override { add("reset"); }
+    void trayIconChanged(int resource) override { add("tray " + std::to_string(resource)); }
+    bool windowInitialised() const override {
         ++initQueries_;
-        return initComplete_;
+        return initialised_;
     }
     // How often the threads asked whether the window finished its initialisation.
     int initQueries() const { return initQueries_; }
 
-    void setInitComplete(bool done) { initComplete_ = done; }
+    void setWindowInitialised(bool done) { initialised_ = done; }
     std::vector<std::string> events() const {
         std::lock_guard lock(mutex_);
         return events_;
+    }
+    std::vector<device::KeyboardArrival> arrivals() const {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
     }
     // Waits (at most 5 s) until the recorder holds n events.
     bool waitForCount(size_t n) const {
@@ -65,18 +71,14 @@ class RecordingWindow : public device::MainWindowLink {
     }
 
   private:
-    static std::string hex(uint32_t v) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%04x", v);
-        return text;
-    }
     void add(std::string e) {
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(e));
     }
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
-    std::atomic<bool> initComplete_{true};
+    std::vector<device::KeyboardArrival> arrivals_;
+    std::atomic<bool> initialised_{true};
     mutable std::atomic<int> initQueries_{0};
 };
 

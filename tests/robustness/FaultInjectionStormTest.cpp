@@ -1,7 +1,7 @@
 // An event storm from the emulated keyboard: 10 000 event reports while the
 // event listener runs and the host keeps sending commands. The listener must
 // neither crash nor stop; whatever reports the host's queue drops, the last
-// lighting timer it sets must come after the keyboard's last change, so the
+// lighting change it reports must come after the keyboard's last change, so the
 // re-read it triggers shows the final state; commands keep their own answers.
 #include <gtest/gtest.h>
 
@@ -14,10 +14,9 @@
 
 #include "device/EventListener.h"
 #include "device/KeyboardArrival.h"
-#include "device/MainWindowLink.h"
+#include "device/KeyboardEvents.h"
 #include "device/ThreadControl.h"
 #include "device/TrayIconWorkers.h"
-#include "device/WindowEvents.h"
 #include "protocol/CommandSet.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -30,37 +29,33 @@ using namespace std::chrono_literals;
 constexpr size_t kRed = 5;  // parameter block offsets of the colour
 constexpr size_t kGreen = 6;
 
-// What the main window would be asked; for the lighting timer it notes the
-// colour the keyboard holds at that moment, which is what the re-read that the
-// timer starts would show at the earliest.
-class StormWindow : public device::MainWindowLink {
+// What the listener reports; for a lighting change it notes the colour the
+// keyboard holds at that moment, which is what the re-read that the change
+// starts would show at the earliest.
+class StormEvents : public device::KeyboardEvents {
   public:
-    explicit StormWindow(sim::SimKeyboard& keyboard) : keyboard_(keyboard) {}
+    explicit StormEvents(sim::SimKeyboard& keyboard) : keyboard_(keyboard) {}
 
-    intptr_t send(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    void post(uint32_t, uintptr_t, intptr_t) override {}
-    void setTimer(uint32_t id, uint32_t) override {
+    void keyboardArrived(const device::KeyboardArrival&) override { other(); }
+    void keyboardRemoved() override { other(); }
+    void openWindowOnArrival() override { other(); }
+    void firstDeviceCheckDone() override { other(); }
+    void lightingChangedOnKeyboard() override {
         uint16_t colour = 0;
-        if (id == device::kTimerLightingChanged) {
-            keyboard_.withFirmware([&](sim::KeyboardFirmware& fw) {
-                const std::vector<uint8_t> p = fw.memory(sim::Memory::Params);
-                colour = static_cast<uint16_t>(p[kRed] | p[kGreen] << 8);
-            });
-        }
+        keyboard_.withFirmware([&](sim::KeyboardFirmware& fw) {
+            const std::vector<uint8_t> p = fw.memory(sim::Memory::Params);
+            colour = static_cast<uint16_t>(p[kRed] | p[kGreen] << 8);
+        });
         std::lock_guard lock(mutex_);
-        if (id == device::kTimerLightingChanged) {
-            ++lightingTimers_;
-            lastSeen_ = colour;
-        } else {
-            ++otherTimers_;
-        }
+        ++lightingTimers_;
+        lastSeen_ = colour;
     }
-    void setTrayIcon(int resource) override {
+    void keyboardReset() override { other(); }
+    void trayIconChanged(int resource) override {
         std::lock_guard lock(mutex_);
         icons_.push_back(resource);
     }
-    void hideWindow() override {}
-    bool initComplete() const override { return true; }
+    bool windowInitialised() const override { return true; }
 
     int lightingTimers() const {
         std::lock_guard lock(mutex_);
@@ -80,6 +75,11 @@ class StormWindow : public device::MainWindowLink {
     }
 
   private:
+    void other() {
+        std::lock_guard lock(mutex_);
+        ++otherTimers_;
+    }
+
     sim::SimKeyboard& keyboard_;
     mutable std::mutex mutex_;
     int lightingTimers_ = 0;
@@ -107,7 +107,7 @@ TEST(EventStorm, TenThousandReportsLoseNeitherTheFinalStateNorTheListener) {
     ASSERT_TRUE(device::openCommandInterface(link, nullptr));
     link.setDevicePresent(true);
 
-    StormWindow window(*keyboard);
+    StormEvents window(*keyboard);
     device::TrayIconWorkers tray(window);
     device::ThreadControl control;
     device::EventListener listener(bus, window, tray, control);
@@ -156,8 +156,8 @@ TEST(EventStorm, TenThousandReportsLoseNeitherTheFinalStateNorTheListener) {
     const int finalColour = params[kRed] | params[kGreen] << 8;
     EXPECT_EQ(params[kGreen], kFinalGreen);
     EXPECT_TRUE(within(10s, [&] { return window.lastSeen() == finalColour; }))
-        << "last lighting timer saw " << std::hex << window.lastSeen() << ", the keyboard holds "
-        << finalColour;
+        << "last lighting change reported saw " << std::hex << window.lastSeen()
+        << ", the keyboard holds " << finalColour;
     EXPECT_GE(window.lightingTimers(), 1);
     RecordProperty("LightingTimers", window.lightingTimers());
     EXPECT_LE(window.lightingTimers(), kReports / 2 + 1);

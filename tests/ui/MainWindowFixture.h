@@ -1,7 +1,8 @@
 // The main window on the emulated keyboard, for widget tests: every folder it
 // writes to is a temporary one, the device threads sleep a twentieth of their
-// real time, message boxes are recorded instead of shown, and the window uses
-// the skins and language file the build generated.
+// real time, message boxes are recorded (on the thread that would show them)
+// instead of shown, and the window uses the skins and language file the build
+// generated.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppPaths.h"
@@ -63,6 +65,9 @@ class MainWindowFixture : public ::testing::Test {
         if (!keyboardPlugged) {
             keyboard_->unplug();
         }
+        if (prepareKeyboard_) {
+            prepareKeyboard_(*keyboard_);
+        }
         app::AppPaths paths = app::computeAppPaths(QUILLMAP_BINARY_DIR "/bin/quillmap");
         app::UserPaths user = app::computeUserPaths(root + "/data");
         settings_ = std::make_unique<platform::SettingsStore>(root + "/config");
@@ -74,12 +79,17 @@ class MainWindowFixture : public ::testing::Test {
         context_->threadTimeDivisor = 20;
         context_->eventPrefix = "QmTest" + std::to_string(::getpid()) + "_";
         window_ = std::make_unique<MainWindow>(*context_);
-        window_->prompt().setOverride(
-            {[this](const std::string& text) { messages_.push_back(text); },
-             [this](const std::string& text) {
-                 questions_.push_back(text);
-                 return answerYes_;
-             }});
+        if (!realPrompts_) {
+            window_->prompt().setOverride({[this](const std::string& text) {
+                                               promptThreads_.push_back(std::this_thread::get_id());
+                                               messages_.push_back(text);
+                                           },
+                                           [this](const std::string& text) {
+                                               promptThreads_.push_back(std::this_thread::get_id());
+                                               questions_.push_back(text);
+                                               return answerYes_;
+                                           }});
+        }
         attachDialogs(*window_);
         ASSERT_TRUE(window_->initDialog()) << window_->skinError().toStdString();
     }
@@ -105,7 +115,13 @@ class MainWindowFixture : public ::testing::Test {
     std::unique_ptr<MainWindow> window_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
+    // The thread each recorded message or question was shown on.
+    std::vector<std::thread::id> promptThreads_;
     bool answerYes_ = false;
+    // Set before startWindow: real message boxes instead of the recorder.
+    bool realPrompts_ = false;
+    // Set before startWindow: runs on the keyboard before the window starts.
+    std::function<void(sim::SimKeyboard&)> prepareKeyboard_;
 };
 
 }  // namespace qm::ui::testing

@@ -1,13 +1,22 @@
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "editing/KeyView.h"
+#include "platform/CopyChannel.h"
 #include "platform/WindowTags.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/MainWindowIds.h"
+#include "ui/QuillmapApp.h"
 #include "ui/TrayIcon.h"
+#include "wire/FrameLayout.h"
 
 using namespace qm;
 using namespace qm::ui;
@@ -48,15 +57,19 @@ TEST_F(MainWindowFixture, WithoutKeyboardOpenShowsTheNoDevicePrompt) {
     EXPECT_FALSE(window_->isVisible());
 }
 
-TEST_F(MainWindowFixture, MessagesWithAWrongTagAreIgnored) {
+TEST_F(MainWindowFixture, RequestsOfAnotherCopyWithAWrongTagAreIgnored) {
     startWindow(false);
     ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
-    window_->windowMessage(platform::kMsgOpen, platform::kKillTag, 0);
-    window_->windowMessage(platform::kMsgKill, platform::kOpenTag, 0);
+    const platform::CopyHandler handler = copyRequestHandler(*window_);
+    EXPECT_EQ(handler({platform::kMsgOpen, platform::kKillTag, 0}), 0);
+    EXPECT_EQ(handler({platform::kMsgKill, platform::kOpenTag, 0}), 0);
+    QTest::qWait(50);
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(window_->exited());
-    window_->windowMessage(platform::kMsgKill, platform::kKillTag, 0);
-    EXPECT_TRUE(window_->exited());
+    // The right tag is taken at once and carried out on the window's thread.
+    EXPECT_EQ(handler({platform::kMsgKill, platform::kKillTag, 0}), 1);
+    EXPECT_FALSE(window_->exited());
+    EXPECT_TRUE(waitFor([&] { return window_->exited(); }));
 }
 
 TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
@@ -135,4 +148,134 @@ TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
         std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[3] == 0x08; });
     EXPECT_EQ(keymapFrames, 7);
     EXPECT_GT(window_->busyIndicator().steps(), 0);
+}
+
+namespace {
+
+QMessageBox* visibleBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The factory key matrix cannot be read when the keyboard arrives: the user is
+// told with a real message box, built and run on the GUI thread (never on the
+// device monitor's), and the arrival goes on.
+class UnreadFactoryMatrix : public MainWindowFixture,
+                            public ::testing::WithParamInterface<bool /* pulled out */> {};
+
+TEST_P(UnreadFactoryMatrix, IsToldOnTheGuiThread) {
+    const bool pulledOut = GetParam();
+    realPrompts_ = true;
+    prepareKeyboard_ = [pulledOut](sim::SimKeyboard& kb) {
+        if (pulledOut) {
+            // The monitor's first look takes one frame; the arrival loses the
+            // keyboard after the second chunk of the factory matrix.
+            kb.unplugAfterFrames(3);
+        } else {
+            kb.rejectCommand(wire::cmd::ReadDefaultKeymap, 255);
+        }
+    };
+    int boxes = 0;
+    bool onGuiThread = true;
+    QString shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QMessageBox* box = visibleBox()) {
+            ++boxes;
+            onGuiThread = onGuiThread && box->thread() == QApplication::instance()->thread();
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start(5);
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return boxes == 1; }));
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(shown.toStdString(), text("MAIN_DEFAULT_MATRIX_PROMPT"));
+    // Arrival went on: the keyboard shows in the tray, or has gone again.
+    const int expectedIcon = pulledOut ? ids::kIconApp : ids::kIconDevice;
+    ASSERT_TRUE(waitFor([&] {
+        return window_->trayIconResource() == expectedIcon && startHidden_.load() &&
+               link_.devicePresent() == !pulledOut;
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(boxes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusedOrPulledOut, UnreadFactoryMatrix, ::testing::Values(false, true));
+
+// Another copy's requests are answered at once and carried out afterwards: a
+// second start whose hand-over opens the no-keyboard box gets its answer while
+// the box is open, and a kill request that comes meanwhile still ends this
+// copy through its exit path, closing the box.
+TEST_F(MainWindowFixture, KillIsTakenWhileTheNoKeyboardBoxIsOpen) {
+    realPrompts_ = true;
+    startWindow(false);
+    ASSERT_TRUE(waitFor([&] { return window_->initComplete() && startHidden_.load(); }));
+
+    QTemporaryDir runtime;
+    platform::CopyChannelServer server(platform::kMainWindowMarker);
+    ASSERT_TRUE(server.open(runtime.path().toStdString() + "/", ::getpid()));
+    ASSERT_TRUE(server.serve(copyRequestHandler(*window_)));
+    QSignalSpy exits(window_.get(), &MainWindow::exitRequested);
+
+    auto send = [&](uint32_t message, uint32_t tag) {
+        return platform::sendToSocket(server.path(), platform::kMainWindowMarker, {message, tag, 0},
+                                      5000);
+    };
+    std::atomic<bool> openAnswered{false};
+    platform::CopySendResult open;
+    std::thread opener([&] {
+        open = send(platform::kMsgOpen, platform::kOpenTag);
+        openAnswered = true;
+    });
+    std::atomic<bool> killAnswered{false};
+    platform::CopySendResult kill;
+    std::thread killer;
+    QString boxText;
+    bool openAnsweredWhileBoxOpen = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QMessageBox* box = visibleBox();
+        if (box == nullptr) {
+            return;
+        }
+        if (!killer.joinable()) {
+            boxText = box->text();
+            killer = std::thread([&] {
+                kill = send(platform::kMsgKill, platform::kKillTag);
+                killAnswered = true;
+            });
+        }
+        openAnsweredWhileBoxOpen = openAnsweredWhileBoxOpen || openAnswered.load();
+        // Should the kill not get through, the box must not keep the test forever.
+        if (killAnswered.load() && kill.status != platform::CopySendStatus::Delivered) {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start(5);
+
+    ASSERT_TRUE(
+        waitFor([&] { return exits.count() == 1 || (killAnswered && openAnswered); }, 20000));
+    opener.join();
+    if (killer.joinable()) {
+        killer.join();
+    }
+    watcher.stop();
+    server.close();
+    EXPECT_EQ(boxText.toStdString(), text("MAIN_NO_DEVICE_PROMPT"));
+    EXPECT_EQ(open.status, platform::CopySendStatus::Delivered);
+    EXPECT_EQ(open.reply, 1);
+    EXPECT_TRUE(openAnsweredWhileBoxOpen);
+    EXPECT_EQ(kill.status, platform::CopySendStatus::Delivered);
+    EXPECT_EQ(kill.reply, 1);
+    EXPECT_TRUE(waitFor([&] { return exits.count() == 1; }));
+    EXPECT_TRUE(window_->exited());
+    EXPECT_EQ(visibleBox(), nullptr);
 }

@@ -1,10 +1,13 @@
-// Widget tests need one QApplication for the whole run, on the offscreen platform.
+// Widget tests need one QApplication for the whole run, on the offscreen
+// platform unless the run names another (the X11 run under xvfb-run does).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
