@@ -315,9 +315,9 @@ void LightingPanel::restoreDefaults(int profile) {
     restoreProfileDefaults(params_, user_, profile);
 }
 
-void LightingPanel::keyboardReset(int activeProfile) {
+void LightingPanel::keyboardReset(int activeProfile, bool documentSwitched) {
     leaveIfActive();
-    if (params_.state().supportsUserMode())
+    if (documentSwitched && params_.state().supportsUserMode())
         user_.resetAfterKeyboardReset(activeProfile);
     params_.setCurrentProfile(activeProfile);
     readAndRedraw(false);

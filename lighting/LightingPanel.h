@@ -115,9 +115,10 @@ class LightingPanel {
     // Factory parameters (and the template user file) for one profile.
     void restoreDefaults(int profile);
     // The lighting side of a keyboard reset, after the key assignments were
-    // reset: the panel is left, the user files come from the template and the
-    // parameters are read again.
-    void keyboardReset(int activeProfile);
+    // reset and the document was asked to take the keyboard's profile: the
+    // panel is left, the user files come from the template when the document
+    // switched, and the parameters are read again for that profile.
+    void keyboardReset(int activeProfile, bool documentSwitched);
 
   private:
     void turnOff();

@@ -298,7 +298,7 @@ void KeyAssignmentDialog::openFor(int controlId) {
         layoutControls();
     }
     fillLists();
-    if (!model_.open(controlId, window_.context().link.currentProfile())) {
+    if (!model_.open(controlId, window_.controller().currentProfile())) {
         return;
     }
     showState();

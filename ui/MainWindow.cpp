@@ -2,21 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
-#include <QThread>
 
-#include "config/ConfigActions.h"
-#include "config/KeyboardReadBack.h"
-#include "device/AccessCheck.h"
-#include "editing/KeyView.h"
-#include "keys/KeyBlock.h"
 #include "platform/ProcessLauncher.h"
-#include "protocol/CommandSet.h"
-#include "protocol/ResultCode.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
 #include "ui/FileFilters.h"
@@ -56,58 +48,27 @@ constexpr const char* kColour1Picture = "main_color1.jpg";
 
 }  // namespace
 
-MainWindow::MainWindow(MainContext& context)
+MainWindow::MainWindow(app::MainContext& context)
     : SkinnedDialog(102, nullptr, QString::fromStdString(context.paths.mainSkinFile),
                     QString::fromStdString(context.paths.skinFolder)),
       ctx_(context),
       prompt_(this),
-      poster_(this),
-      deviceEvents_(poster_, *this),
-      threads_(context.link, deviceEvents_, context.startHidden, context.threadTimeDivisor),
-      lightingPort_(context.link),
-      namedEvents_(context.eventPrefix) {
+      poster_(this) {
     setObjectName("main");
     createControls();
     tray_ = std::make_unique<TrayIcon>([this](const char* key) { return text(key); }, this);
     connect(tray_.get(), &TrayIcon::command, this, [this](int id) { command(id); });
+    controller_ = std::make_unique<app::MainController>(ctx_, *this, prompt_, poster_, timers_);
     // A keyboard that refuses us is named in the tray tip while no keyboard is in use.
-    tray_->setAccessCheck([this] {
-        return device::checkKeyboardAccess(ctx_.backend) == device::KeyboardAccess::NoPermission;
-    });
-
-    session_ = std::make_unique<config::ConfigSession>(
-        config::ConfigSession{ctx_.document, ctx_.link, prompt_,
-                              [this](std::string_view key) { return textOf(key); }, *this,
-                              [this] {
-                                  app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-                                  return ctx_.userPaths.profileFile;
-                              }});
-
-    lightingParams_ = std::make_unique<lighting::LightingParams>(lightingState_, lightingPort_,
-                                                                 ctx_.userPaths.settingsFile);
-    userLighting_ = std::make_unique<lighting::UserLighting>(*lightingParams_, lightingPort_,
-                                                             ctx_.userPaths.userFolder,
-                                                             ctx_.paths.colourTemplateFile());
-    hues_ = std::make_unique<lighting::ClockHueSource>();
-    preview_ = std::make_unique<lighting::PreviewEngine>(*hues_);
-    panel_ = std::make_unique<lighting::LightingPanel>(
-        *lightingParams_, *userLighting_, *preview_, *keyView_,
-        [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
-        [this] {
-            return config::switchProfile(*session_, ctx_.link.currentProfile()) == config::kDone;
-        });
+    tray_->setAccessCheck([this] { return controller_->keyboardRefusesAccess(); });
 }
 
 MainWindow::~MainWindow() {
-    stopThreads();
+    controller_->stopThreads();
 }
 
 QString MainWindow::text(const char* key) const {
     return QString::fromStdString(ctx_.language.text(key));
-}
-
-std::string MainWindow::textOf(std::string_view key) const {
-    return ctx_.language.text(key);
 }
 
 SkinButton* MainWindow::control(int id) const {
@@ -121,16 +82,9 @@ SkinButton* MainWindow::control(int id) const {
 void MainWindow::createControls() {
     busy_ = new BusyIndicator(this);
     busy_->setObjectName("busy");
-    // Apply blocks the loop while it sends: every frame it exchanges on this
-    // thread gives the indicator a chance to turn.
-    ctx_.link.setFrameTap([this](bool, const uint8_t*, size_t) {
-        if (QThread::currentThread() == thread()) {
-            busy_->stepIfDue();
-        }
-    });
     keyView_ = std::make_unique<KeyViewButtons>(this, surfaces_);
     connect(keyView_.get(), &KeyViewButtons::clicked, this,
-            [this](int id) { keyButtonClicked(id); });
+            [this](int id) { controller_->keyButtonClicked(id); });
     for (const NamedButton& b : kNamedButtons) {
         auto* button = new SkinButton(this);
         button->setObjectName(b.layoutKey);
@@ -160,19 +114,14 @@ void MainWindow::layoutControls() {
 }
 
 bool MainWindow::initDialog() {
-    // 1. The skin: background, shape.
+    // The skin: background, shape.
     if (!initSkin()) {
         return false;
     }
-    // 2. Icons.
     setWindowIcon(appIcon(ids::kIconApp));
-    // 3. Not initialised yet; nothing known of the active profile.
-    deviceEvents_.setWindowInitialised(false);
-    ctx_.link.setActiveProfileCache(-1);
-    // 7. A blank document; nothing to apply.
-    ctx_.document.installBlankMaster();
-    setApplyEnabled(false);
-    // 8. The state pictures of the main panel.
+    // Not initialised yet, nothing known of the keyboard, nothing to apply.
+    controller_->beginInitialisation();
+    // The state pictures of the main panel.
     if (!loadStatePictures({{&surfaces_.normal, "main_normal.jpg"},
                             {&surfaces_.over, "main_over.jpg"},
                             {&surfaces_.down, "main_down.jpg"},
@@ -187,37 +136,21 @@ bool MainWindow::initDialog() {
             return false;
         }
     }
-    // 9. Controls from the skin, their tooltips.
+    // Controls from the skin, their tooltips.
     layoutControls();
-    // 10. Per-user folder, lighting panel and per-key lighting.
-    app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-    userLighting_->fillModeList();
-    panel_->redraw();
-    // 11. A tool window: no task-bar entry while it lives in the tray.
+    // Per-user folder, lighting panel, per-key lighting, named events, function mode.
+    controller_->prepareModels();
+    // A tool window: no task-bar entry while it lives in the tray.
     setWindowFlag(Qt::Tool, true);
     setWindowTitle(text("MAIN_CAPTION"));
-    // 12. The companion's events.
-    namedEvents_.create();
-    // 13. Function mode.
-    panelMode_ = 0;
-    labelSwitchButton();
-    // 14. The tray icon.
     if (!tray_->add(text("KEYBOARD_TRAY_DESC"), ids::kIconApp)) {
         std::fprintf(stderr,
                      "quillmap: no system tray here; open the window with a second start "
                      "or with --open\n");
     }
-    // 15. and 16. Initialisation done once the loop runs; texts now.
-    poster_.post([this] { initialisationComplete(); });
-    // 5. The device threads: listener first, then the monitor. They start after
-    // the end of the initialisation was queued, so the keyboard's arrival (which
-    // reads all of its memories) is handled after it rather than before.
-    threads_.start();
-
+    // The device threads, the end of the initialisation and the preview.
+    controller_->startDevices();
     refreshTexts();
-    // 17. The preview timer: first tick after 100 ms, then every 50 ms.
-    previewFirstTick_ = true;
-    startWindowTimer(ids::kTimerPreview, 100);
     return true;
 }
 
@@ -260,112 +193,172 @@ void MainWindow::labelSwitchButton() {
     b->setCaptionStyle(10);
 }
 
-void MainWindow::initialisationComplete() {
-    deviceEvents_.setWindowInitialised(true);
-    hide();
-}
+// --- app::MainView
 
-void MainWindow::copyRequest(app::CopyCommand request) {
-    switch (request) {
-        case app::CopyCommand::Open:
-            command(ids::kCmdOpen);
-            break;
-        case app::CopyCommand::Kill:
-            command(ids::kCmdExit);
-            break;
-        case app::CopyCommand::None:
-            break;
+void MainWindow::showProfileSelected(int profile) {
+    for (int p = 0; p < 3; ++p) {
+        controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
+                                                        p == profile);
     }
 }
 
-// The keyboard's events are handled one at a time, in the order they happened:
-// one that shows a message box holds the later ones back until it is done.
-void MainWindow::keyboardArrived(const device::KeyboardArrival& arrival) {
-    deviceWork_.run([this, arrival] {
-        keyboardPresent_ = true;
-        if (!arrival.factoryKeyMatrixRead) {
-            prompt_.message(textOf("MAIN_DEFAULT_MATRIX_PROMPT"));
-        }
-        reloadActiveProfile();
-    });
+void MainWindow::showKeyFunctions(const config::MasterCopy& master, int profile) {
+    keyView_->refresh(master, profile, controller_->session().text);
 }
 
-void MainWindow::keyboardRemoved() {
-    deviceWork_.run([this] {
-        keyboardPresent_ = false;
-        deviceRemoved();
-        hide();
-    });
+void MainWindow::showKeyMarks(bool colourMode, const config::MasterCopy& master, int profile) {
+    keyView_->setColourMode(colourMode, master, profile);
 }
 
-void MainWindow::openWindowOnArrival() {
-    deviceWork_.run([this] { command(ids::kCmdOpen); });
-}
-
-void MainWindow::firstDeviceCheckDone() {}
-
-void MainWindow::lightingChangedOnKeyboard() {
-    startWindowTimer(ids::kTimerLighting, 0);
-}
-
-void MainWindow::keyboardReset() {
-    startWindowTimer(ids::kTimerReset, 0);
-}
-
-void MainWindow::trayIconChanged(int resource) {
-    deviceWork_.run([this, resource] { tray_->setIcon(resource); });
-}
-
-void MainWindow::startWindowTimer(int id, int ms) {
-    QTimer*& timer = timers_[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { timerFired(id); });
+void MainWindow::showPanelMode(int mode) {
+    panelMode_ = mode;
+    if (mode == 1 && surfaces_.colour0.isNull()) {
+        surfaces_.colour0.load(skinFile(kColour0Picture), size());
+        surfaces_.colour1.load(skinFile(kColour1Picture), size());
     }
-    timer->start(ms);
+    labelSwitchButton();
+}
+
+void MainWindow::setApplyEnabled(bool enabled) {
+    if (auto it = controls_.find(ids::kApply); it != controls_.end()) {
+        it->second->setEnabled(enabled);
+    }
+}
+
+void MainWindow::showLightingChanged() {
+    if (hooks_.lightingChanged) {
+        hooks_.lightingChanged();
+    }
+}
+
+void MainWindow::refreshProfileButton() {
+    if (hooks_.refreshProfileButton) {
+        hooks_.refreshProfileButton();
+    }
+}
+
+void MainWindow::startBusyIndicator() {
+    busy_->start();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void MainWindow::stepBusyIndicator(bool onlyIfDue) {
+    if (onlyIfDue) {
+        busy_->stepIfDue();
+    } else {
+        busy_->step();
+    }
+}
+
+void MainWindow::stopBusyIndicator() {
+    busy_->stop();
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::setTrayIcon(int resource) {
+    tray_->setIcon(resource);
+}
+
+void MainWindow::removeTrayIcon() {
+    tray_->remove();
 }
 
 int MainWindow::trayIconResource() const {
     return tray_->icon();
 }
 
-void MainWindow::openWindow() {
-    if (keyboardPresent_) {
-        // The application window style: a task-bar entry while it is shown.
-        setWindowFlag(Qt::Tool, false);
-        showNormal();
-        raise();
-        activateWindow();
-    } else {
-        // A keyboard that is there but refuses us gets its own explanation.
-        std::string refused = device::noAccessExplanation(
-            ctx_.backend, [this](std::string_view key) { return textOf(key); });
-        prompt_.message(refused.empty() ? textOf("MAIN_NO_DEVICE_PROMPT") : refused);
+void MainWindow::showWindow() {
+    // The application window style: a task-bar entry while it is shown.
+    setWindowFlag(Qt::Tool, false);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::openKeyDialog(int controlId) {
+    if (hooks_.openKeyDialog) {
+        hooks_.openKeyDialog(controlId);
     }
 }
+
+bool MainWindow::keyDialogOpen() const {
+    return hooks_.keyDialogOpen && hooks_.keyDialogOpen();
+}
+
+bool MainWindow::profileManagerHasUnappliedChanges() const {
+    return hooks_.profileManagerHasUnappliedChanges && hooks_.profileManagerHasUnappliedChanges();
+}
+
+void MainWindow::profileManagerSelect(int index) {
+    if (hooks_.profileManagerSelect) {
+        hooks_.profileManagerSelect(index);
+    }
+}
+
+bool MainWindow::dialogOpen() const {
+    // Secondary windows, file choosers and message boxes are all dialogs.
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w != this && w->isWindow() && w->isVisible() && qobject_cast<QDialog*>(w)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::closeSecondaryDialogs() {
+    if (about_) {
+        about_->hide();
+    }
+    for (const auto& close : hooks_.closeOnRemoval) {
+        close();
+    }
+    setFocus();
+}
+
+// --- commands
 
 void MainWindow::openHelp() {
     platform::openWithDefaultApplication(ctx_.paths.helpPage());
 }
 
+void MainWindow::openAbout() {
+    if (!about_) {
+        about_ = new AboutDialog([this](const char* key) { return text(key); },
+                                 [this] { openHelp(); }, this);
+    }
+    about_->refreshTexts();
+    about_->show();
+    about_->raise();
+}
+
+void MainWindow::openMenu() {
+    QMenu menu(this);
+    const struct {
+        int id;
+        const char* key;
+    } items[] = {{ids::kCmdRestore, "MENU_1"},
+                 {ids::kCmdBackup, "MENU_2"},
+                 {ids::kCmdAbout, "MENU_3"},
+                 {ids::kCmdUpdate, "MENU_5"},
+                 {ids::kCmdMenuExit, "MENU_4"}};
+    for (const auto& item : items) {
+        menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
+    }
+    menu.exec(QCursor::pos());
+}
+
 void MainWindow::command(int id) {
     switch (id) {
         case ids::kCmdOpen:
-            openWindow();
+            controller_->openWindow();
             break;
         case ids::kCmdAbout:
-            if (!about_) {
-                about_ = new AboutDialog([this](const char* key) { return text(key); },
-                                         [this] { openHelp(); }, this);
-            }
-            about_->refreshTexts();
-            about_->show();
-            about_->raise();
+            openAbout();
             break;
         case ids::kCmdExit:
         case ids::kCmdMenuExit:
         case ids::kClose:
-            exitPath();
+            controller_->requestExit();
             break;
         case ids::kMinimize:
             showMinimized();
@@ -379,10 +372,10 @@ void MainWindow::command(int id) {
             }
             break;
         case ids::kCmdRestore:
-            restoreFromFile();
+            chooseFileToRestore();
             break;
         case ids::kCmdBackup:
-            backup();
+            chooseBackupFile();
             break;
         case ids::kProfileMenuButton:
             if (hooks_.openProfileManager) {
@@ -390,47 +383,32 @@ void MainWindow::command(int id) {
             }
             break;
         case ids::kMacroEdit:
-            if (hooks_.openKeyDialog) {
-                hooks_.openKeyDialog(ids::kMacroEdit);
-            }
+            openKeyDialog(ids::kMacroEdit);
             break;
         case ids::kCmdUpdate:
             if (hooks_.openUpdateDialog) {
                 hooks_.openUpdateDialog();
             }
             break;
-        case ids::kMenuButton: {
-            QMenu menu(this);
-            const struct {
-                int id;
-                const char* key;
-            } items[] = {{ids::kCmdRestore, "MENU_1"},
-                         {ids::kCmdBackup, "MENU_2"},
-                         {ids::kCmdAbout, "MENU_3"},
-                         {ids::kCmdUpdate, "MENU_5"},
-                         {ids::kCmdMenuExit, "MENU_4"}};
-            for (const auto& item : items) {
-                menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
-            }
-            menu.exec(QCursor::pos());
+        case ids::kMenuButton:
+            openMenu();
             break;
-        }
         case ids::kProfile1:
         case ids::kProfile2:
         case ids::kProfile3:
-            profileClicked(id - ids::kProfile1);
+            controller_->requestProfileSwitch(id - ids::kProfile1);
             break;
         case ids::kSwitch:
-            switchPanelMode();
+            controller_->switchPanelMode();
             break;
         case ids::kApply:
-            apply();
+            controller_->apply();
             break;
         case ids::kTest:
-            protocol::cmdTest(ctx_.link);
+            controller_->sendTestCommand();
             break;
         case ids::kRestoreDefaults:
-            config::restoreDefaultsAction(*session_);
+            controller_->restoreDefaults();
             break;
         case ids::kOk:
             accept();
@@ -444,277 +422,22 @@ void MainWindow::command(int id) {
                 // and one the keyboard does not have means 0, as switchProfile takes it.
                 // Switched as the profile buttons switch, so they and the lighting follow.
                 const int index = id == ids::kCmdDefaultProfile ? 0 : id - 9001;
-                profileClicked(index < 3 ? index : 0);
+                controller_->requestProfileSwitch(index < 3 ? index : 0);
             }
             break;
     }
 }
 
-void MainWindow::reloadActiveProfile() {
-    app::prepareUserFolder(ctx_.paths, ctx_.userPaths);
-    config::reloadFromKeyboard(*session_, false);
-    updateProfileButtons();
-    panel_->readAndRedraw(true);
-    lightingChanged();
-}
-
-void MainWindow::updateProfileButtons() {
-    const int active = protocol::getActiveProfile(ctx_.link);
-    if (active < 0 || active > 2) {
-        return;
-    }
-    lightingParams_->setCurrentProfile(active);
-    ctx_.link.setCurrentProfile(active);
-    for (int p = 0; p < 3; ++p) {
-        controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
-                                                        p == active);
-    }
-    refreshProfileButton();
-}
-
-void MainWindow::profileClicked(int profile) {
-    lightingParams_->setCurrentProfile(profile);
-    ctx_.link.setCurrentProfile(profile);
-    panel_->profileSwitched(profile);
-    lightingChanged();
-    if (protocol::getActiveProfile(ctx_.link) == profile) {
-        return;
-    }
-    if (config::switchProfile(*session_, profile) != config::kDone) {
-        return;
-    }
-    for (int p = 0; p < 3; ++p) {
-        controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
-                                                        p == profile);
-    }
-    panelMode_ = 0;
-    labelSwitchButton();
-    std::lock_guard lock(ctx_.document.masterLock());
-    keyView_->setColourMode(false, ctx_.document.master(), profile);
-    keyView_->refresh(ctx_.document.master(), profile, session_->text);
-}
-
-void MainWindow::keyButtonClicked(int controlId) {
-    const auto target = editing::keyViewTargetOf(controlId);
-    // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
-    if (panel_->state().panelActive && (!target || target->kind == editing::KeyViewTarget::Key)) {
-        panel_->keyClicked(controlId);
-        return;
-    }
-    if (!target) {
-        return;
-    }
-    const int profile = ctx_.link.currentProfile();
-    if (panelMode_ == 1) {
-        std::lock_guard lock(ctx_.document.masterLock());
-        config::MasterCopy& master = ctx_.document.master();
-        if (!master.keyBlock) {
-            return;
-        }
-        const int markSlot = editing::selectionMarkSlot(*target);
-        keys::KeyEntry entry = master.keyBlock->entry(profile, markSlot);
-        entry.selection = entry.selection != 0 ? 0 : 1;
-        master.keyBlock->setEntry(profile, markSlot, entry);
-        keyView_->setColourMode(true, master, profile);
-        setApplyEnabled(true);
-        return;
-    }
-    if (hooks_.openKeyDialog) {
-        hooks_.openKeyDialog(controlId);
-    }
-}
-
-void MainWindow::switchPanelMode() {
-    panelMode_ = panelMode_ == 0 ? 1 : 0;
-    if (panelMode_ == 1 && surfaces_.colour0.isNull()) {
-        surfaces_.colour0.load(skinFile(kColour0Picture), size());
-        surfaces_.colour1.load(skinFile(kColour1Picture), size());
-    }
-    labelSwitchButton();
-    std::lock_guard lock(ctx_.document.masterLock());
-    keyView_->setColourMode(panelMode_ == 1, ctx_.document.master(), ctx_.link.currentProfile());
-}
-
-void MainWindow::apply() {
-    config::applyAction(*session_);
-}
-
-void MainWindow::deviceRemoved() {
-    closeSecondaryDialogs();
-    setFocus();
-}
-
-void MainWindow::closeSecondaryDialogs() {
-    if (about_) {
-        about_->hide();
-    }
-    for (const auto& close : hooks_.closeOnRemoval) {
-        close();
-    }
-}
-
-void MainWindow::timerFired(int id) {
-    switch (id) {
-        case ids::kTimerPreview:
-            if (previewFirstTick_) {
-                previewFirstTick_ = false;
-                timers_[id]->start(50);
-            }
-            // A hidden or minimised window shows nothing: the timer sleeps until
-            // the window shows again, so the tray costs no wake-ups.
-            if (!isVisible() || isMinimized()) {
-                timers_[id]->stop();
-                return;
-            }
-            if (inPreview_) {
-                return;
-            }
-            inPreview_ = true;
-            panel_->previewTick();
-            inPreview_ = false;
-            break;
-        case ids::kTimerLighting:
-            timers_[id]->stop();
-            deviceWork_.run([this] {
-                panel_->readAndRedraw(false);
-                lightingChanged();
-            });
-            break;
-        case ids::kTimerReset: {
-            timers_[id]->stop();
-            deviceWork_.run([this] {
-                for (int p = 0; p < 3; ++p) {
-                    config::clearProfileKeys(*session_, p);
-                }
-                protocol::DeviceInfoBlock info{};
-                int active = ctx_.link.currentProfile();
-                if (protocol::cmdReadInfo(ctx_.link, info) == protocol::kResultOk) {
-                    active = info.bytes[wire::kInfoActiveProfile];
-                }
-                panel_->keyboardReset(active);
-                updateProfileButtons();
-                lightingChanged();
-            });
-            break;
-        }
-        case ids::kTimerBusy:
-            busy_->step();
-            break;
-        default:
-            break;
-    }
-}
-
-void MainWindow::exitPath() {
-    if (exited_) {
-        return;
-    }
-    exited_ = true;
-    deviceWork_.clear();
-    hide();
-    closeSecondaryDialogs();
-    namedEvents_.close();
-    tray_->remove();
-    setApplyEnabled(false);
-    for (auto& [id, timer] : timers_) {
-        timer->stop();
-    }
-    stopThreads();
-    {
-        std::scoped_lock locks(ctx_.document.masterLock(), ctx_.document.workingLock());
-        ctx_.document.releaseWorkingCopy();
-    }
-    emit exitRequested(0);
-}
-
-void MainWindow::stopThreads() {
-    if (threadsStopped_) {
-        return;
-    }
-    threadsStopped_ = true;
-    // Nothing the threads report is taken any more, and a thread waiting for an
-    // answer from a message box gets No at once: neither waits for this thread,
-    // so they are simply joined.
-    deviceEvents_.close();
-    prompt_.shutDown();
-    threads_.stop();
-}
-
-// --- keys::ConfigWindow
-
-void MainWindow::refreshKeyView(int profile) {
-    std::lock_guard lock(ctx_.document.masterLock());
-    keyView_->refresh(ctx_.document.master(), profile, session_->text);
-    if (panelMode_ == 1) {
-        keyView_->setColourMode(true, ctx_.document.master(), profile);
-    }
-}
-
-bool MainWindow::applyEnabled() const {
-    return applyEnabled_;
-}
-
-void MainWindow::setApplyEnabled(bool enabled) {
-    applyEnabled_ = enabled;
-    if (auto it = controls_.find(ids::kApply); it != controls_.end()) {
-        it->second->setEnabled(enabled);
-    }
-}
-
-void MainWindow::showBusyIndicator() {
-    busy_->start();
-    startWindowTimer(ids::kTimerBusy, BusyIndicator::kStepMs);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-}
-
-void MainWindow::hideBusyIndicator() {
-    if (auto it = timers_.find(ids::kTimerBusy); it != timers_.end()) {
-        it->second->stop();
-    }
-    busy_->stop();
-    QApplication::restoreOverrideCursor();
-}
-
-bool MainWindow::keyDialogOpen() const {
-    return hooks_.keyDialogOpen && hooks_.keyDialogOpen();
-}
-
-bool MainWindow::profileManagerHasUnappliedChanges() const {
-    return hooks_.profileManagerHasUnappliedChanges && hooks_.profileManagerHasUnappliedChanges();
-}
-
-void MainWindow::sendApplyCommand() {
-    command(ids::kApply);
-}
-
-void MainWindow::profileManagerSelect(int index) {
-    if (hooks_.profileManagerSelect) {
-        hooks_.profileManagerSelect(index);
-    }
-}
-
-void MainWindow::refreshProfileButton() {
-    if (hooks_.refreshProfileButton) {
-        hooks_.refreshProfileButton();
-    }
-}
-
-void MainWindow::lightingChanged() {
-    if (hooks_.lightingChanged) {
-        hooks_.lightingChanged();
-    }
-}
-
-void MainWindow::restoreFromFile() {
+void MainWindow::chooseFileToRestore() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), folder, profileFileFilter(ctx_.language));
     if (!path.isEmpty()) {
-        config::restoreFromFile(*session_, path.toStdString());
+        controller_->restoreFromFile(path.toStdString());
     }
 }
 
-void MainWindow::backup() {
+void MainWindow::chooseBackupFile() {
     const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
     QString path = QFileDialog::getSaveFileName(this, QString(), folder + "/backup.qmp",
                                                 profileFileFilter(ctx_.language));
@@ -724,16 +447,7 @@ void MainWindow::backup() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += ".qmp";
     }
-    config::backupToFile(*session_, path.toStdString());
-}
-
-void MainWindow::resetProfileLighting(int profile) {
-    panel_->restoreDefaults(profile);
-    lightingChanged();
-}
-
-void MainWindow::selectFirstProfile() {
-    profileClicked(0);
+    controller_->backupToFile(path.toStdString());
 }
 
 // --- framework overrides
@@ -776,7 +490,7 @@ void MainWindow::accept() {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized()) {
-        resumePreview();
+        controller_->viewShown();
     }
     SkinnedDialog::changeEvent(event);
 }
@@ -784,15 +498,13 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
     SkinnedDialog::showEvent(event);
     if (!isMinimized()) {
-        resumePreview();
+        controller_->viewShown();
     }
 }
 
-void MainWindow::resumePreview() {
-    auto it = timers_.find(ids::kTimerPreview);
-    if (it != timers_.end() && !it->second->isActive() && !exited_) {
-        it->second->start(previewFirstTick_ ? 100 : 50);
-    }
+void MainWindow::hideEvent(QHideEvent* event) {
+    SkinnedDialog::hideEvent(event);
+    controller_->viewHidden();
 }
 
 }  // namespace qm::ui

@@ -1,32 +1,24 @@
 // The main window: the keyboard picture with its key buttons, the profile
 // buttons, Apply and the title-bar buttons of a skinned, borderless dialog that
-// spends most of its life hidden behind the tray icon. It starts the device
-// threads, takes their events on its own thread, runs the configuration actions
-// and ends the process through its exit path.
+// spends most of its life hidden behind the tray icon. It is the view of
+// app::MainController: it shows what the controller says and forwards the
+// user's clicks; the controller owns the threads, the document and the lighting.
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "app/PostedKeyboardEvents.h"
-#include "app/SerialWork.h"
-#include "app/Startup.h"
-#include "config/ConfigSession.h"
-#include "config/ConfigWindow.h"
-#include "device/DeviceThreads.h"
-#include "device/KeyboardEvents.h"
-#include "lighting/LightingPanel.h"
-#include "lighting/LinkLightingPort.h"
+#include "app/MainContext.h"
+#include "app/MainController.h"
+#include "app/MainView.h"
 #include "ui/AboutDialog.h"
 #include "ui/BusyIndicator.h"
 #include "ui/KeyViewButtons.h"
-#include "ui/MainContext.h"
 #include "ui/QtPoster.h"
+#include "ui/QtTimers.h"
 #include "ui/QtUserPrompt.h"
 #include "ui/SkinnedDialog.h"
 
@@ -59,77 +51,63 @@ struct DialogHooks {
     std::vector<std::function<void()>> textsRefreshed;
 };
 
-class MainWindow : public SkinnedDialog,
-                   public device::KeyboardEvents,
-                   public config::ConfigWindow {
+class MainWindow : public SkinnedDialog, public app::MainView {
     Q_OBJECT
   public:
-    explicit MainWindow(MainContext& context);
+    explicit MainWindow(app::MainContext& context);
     ~MainWindow() override;
 
-    // The window's initialisation, in order: skin, threads, document, pictures,
-    // controls, per-user folder, lighting, tray icon, the init message, the
-    // language message and the preview timer. False when a skin picture is missing.
+    // The window's initialisation, in order: skin, icons, the controller's
+    // blank start, pictures, controls, the models, the tray icon, the device
+    // threads and the texts. False when a skin picture is missing.
     bool initDialog();
-
-    // The device threads' events, delivered on this window's thread.
-    void keyboardArrived(const device::KeyboardArrival& arrival) override;
-    void keyboardRemoved() override;
-    void openWindowOnArrival() override;
-    void firstDeviceCheckDone() override;
-    void lightingChangedOnKeyboard() override;
-    void keyboardReset() override;
-    void trayIconChanged(int resource) override;
-    bool windowInitialised() const override { return deviceEvents_.windowInitialised(); }
-
-    // A request of another copy of the program, taken on this window's thread.
-    void copyRequest(app::CopyCommand command);
-    // Reads the keyboard into the document and the lighting (the keyboard's
-    // arrival, the profile manager's Apply).
-    void reloadActiveProfile();
     // Every text again from the language file.
     void refreshTexts();
-
     // WM_COMMAND: buttons and menu items.
     void command(int id);
+    void openHelp();
 
-    // keys::ConfigWindow
-    void refreshKeyView(int profile) override;
-    bool applyEnabled() const override;
-    void setApplyEnabled(bool enabled) override;
-    void showBusyIndicator() override;
-    void hideBusyIndicator() override;
-    bool keyDialogOpen() const override;
-    bool profileManagerHasUnappliedChanges() const override;
-    void sendApplyCommand() override;
-    void profileManagerSelect(int index) override;
-    void refreshProfileButton() override;
-    void resetProfileLighting(int profile) override;
-    void selectFirstProfile() override;
-
-    // State the tests and the tray look at.
-    bool initComplete() const { return deviceEvents_.windowInitialised(); }
-    int panelMode() const { return panelMode_; }
+    app::MainController& controller() { return *controller_; }
+    // What the secondary windows build on.
+    config::ConfigSession& session() { return controller_->session(); }
+    app::MainContext& context() { return ctx_; }
+    lighting::LightingPanel& lightingPanel() { return controller_->lightingPanel(); }
     int trayIconResource() const;
-    // The keyboard as the events handled so far tell it.
-    bool keyboardPresent() const { return keyboardPresent_; }
-    bool exited() const { return exited_; }
     QtUserPrompt& prompt() { return prompt_; }
-    // Where the device threads report; they post to this window's thread.
-    app::PostedKeyboardEvents& deviceEvents() { return deviceEvents_; }
     app::Poster& poster() { return poster_; }
     SkinButton* control(int id) const;
     KeyViewButtons& keyView() { return *keyView_; }
     TrayIcon& tray() { return *tray_; }
     AboutDialog* about() const { return about_; }
-    lighting::LightingPanel& lightingPanel() { return *panel_; }
-    config::ConfigSession& session() { return *session_; }
     BusyIndicator& busyIndicator() { return *busy_; }
     DialogHooks& hooks() { return hooks_; }
-    MainContext& context() { return ctx_; }
-    lighting::LightingParams& lightingParams() { return *lightingParams_; }
-    lighting::UserLighting& userLighting() { return *userLighting_; }
     const MainSurfaces& surfaces() const { return surfaces_; }
+
+    // --- app::MainView
+    void showProfileSelected(int profile) override;
+    void showKeyFunctions(const config::MasterCopy& master, int profile) override;
+    void showKeyMarks(bool colourMode, const config::MasterCopy& master, int profile) override;
+    void showPanelMode(int mode) override;
+    void setApplyEnabled(bool enabled) override;
+    void showLightingChanged() override;
+    void refreshProfileButton() override;
+    lighting::KeyOverlaySink& keyOverlay() override { return *keyView_; }
+    void startBusyIndicator() override;
+    void stepBusyIndicator(bool onlyIfDue) override;
+    void stopBusyIndicator() override;
+    void setTrayIcon(int resource) override;
+    void removeTrayIcon() override;
+    void showWindow() override;
+    void hideWindow() override { hide(); }
+    bool shownNormally() const override { return isVisible() && !isMinimized(); }
+    void openKeyDialog(int controlId) override;
+    bool keyDialogOpen() const override;
+    bool profileManagerHasUnappliedChanges() const override;
+    void profileManagerSelect(int index) override;
+    bool dialogOpen() const override;
+    void closeSecondaryDialogs() override;
+    void closePrompts() override { prompt_.shutDown(); }
+    void exitFinished(int code) override { emit exitRequested(code); }
 
   signals:
     // The exit path ran; the application ends its event loop on it.
@@ -142,72 +120,33 @@ class MainWindow : public SkinnedDialog,
     void accept() override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QString text(const char* key) const;
-    std::string textOf(std::string_view key) const;
     void createControls();
     void layoutControls();
-    void startWindowTimer(int id, int ms);
-    void initialisationComplete();
-    void openWindow();
-    void exitPath();
-    void stopThreads();
-    void deviceRemoved();
-    void closeSecondaryDialogs();
-    void updateProfileButtons();
-    void profileClicked(int profile);
-    void keyButtonClicked(int controlId);
-    void switchPanelMode();
     void labelSwitchButton();
-    void apply();
-    void timerFired(int id);
-    void restoreFromFile();
-    void backup();
-    void lightingChanged();
-    void resumePreview();
+    void openAbout();
+    void openMenu();
+    void chooseFileToRestore();
+    void chooseBackupFile();
 
-  public:
-    void openHelp();
-
-  private:
-    MainContext& ctx_;
+    app::MainContext& ctx_;
     QtUserPrompt prompt_;
     QtPoster poster_;
-    app::PostedKeyboardEvents deviceEvents_;
+    QtTimerSource timers_;
     MainSurfaces surfaces_;
     std::unique_ptr<KeyViewButtons> keyView_;
     std::map<int, SkinButton*> controls_;
-
-    // Device threads.
-    device::DeviceThreads threads_;
-    app::SerialWork deviceWork_;
-    bool keyboardPresent_ = false;
-
-    // Configuration and lighting models.
-    std::unique_ptr<config::ConfigSession> session_;
-    bool applyEnabled_ = false;
-    lighting::LightingState lightingState_;
-    lighting::LinkLightingPort lightingPort_;
-    std::unique_ptr<lighting::LightingParams> lightingParams_;
-    std::unique_ptr<lighting::UserLighting> userLighting_;
-    std::unique_ptr<lighting::ClockHueSource> hues_;
-    std::unique_ptr<lighting::PreviewEngine> preview_;
-    std::unique_ptr<lighting::LightingPanel> panel_;
-
-    platform::NamedEvents namedEvents_;
     std::unique_ptr<TrayIcon> tray_;
     QPointer<AboutDialog> about_;
-    std::map<int, QTimer*> timers_;
-    bool previewFirstTick_ = true;
-    bool inPreview_ = false;
-    int panelMode_ = 0;  // 0 function mode, 1 colour mode
-    int hideCounter_ = 2;
     BusyIndicator* busy_ = nullptr;
-    bool exited_ = false;
+    int panelMode_ = 0;  // as the controller last showed it
     DialogHooks hooks_;
-    bool threadsStopped_ = false;
     QString linkAddress_;
+    // Last: built on everything above, gone before it.
+    std::unique_ptr<app::MainController> controller_;
 };
 
 }  // namespace qm::ui

@@ -36,12 +36,6 @@ inline constexpr int kCmdMenuExit = 32779;
 inline constexpr int kCmdUpdate = 32780;
 inline constexpr int kCmdDefaultProfile = 9000;
 
-// Timers.
-inline constexpr int kTimerBusy = 1050;
-inline constexpr int kTimerLighting = 1051;
-inline constexpr int kTimerPreview = 1052;
-inline constexpr int kTimerReset = 1053;
-
 // Tray icon resources.
 inline constexpr int kIconApp = 128;
 inline constexpr int kIconDevice = 141;

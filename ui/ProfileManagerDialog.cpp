@@ -81,7 +81,7 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
     model_->setListener([this] { sync(); });
     // After Apply the main window rebuilds everything from the keyboard as on its
     // profile notification: document, profile buttons and lighting.
-    model_->setReload([this] { window_.reloadActiveProfile(); });
+    model_->setReload([this] { window_.controller().reloadActiveProfile(); });
 
     list_ = new ReportTable(this);
     list_->setObjectName("PROGRAM_LIST");

@@ -12,14 +12,12 @@
 
 #include "app/CommandLine.h"
 #include "app/Language.h"
+#include "app/ProgramKeyboard.h"
 #include "app/Startup.h"
 #include "app/Version.h"
-#include "config/ConfigDocument.h"
-#include "keys/BuiltInKeyMatrix.h"
 #include "platform/FileProblems.h"
 #include "platform/ProcessPaths.h"
 #include "platform/hid/HidrawBackend.h"
-#include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
@@ -73,7 +71,7 @@ std::string guiUsage() {
 
 platform::CopyHandler copyRequestHandler(MainWindow& window) {
     return app::copyMessageHandler([&window](app::CopyCommand command) -> intptr_t {
-        window.poster().post([&window, command] { window.copyRequest(command); });
+        window.poster().post([&window, command] { window.controller().copyRequest(command); });
         return 1;
     });
 }
@@ -127,16 +125,11 @@ int runQuillmap(int argc, char** argv) {
     QApplication::setDesktopFileName("io.github.quillmap.Quillmap");
 
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
-    protocol::KeyboardLink link(*backend);
-    // One keyboard, one sender: quillmap-cli and this program take turns.
-    link.setTransferLockFolder(outcome.runtimeFolder);
-    // Until the keyboard's own factory matrix is read, key images use ours.
-    keys::installBuiltInDefaultKeyMatrix(link);
+    app::ProgramKeyboard keyboard(*backend, outcome.runtimeFolder);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
-    config::ConfigDocument document;
     std::atomic<bool> startHidden{outcome.startHidden};
-    MainContext context{outcome.paths, outcome.userPaths, *outcome.settings, language, *backend,
-                        link,          document,          startHidden};
+    app::MainContext context{outcome.paths, outcome.userPaths, *outcome.settings,   language,
+                             *backend,      keyboard.link(),   keyboard.document(), startHidden};
 
     MainWindow window(context);
     attachDialogs(window);
@@ -148,7 +141,7 @@ int runQuillmap(int argc, char** argv) {
             &window, [&window, text] { window.prompt().message(text); }, Qt::QueuedConnection);
     };
     const platform::FileProblemReporter stderrReporter = platform::setFileProblemReporter(tellUser);
-    link.setBusyNotice(tellUser);
+    keyboard.setBusyNotice(tellUser);
     if (!window.initDialog()) {
         exitForMissingSkin(window.skinError());
     }
@@ -184,7 +177,8 @@ int runQuillmap(int argc, char** argv) {
             firstLook->stop();
             firstLook->deleteLater();
             if (!window.isVisible()) {
-                window.poster().post([&window] { window.copyRequest(app::CopyCommand::Open); });
+                window.poster().post(
+                    [&window] { window.controller().copyRequest(app::CopyCommand::Open); });
             }
             if (noTray) {
                 // After the window, so that the box is not hidden behind it.
@@ -198,7 +192,7 @@ int runQuillmap(int argc, char** argv) {
 
     application.exec();
     platform::setFileProblemReporter(stderrReporter);
-    link.setBusyNotice({});
+    keyboard.setBusyNotice({});
 
     // The channel's handler never waits for this thread, so it stops at once.
     if (outcome.channel) {

@@ -38,7 +38,7 @@ struct Rig {
     std::atomic<bool> startHidden{true};
     std::unique_ptr<platform::SettingsStore> settings;
     std::unique_ptr<app::Language> language;
-    std::unique_ptr<ui::MainContext> context;
+    std::unique_ptr<app::MainContext> context;
     std::unique_ptr<ui::MainWindow> window;
 
     Rig() {
@@ -48,9 +48,9 @@ struct Rig {
         settings = std::make_unique<platform::SettingsStore>(root + "/config");
         settings->openRegistryKey();
         language = std::make_unique<app::Language>(paths.dataFolder, *settings);
-        context = std::make_unique<ui::MainContext>(
-            ui::MainContext{paths, app::computeUserPaths(root + "/data"), *settings, *language,
-                            backend, link, document, startHidden});
+        context = std::make_unique<app::MainContext>(
+            app::MainContext{paths, app::computeUserPaths(root + "/data"), *settings, *language,
+                             backend, link, document, startHidden});
         context->eventPrefix = "QmBench" + std::to_string(::getpid()) + "_";
     }
     ~Rig() {
@@ -65,7 +65,7 @@ struct Rig {
         if (!window->initDialog()) {
             return false;
         }
-        while (!window->initComplete()) {
+        while (!window->controller().initComplete()) {
             QApplication::processEvents();
         }
         return true;

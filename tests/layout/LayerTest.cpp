@@ -48,6 +48,23 @@ constexpr Layer kLayers[] = {
     {"tests", 10, "tests"},
 };
 
+// Layers a folder must not include although they lie below it: the windows
+// are views, and only the controller in app/ talks to the keyboard.
+struct NoReach {
+    const char* folder;
+    const char* below;
+};
+constexpr NoReach kNoReach[] = {{"ui", "protocol"}, {"ui", "device"}};
+
+bool mayNotReach(const std::string& folder, const std::string& target) {
+    for (const NoReach& rule : kNoReach) {
+        if (folder == rule.folder && target == rule.below) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const Layer* layerOf(const std::string& folder) {
     for (const Layer& layer : kLayers) {
         if (folder == layer.folder) {
@@ -132,6 +149,9 @@ std::vector<std::string> layerViolations(const fs::path& rootIn) {
                 const Layer* other = layerOf(targetFolder);
                 if (!other) {
                     found.push_back(where + " (outside every layer)");
+                } else if (mayNotReach(layer.folder, targetFolder)) {
+                    found.push_back(where + " (" + layer.folder + " reaches " + targetFolder +
+                                    " only through app)");
                 } else if (std::string(other->group) == layer.group) {
                     continue;
                 } else if (other->rank > layer.rank) {
@@ -186,6 +206,8 @@ TEST_F(LayerCheck, NamesEachWrongIncludeWithFileAndLine) {
     write("tests/config/Helper.h", "#pragma once\n");
     write("tests/robustness/T.cpp", "#include \"config/Helper.h\"\n#include \"config/Doc.h\"\n");
     write("stray/Loose.cpp", "\n");
+    write("app/Controller.h", "#pragma once\n#include \"protocol/Link.h\"\n");
+    write("ui/Window.cpp", "#include \"app/Controller.h\"\n#include \"protocol/Link.h\"\n");
 
     const std::vector<std::string> found = layerViolations(root_);
     const std::set<std::string> got(found.begin(), found.end());
@@ -195,6 +217,7 @@ TEST_F(LayerCheck, NamesEachWrongIncludeWithFileAndLine) {
         "lighting/Side.cpp:1: #include \"config/Doc.h\" (lighting and config sit side by side)",
         "sim/Keyboard.cpp:3: #include \"protocol/Link.h\" (sim and protocol sit side by side)",
         "device/Same.cpp:2: #include \"Missing.h\" (no such file)",
+        "ui/Window.cpp:2: #include \"protocol/Link.h\" (ui reaches protocol only through app)",
     };
     EXPECT_EQ(got, want);
 }

@@ -398,27 +398,35 @@ TEST_F(LightingPanelTest, ConnectReadLoadsAndSendsTheUserModeInsideItsBracket) {
     EXPECT_TRUE(v.isVisible(ctl::DirectionFirst));
 }
 
-TEST_F(LightingPanelTest, KeyboardResetLeavesThePanelAndStartsTheUserFilesAgain) {
+TEST_F(LightingPanelTest, KeyboardResetLeavesThePanelAndStartsTheUserFilesAgainAfterTheSwitch) {
     std::ofstream(folder / "UserDengColor_3.userd") << "[MODENAME]\n0=T\n";
-    for (int p = 0; p < 3; ++p)
-        std::ofstream(userFileName(folder.path(), p)) << "[MODENAME]\n0=X\n";
-    pokeParams(42, {4});
-    readPanel();
-    activate();
-    panel.keyboardReset(1);
-    EXPECT_FALSE(state.panelActive);
-    EXPECT_EQ(wskb(), "0");
-    EXPECT_EQ(state.currentProfile, 1);
-    EXPECT_EQ(state.mode, 4);
-    EXPECT_EQ(panel.view().userModeNames, (std::vector<std::string>{"T", "0", "0"}));
-    for (int p = 0; p < 3; ++p) {
-        std::ifstream in(userFileName(folder.path(), p));
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "[MODENAME]\n0=T\n");
+    // When the document refused to switch, the user files stay as they were.
+    for (const bool switched : {true, false}) {
+        SCOPED_TRACE(switched ? "switched" : "not switched");
+        for (int p = 0; p < 3; ++p)
+            std::ofstream(userFileName(folder.path(), p)) << "[MODENAME]\n0=X\n";
+        pokeParams(42, {4});
+        readPanel();
+        activate();
+        panel.keyboardReset(1, switched);
+        EXPECT_FALSE(state.panelActive);
+        EXPECT_EQ(wskb(), "0");
+        EXPECT_EQ(state.currentProfile, 1);
+        EXPECT_EQ(state.mode, 4);
+        const std::string want = switched ? "[MODENAME]\n0=T\n" : "[MODENAME]\n0=X\n";
+        if (switched) {
+            EXPECT_EQ(panel.view().userModeNames, (std::vector<std::string>{"T", "0", "0"}));
+        }
+        for (int p = 0; p < 3; ++p) {
+            std::ifstream in(userFileName(folder.path(), p));
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, want) << "profile " << p;
+        }
+        // Loaded without sending: only the parameters were read.
+        for (const auto& frame : frames())
+            EXPECT_NE(frame[3], 0x11);
     }
-    // Loaded without sending: only the parameters were read.
-    for (const auto& frame : frames())
-        EXPECT_NE(frame[3], 0x11);
 }
 
 }  // namespace

@@ -110,12 +110,12 @@ TEST_F(KeyDialogTest, CapturedKeysShowByNameAndOkStoresTheLastOne) {
     EXPECT_EQ(dialog_->model().capturedCode(), 0x001);
 
     typeKey(Qt::Key_B, 48);
-    window_->setApplyEnabled(false);
+    window_->controller().setApplyEnabled(false);
     click("CONTROL_OK");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(window_->keyDialogOpen());
     EXPECT_EQ(entry(0, 0x1E), (keys::KeyEntry{keys::kTypeSingleKey, 0, 0x030, 0, 0}));
-    EXPECT_TRUE(window_->applyEnabled());
+    EXPECT_TRUE(window_->controller().applyEnabled());
     EXPECT_TRUE(named(window_.get(), kButtonA)->isMarked());
     EXPECT_TRUE(named(window_.get(), kButtonA)
                     ->accessibleDescription()
@@ -223,7 +223,7 @@ TEST_F(KeyDialogTest, RecordedMacroReachesTheKeyboard) {
     EXPECT_EQ(g9.aux, 1u);
 
     window_->command(ids::kApply);
-    EXPECT_FALSE(window_->applyEnabled());
+    EXPECT_FALSE(window_->controller().applyEnabled());
     const std::vector<uint8_t> area = keyboard_->firmware().memory(sim::Memory::Macros);
     // Header, one offset, the block: two events, cycles 1, the name "Go".
     const std::vector<uint8_t> expected = {0xAA, 0x55, 34,   0,    1, 0, 1, 0,

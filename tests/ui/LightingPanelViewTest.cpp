@@ -75,13 +75,13 @@ class LightingPanelViewTest : public MainWindowFixture {
         view_ = window_->findChild<LightingPanelView*>("lightingPanel");
         ASSERT_NE(view_, nullptr);
         ASSERT_TRUE(waitFor([&] { return modeList()->count() > 0; }));
-        profile_ = window_->lightingParams().state().currentProfile;
+        profile_ = window_->controller().lightingParams().state().currentProfile;
     }
 
     QComboBox* modeList() const { return view_->control<QComboBox>(ctl::ModeList); }
     PanelPicture* picture(int id) const { return view_->control<PanelPicture>(id); }
     bool shown(int id) const { return view_->widget(id)->isVisibleTo(window_.get()); }
-    bool panelOn() const { return window_->lightingParams().state().panelActive; }
+    bool panelOn() const { return window_->controller().lightingParams().state().panelActive; }
 
     void switchPanel(bool on) {
         if (panelOn() != on) {
@@ -91,7 +91,7 @@ class LightingPanelViewTest : public MainWindowFixture {
     }
 
     int entryOf(int mode) const {
-        for (const auto& e : window_->lightingParams().state().modeTable) {
+        for (const auto& e : window_->controller().lightingParams().state().modeTable) {
             if (e.mode == mode) {
                 return e.listIndex;
             }
@@ -174,7 +174,7 @@ TEST_F(LightingPanelViewTest, ControlsShownForEachMode) {
     const app::SkinLayout skin(context_->paths.mainSkinFile);
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
-        window_->lightingParams().state().direction = lighting::kDirectionFirst;
+        window_->controller().lightingParams().state().direction = lighting::kDirectionFirst;
         chooseMode(c.mode);
         std::set<int> expected = c.shown;
         // The number boxes come with every colour group.
@@ -201,7 +201,7 @@ TEST_F(LightingPanelViewTest, ControlsShownForEachMode) {
     // Mode 19 comes from the keyboard itself: the panel hides every lighting
     // control, the mode list included.
     keyboard_->changeLightingOnKeyboard(0, 19);
-    ASSERT_TRUE(waitFor([&] { return window_->lightingParams().state().mode == 19; }));
+    ASSERT_TRUE(waitFor([&] { return window_->controller().lightingParams().state().mode == 19; }));
     EXPECT_EQ(shownControls(), std::set<int>{});
     EXPECT_EQ(modeList()->currentIndex(), -1);
     EXPECT_TRUE(shown(ctl::Switch));
@@ -214,11 +214,11 @@ TEST_F(LightingPanelViewTest, SlidersDirectionAndColoursWriteTheirFieldsByteForB
     ASSERT_EQ(param(0), 1);
 
     keyboard_->clearLog();
-    const int bright = window_->lightingParams().state().brightness == 2 ? 3 : 2;
+    const int bright = window_->controller().lightingParams().state().brightness == 2 ? 3 : 2;
     clickSlider(ctl::LightSlider, bright);
     EXPECT_EQ(param(1), bright);
     EXPECT_EQ(view_->control<BitmapSlider>(ctl::LightSlider)->position(), bright);
-    const int speed = window_->lightingParams().state().speed;
+    const int speed = window_->controller().lightingParams().state().speed;
     const int position = speed == 4 ? 2 : 1;  // a position the state does not have yet
     clickSlider(ctl::SpeedSlider, position);
     EXPECT_EQ(param(2), 5 - position);
@@ -238,7 +238,7 @@ TEST_F(LightingPanelViewTest, SlidersDirectionAndColoursWriteTheirFieldsByteForB
               (std::vector<uint8_t>{0x06, 1, uint8_t(a3), uint8_t(a3 >> 8), 0x00}));
 
     // Multicolour on, then a colour pick turns it off before the colour goes out.
-    if (!window_->lightingParams().state().multicolour) {
+    if (!window_->controller().lightingParams().state().multicolour) {
         QTest::mouseClick(picture(ctl::MainMulticolour), Qt::LeftButton);
     }
     ASSERT_EQ(param(4), 1);
@@ -308,9 +308,9 @@ TEST_F(LightingPanelViewTest, PaintingInTheUserModeWritesTheFileAndTheKeyColours
     EXPECT_EQ(request(writes[0]),
               (std::vector<uint8_t>{0x11, 3, uint8_t(at), uint8_t(at >> 8), uint8_t(paint.red()),
                                     uint8_t(paint.green()), uint8_t(paint.blue())}));
-    const int userMode = window_->userLighting().userModeIndex();
+    const int userMode = window_->controller().userLighting().userModeIndex();
     EXPECT_EQ(
-        platform::IniFile(window_->userLighting().userFilePath(profile_))
+        platform::IniFile(window_->controller().userLighting().userFilePath(profile_))
             .getString("Mode" + std::to_string(userMode), "64", ""),
         QString("%1,%2,%3,0").arg(paint.red()).arg(paint.green()).arg(paint.blue()).toStdString());
     EXPECT_EQ(named(window_.get(), "KEY_01E")->overlay().value_or(QColor()).rgb(), paint.rgb());
@@ -337,12 +337,12 @@ TEST_F(LightingPanelViewTest, UserModeListSelectsAndRenamesInPlace) {
     chooseMode(20);
     auto* list = view_->control<QComboBox>(ctl::UserModeList);
     ASSERT_EQ(list->count(), 3);
-    const std::string path = window_->userLighting().userFilePath(profile_);
+    const std::string path = window_->controller().userLighting().userFilePath(profile_);
     const std::string name0 = platform::IniFile(path).getString("MODENAME", "0", "");
 
     list->setCurrentIndex(1);
     emit list->activated(1);
-    EXPECT_EQ(window_->userLighting().userModeIndex(), 1);
+    EXPECT_EQ(window_->controller().userLighting().userModeIndex(), 1);
     EXPECT_EQ(platform::IniFile(path).getString("PRESENTMODE", "mode", ""), "1");
 
     list->lineEdit()->setFocus();
@@ -482,16 +482,16 @@ TEST_F(LightingPanelViewTest, ProfileButtonLeavesThePanel) {
     start();
     switchPanel(true);
     chooseMode(20);
-    EXPECT_EQ(platform::IniFile(window_->lightingParams().wskbIniPath())
+    EXPECT_EQ(platform::IniFile(window_->controller().lightingParams().wskbIniPath())
                   .getString("KEYCOLOR", "DengCheck", ""),
               "1");
     const int other = (profile_ + 1) % 3;
     named(window_.get(), profileButtonKey(other))->click();
     EXPECT_FALSE(panelOn());
-    EXPECT_EQ(window_->lightingParams().state().currentProfile, other);
+    EXPECT_EQ(window_->controller().lightingParams().state().currentProfile, other);
     EXPECT_EQ(shownControls(), std::set<int>{});
     EXPECT_EQ(picture(ctl::Switch)->pictureName(), "dengup.bmp");
-    EXPECT_EQ(platform::IniFile(window_->lightingParams().wskbIniPath())
+    EXPECT_EQ(platform::IniFile(window_->controller().lightingParams().wskbIniPath())
                   .getString("KEYCOLOR", "DengCheck", ""),
               "0");
     for (const auto& [id, b] : window_->keyView().buttons()) {
@@ -530,9 +530,9 @@ TEST_F(LightingPanelViewTest, RestoreDefaultsResetsUserFilesBeforeTheDefaultByte
         }
     }
     EXPECT_EQ(profile, 3);
-    const std::string path = window_->userLighting().userFilePath(profile_);
+    const std::string path = window_->controller().userLighting().userFilePath(profile_);
     std::ifstream a(path, std::ios::binary),
-        b(window_->userLighting().templatePath(), std::ios::binary);
+        b(window_->controller().userLighting().templatePath(), std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(a)), {});
     const std::string want((std::istreambuf_iterator<char>(b)), {});
     EXPECT_EQ(got, want);
@@ -549,10 +549,11 @@ TEST_F(LightingPanelViewTest, KeyboardResetLeavesThePanelAndReinstallsTheUserFil
     QTest::mouseClick(picture(ctl::UserToolPaint), Qt::LeftButton);
     pickSwatch(ctl::UserPaintButton, 35);
     named(window_.get(), "KEY_FN")->click();  // Fn paints as well, slot 110
-    const std::string path = window_->userLighting().userFilePath(profile_);
-    const std::string section = "Mode" + std::to_string(window_->userLighting().userModeIndex());
+    const std::string path = window_->controller().userLighting().userFilePath(profile_);
+    const std::string section =
+        "Mode" + std::to_string(window_->controller().userLighting().userModeIndex());
     ASSERT_FALSE(platform::IniFile(path).getString(section, "110", "").empty());
-    std::ifstream t(window_->userLighting().templatePath(), std::ios::binary);
+    std::ifstream t(window_->controller().userLighting().templatePath(), std::ios::binary);
     const std::string want((std::istreambuf_iterator<char>(t)), {});
     const std::string before = platform::IniFile(path).getString(section, "110", "");
 

@@ -74,7 +74,7 @@ class MainWindowFixture : public ::testing::Test {
         settings_->openRegistryKey();
         language_ = std::make_unique<app::Language>(paths.dataFolder, *settings_,
                                                     [] { return uint16_t(0x0409); });
-        context_ = std::make_unique<MainContext>(MainContext{
+        context_ = std::make_unique<app::MainContext>(app::MainContext{
             paths, user, *settings_, *language_, backend_, link_, document_, startHidden_});
         context_->threadTimeDivisor = 20;
         context_->eventPrefix = "QmTest" + std::to_string(::getpid()) + "_";
@@ -111,7 +111,7 @@ class MainWindowFixture : public ::testing::Test {
     std::atomic<bool> startHidden_{false};
     std::unique_ptr<platform::SettingsStore> settings_;
     std::unique_ptr<app::Language> language_;
-    std::unique_ptr<MainContext> context_;
+    std::unique_ptr<app::MainContext> context_;
     std::unique_ptr<MainWindow> window_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;

@@ -29,7 +29,7 @@ TEST_F(MainWindowFixture, StartsHiddenThenOpensOnceWhenTheKeyboardIsThere) {
     startWindow(true);
     // Hidden until the init message ran; then the first arrival opens it once.
     EXPECT_FALSE(window_->isVisible());
-    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    ASSERT_TRUE(waitFor([&] { return window_->controller().initComplete(); }));
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
     EXPECT_EQ(window_->trayIconResource(), ids::kIconDevice);
     EXPECT_TRUE(startHidden_.load());  // never opens by itself again
@@ -47,7 +47,7 @@ TEST_F(MainWindowFixture, StartsHiddenThenOpensOnceWhenTheKeyboardIsThere) {
 
 TEST_F(MainWindowFixture, WithoutKeyboardOpenShowsTheNoDevicePrompt) {
     startWindow(false);
-    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    ASSERT_TRUE(waitFor([&] { return window_->controller().initComplete(); }));
     QTest::qWait(100);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(window_->trayIconResource(), ids::kIconApp);
@@ -59,17 +59,17 @@ TEST_F(MainWindowFixture, WithoutKeyboardOpenShowsTheNoDevicePrompt) {
 
 TEST_F(MainWindowFixture, RequestsOfAnotherCopyWithAWrongTagAreIgnored) {
     startWindow(false);
-    ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+    ASSERT_TRUE(waitFor([&] { return window_->controller().initComplete(); }));
     const platform::CopyHandler handler = copyRequestHandler(*window_);
     EXPECT_EQ(handler({platform::kMsgOpen, platform::kKillTag, 0}), 0);
     EXPECT_EQ(handler({platform::kMsgKill, platform::kOpenTag, 0}), 0);
     QTest::qWait(50);
     EXPECT_TRUE(messages_.empty());
-    EXPECT_FALSE(window_->exited());
+    EXPECT_FALSE(window_->controller().exited());
     // The right tag is taken at once and carried out on the window's thread.
     EXPECT_EQ(handler({platform::kMsgKill, platform::kKillTag, 0}), 1);
-    EXPECT_FALSE(window_->exited());
-    EXPECT_TRUE(waitFor([&] { return window_->exited(); }));
+    EXPECT_FALSE(window_->controller().exited());
+    EXPECT_TRUE(waitFor([&] { return window_->controller().exited(); }));
 }
 
 TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
@@ -95,7 +95,7 @@ TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
     const QString functionLabel = sw->text();
     EXPECT_EQ(functionLabel.toStdString(), text("MAIN_SWITCH_FUNCTION_TEXT"));
     sw->click();
-    EXPECT_EQ(window_->panelMode(), 1);
+    EXPECT_EQ(window_->controller().panelMode(), 1);
     EXPECT_EQ(sw->text().toStdString(), text("MAIN_SWITCH_COLOR_TEXT"));
     SkinButton* a = named(window_.get(), "KEY_01E");
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
@@ -105,10 +105,10 @@ TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Selected);
     a->click();
     EXPECT_EQ(a->currentLook(), SkinButton::Look::Unselected);
-    EXPECT_TRUE(window_->applyEnabled());
+    EXPECT_TRUE(window_->controller().applyEnabled());
 
     sw->click();
-    EXPECT_EQ(window_->panelMode(), 0);
+    EXPECT_EQ(window_->controller().panelMode(), 0);
     EXPECT_EQ(sw->text(), functionLabel);
     EXPECT_NE(a->currentLook(), SkinButton::Look::Unselected);
 }
@@ -122,7 +122,7 @@ TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
     EXPECT_TRUE(named(window_.get(), profileButtonKey(active))->isSelected());
     // Every key button has a tooltip naming its key; Apply has nothing to send.
     EXPECT_FALSE(named(window_.get(), "KEY_01E")->accessibleDescription().isEmpty());
-    EXPECT_FALSE(window_->applyEnabled());
+    EXPECT_FALSE(window_->controller().applyEnabled());
 }
 
 TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
@@ -132,11 +132,11 @@ TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
     keyboard_->setReportDelay(std::chrono::microseconds(10000));
     named(window_.get(), "FUNC_SWITCH")->click();
     named(window_.get(), "KEY_01E")->click();  // mark the key at position 0
-    ASSERT_TRUE(window_->applyEnabled());
+    ASSERT_TRUE(window_->controller().applyEnabled());
     keyboard_->clearLog();
 
     named(window_.get(), "CONTROL2_APPLY")->click();
-    EXPECT_FALSE(window_->applyEnabled());
+    EXPECT_FALSE(window_->controller().applyEnabled());
     EXPECT_FALSE(window_->busyIndicator().running());
     // The active profile's key map goes out in a bracket (seven frames of
     // model A), and the wheel turned while it did, although the loop never ran.
@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(RefusedOrPulledOut, UnreadFactoryMatrix, ::testing::Val
 TEST_F(MainWindowFixture, KillIsTakenWhileTheNoKeyboardBoxIsOpen) {
     realPrompts_ = true;
     startWindow(false);
-    ASSERT_TRUE(waitFor([&] { return window_->initComplete() && startHidden_.load(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return window_->controller().initComplete() && startHidden_.load(); }));
 
     QTemporaryDir runtime;
     platform::CopyChannelServer server(platform::kMainWindowMarker);
@@ -276,6 +277,6 @@ TEST_F(MainWindowFixture, KillIsTakenWhileTheNoKeyboardBoxIsOpen) {
     EXPECT_EQ(kill.status, platform::CopySendStatus::Delivered);
     EXPECT_EQ(kill.reply, 1);
     EXPECT_TRUE(waitFor([&] { return exits.count() == 1; }));
-    EXPECT_TRUE(window_->exited());
+    EXPECT_TRUE(window_->controller().exited());
     EXPECT_EQ(visibleBox(), nullptr);
 }

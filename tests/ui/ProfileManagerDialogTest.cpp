@@ -76,7 +76,7 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
 TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApplyButtonsOff) {
     startOn(1);
     window_->command(ids::kProfileMenuButton);
-    window_->setApplyEnabled(false);
+    window_->controller().setApplyEnabled(false);
     keyboard_->clearLog();
     dialog_->list()->setChecked(2, true);  // as a click on the check box does
     EXPECT_FALSE(dialog_->list()->isChecked(1));
@@ -91,7 +91,7 @@ TEST_F(ProfileManagerDialogTest, ApplyMakesTheThirdProfileActiveAndLeavesBothApp
     EXPECT_EQ(activeOnKeyboard(), 2);
     EXPECT_EQ(sent(0x07), 3 * 7);  // the document was read back from the keyboard
     EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
-    EXPECT_FALSE(window_->applyEnabled());
+    EXPECT_FALSE(window_->controller().applyEnabled());
     EXPECT_FALSE(named(window_.get(), "CONTROL2_APPLY")->isEnabled());
     EXPECT_TRUE(dialog_->isVisible());  // Apply alone keeps the window open
     // The main window follows: its third profile button and the profile button's caption.

@@ -25,7 +25,7 @@ class UpdateDialogTest : public MainWindowFixture {
         if (keyboardPlugged) {
             ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
         } else {
-            ASSERT_TRUE(waitFor([&] { return window_->initComplete(); }));
+            ASSERT_TRUE(waitFor([&] { return window_->controller().initComplete(); }));
         }
         dialog_ = window_->findChild<FirmwareUpdateDialog*>();
         ASSERT_NE(dialog_, nullptr);

@@ -1,9 +1,10 @@
-// What the process hands the main window: the paths, the settings and language
-// readers, the keyboard link with its backend, the configuration document and
-// the start-hidden flag. All of it outlives the window.
+// What the process hands the main window's controller: the paths, the settings
+// and language readers, the keyboard link with its backend, the configuration
+// document and the start-hidden flag. All of it outlives the controller.
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
@@ -13,13 +14,13 @@
 #include "platform/hid/HidBackend.h"
 #include "protocol/KeyboardLink.h"
 
-namespace qm::ui {
+namespace qm::app {
 
 struct MainContext {
-    app::AppPaths paths;
-    app::UserPaths userPaths;
+    AppPaths paths;
+    UserPaths userPaths;
     platform::SettingsStore& settings;
-    app::Language& language;
+    Language& language;
     platform::HidBackend& backend;
     protocol::KeyboardLink& link;
     config::ConfigDocument& document;
@@ -30,4 +31,4 @@ struct MainContext {
     std::string eventPrefix = platform::NamedEvents::kDefaultPrefix;
 };
 
-}  // namespace qm::ui
+}  // namespace qm::app
