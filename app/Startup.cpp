@@ -5,10 +5,24 @@
 #include "platform/WindowTags.h"
 
 #include <unistd.h>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace qm::app {
+
+std::string eventPrefixFrom(const char* value) {
+    if (value == nullptr || *value == '\0' || std::strlen(value) > 64) {
+        return platform::NamedEvents::kDefaultPrefix;
+    }
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_') {
+            return platform::NamedEvents::kDefaultPrefix;
+        }
+    }
+    return value;
+}
 
 StartupEnvironment StartupEnvironment::forThisProcess() {
     StartupEnvironment environment;
@@ -17,6 +31,7 @@ StartupEnvironment StartupEnvironment::forThisProcess() {
     environment.configHome = platform::SettingsStore::defaultConfigHome();
     environment.pid = ::getpid();
     environment.uid = ::getuid();
+    environment.eventPrefix = eventPrefixFrom(std::getenv("QUILLMAP_EVENT_PREFIX"));
     return environment;
 }
 
@@ -136,6 +151,10 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
                 outcome.exitCode = 0;
                 return outcome;
             }
+        } else if (state == platform::InstanceLock::State::Acquired) {
+            // No copy of ours runs: any event names of this user are leftovers.
+            outcome.leftoverEventsRemoved =
+                platform::NamedEvents::removeLeftovers(environment.eventPrefix, environment.uid);
         } else if (state == platform::InstanceLock::State::Failed) {
             outcome.warnings.push_back(
                 runtime.path + platform::InstanceLock::kFileName +

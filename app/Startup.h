@@ -20,6 +20,7 @@
 #include "app/CommandLine.h"
 #include "platform/CopyChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/NamedEvents.h"
 #include "platform/ProcessPaths.h"
 #include "platform/SettingsStore.h"
 
@@ -47,9 +48,17 @@ struct StartupEnvironment {
     // How long a hand-over may wait for the running copy to answer.
     int replyTimeoutMs = 10000;
     bool startCompanion = true;
+    // Name prefix of the companion's named events, whose leftovers are cleared.
+    std::string eventPrefix = platform::NamedEvents::kDefaultPrefix;
 
+    // QUILLMAP_EVENT_PREFIX replaces the event prefix, so that test runs beside
+    // a copy in use have names of their own.
     static StartupEnvironment forThisProcess();
 };
+
+// The event prefix from QUILLMAP_EVENT_PREFIX: letters, digits and '_', at most
+// 64 of them; anything else (or nothing) gives the default.
+std::string eventPrefixFrom(const char* value);
 
 enum class CopyCommand { None, Open, Kill };
 
@@ -74,6 +83,9 @@ struct StartupOutcome {
     std::string runtimeFolder;
     UserFolderSetup userFolder;
     bool companionStarted = false;
+    // Named events of this user that a copy left behind (it was killed or
+    // crashed), removed because this copy took the one-copy lock.
+    int leftoverEventsRemoved = 0;
 
     // Held until exit; it may hold nothing when another copy holds the lock but
     // could not be found (this copy then runs as well) or the lock failed.

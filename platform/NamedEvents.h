@@ -1,10 +1,13 @@
 // The 212 named events made for the companion program: POSIX named semaphores
-// "/<prefix>Main_01" ... "/<prefix>Main_212", mode 0600, value 0. They are
-// machine-wide, so one held by another user cannot be opened; it is skipped
-// and start-up goes on without it.
+// "/<prefix><uid>_Main_01" ... "/<prefix><uid>_Main_212", mode 0600, value 0.
+// Semaphore names are machine-wide; the uid in the name gives every user a set
+// of their own, so one user's copy never meets (or is blocked by) another's.
+// One that still cannot be had is skipped and start-up goes on without it.
 #pragma once
 
 #include <semaphore.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,11 @@ class NamedEvents {
   public:
     static constexpr int kCount = 212;
     static constexpr const char* kDefaultPrefix = "Quillmap_Event_";
+    // Where the C library keeps named semaphores, as files "sem.<name>".
+    static constexpr const char* kSemaphoreFolder = "/dev/shm";
 
     // Tests pass their own prefix so that they never touch the real names.
-    explicit NamedEvents(std::string prefix = kDefaultPrefix);
+    explicit NamedEvents(std::string prefix = kDefaultPrefix, uid_t uid = ::getuid());
     ~NamedEvents();
     NamedEvents(const NamedEvents&) = delete;
     NamedEvents& operator=(const NamedEvents&) = delete;
@@ -31,8 +36,18 @@ class NamedEvents {
     // Event number 1..212 is open.
     bool isOpen(int number) const;
 
-    // "/" + prefix + "Main_%02d".
-    static std::string eventName(const std::string& prefix, int number);
+    // "/" + prefix + uid + "_Main_%02d".
+    static std::string eventName(const std::string& prefix, uid_t uid, int number);
+
+    // Removes what a copy of this user left behind when it did not reach its
+    // exit path (killed, crashed): the names "<prefix><uid>_Main_<2 or 3
+    // digits>", and those of the earlier naming without the uid
+    // ("<prefix>Main_<digits>"), each only when the file in folder is owned by
+    // uid. Another user's names are never touched. Call it only while holding
+    // the one-copy lock, so that no running copy of ours owns them. Returns
+    // how many were removed.
+    static int removeLeftovers(const std::string& prefix, uid_t uid,
+                               const std::string& folder = kSemaphoreFolder);
 
   private:
     struct Event {
@@ -41,6 +56,7 @@ class NamedEvents {
     };
 
     std::string prefix_;
+    uid_t uid_;
     std::vector<Event> events_;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <semaphore.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,6 +190,7 @@ class StartupTest : public testing::Test {
         env.procRoot = root_ / "proc";
         env.pid = pid;
         env.uid = ::getuid();
+        env.eventPrefix = "QmStartupTest" + std::to_string(::getpid()) + "_";
         env.replyTimeoutMs = 5000;
         return env;
     }
@@ -326,6 +328,62 @@ TEST_F(StartupTest, LockHeldButNoCopyFoundRunsAsWell) {
     EXPECT_FALSE(second.lock->held());
     ASSERT_TRUE(second.channel);
     EXPECT_EQ(root_ / "run/quillmap-4200.sock", second.channel->path());
+}
+
+// A copy that was killed left its events; the next copy to take the lock
+// clears them, a copy that runs beside a lock holder leaves them alone.
+TEST_F(StartupTest, LeftoverEventsAreClearedOnlyByTheCopyThatTakesTheLock) {
+    const StartupEnvironment env = environment(kFirst);
+    auto leave = [&env](int number) {
+        std::string name = platform::NamedEvents::eventName(env.eventPrefix, env.uid, number);
+        sem_t* handle = ::sem_open(name.c_str(), O_CREAT, 0600, 0);
+        EXPECT_NE(SEM_FAILED, handle) << name;
+        ::sem_close(handle);
+        return name;
+    };
+    auto exists = [](const std::string& name) {
+        sem_t* handle = ::sem_open(name.c_str(), 0);
+        if (handle == SEM_FAILED) {
+            return false;
+        }
+        ::sem_close(handle);
+        return true;
+    };
+    const std::vector<std::string> left = {leave(1), leave(100), leave(212)};
+
+    StartupOutcome first = runStartup(parseCommandLine({}), env);
+    ASSERT_TRUE(first.lock && first.lock->held());
+    EXPECT_EQ(3, first.leftoverEventsRemoved);
+    for (const std::string& name : left) {
+        EXPECT_FALSE(exists(name)) << name;
+    }
+
+    // The first copy's own events now; a second copy that finds the lock held
+    // and no copy to hand over to must not take them away.
+    const std::string held = leave(7);
+    StartupOutcome second = runStartup(parseCommandLine({}), environment(kSecond));
+    ASSERT_FALSE(second.exitNow);
+    EXPECT_EQ(0, second.leftoverEventsRemoved);
+    EXPECT_TRUE(exists(held));
+    ::sem_unlink(held.c_str());
+}
+
+TEST(EventPrefix, FromTheEnvironmentOnlyWhenItIsAPlainName) {
+    const struct {
+        const char* value;
+        std::string prefix;
+    } cases[] = {
+        {nullptr, "Quillmap_Event_"},
+        {"", "Quillmap_Event_"},
+        {"QmTest_42_", "QmTest_42_"},
+        {"a/b", "Quillmap_Event_"},
+        {"../x", "Quillmap_Event_"},
+        {"with space", "Quillmap_Event_"},
+        {"x12345678901234567890123456789012345678901234567890123456789012345", "Quillmap_Event_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.prefix, eventPrefixFrom(c.value)) << (c.value ? c.value : "(unset)");
+    }
 }
 
 TEST_F(StartupTest, UnusableRuntimeFolderRunsWithoutTheOneCopyCheckAndSaysSo) {
@@ -467,6 +525,7 @@ class TwoCopiesTest : public testing::Test {
         env_.push_back("XDG_DATA_HOME=" + root_ / "data");
         env_.push_back("XDG_CONFIG_HOME=" + root_ / "config");
         env_.push_back("HOME=" + root_ / "home");
+        env_.push_back("QUILLMAP_EVENT_PREFIX=QmTwoCopiesTest" + std::to_string(::getpid()) + "_");
         env_.push_back("QUILLMAP_PROBE_PROGRAM_PATH=" + (root_ / "app/") +
                        std::filesystem::path(QUILLMAP_STARTUP_PROBE).filename().string());
     }
