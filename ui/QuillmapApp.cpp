@@ -22,13 +22,20 @@
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
+#include "ui/QtArguments.h"
+#include "ui/SessionEnd.h"
 #include "ui/TrayIcon.h"
 
 namespace qm::ui {
 
 GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
     GuiOptions o;
+    bool qtValueNext = false;
     for (const std::string& a : otherArguments) {
+        if (qtValueNext) {
+            qtValueNext = false;
+            continue;
+        }
         if (a == "--demo") {
             o.demo = true;
         } else if (a.rfind("--demo=", 0) == 0) {
@@ -45,8 +52,11 @@ GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
-        } else if (a.rfind("--", 0) == 0 || a.rfind("-", 0) == 0) {
-            o.problem = "unknown option '" + a + "'";
+        } else if (const QtArgument qt = classifyQtArgument(a); qt != QtArgument::NotQt) {
+            // QApplication takes it (and its value) from argv itself.
+            qtValueNext = qt == QtArgument::WithValue;
+        } else if (a.size() > 1 && a[0] == '-') {
+            o.ignored.push_back(a);
         }
         // Other words are ignored, as the Windows program ignored them.
     }
@@ -110,8 +120,12 @@ int runQuillmap(int argc, char** argv) {
         std::cerr << "quillmap: " << options.problem << "\n\n" << guiUsage();
         return 2;
     }
+    for (const std::string& option : options.ignored) {
+        std::cerr << "quillmap: unknown option '" << option << "' ignored (see --help)\n";
+    }
 
-    app::StartupOutcome outcome = app::runStartup(line, app::StartupEnvironment::forThisProcess());
+    const app::StartupEnvironment environment = app::StartupEnvironment::forThisProcess();
+    app::StartupOutcome outcome = app::runStartup(line, environment);
     for (const std::string& warning : outcome.warnings) {
         std::cerr << "quillmap: " << warning << "\n";
     }
@@ -123,6 +137,14 @@ int runQuillmap(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("quillmap");
     QApplication::setDesktopFileName("io.github.quillmap.Quillmap");
+    // A signal or the end of the session takes the tray's Exit; one that comes
+    // before the window is ready waits until arm().
+    MainWindow* exitTarget = nullptr;
+    SessionEnd sessionEnd([&exitTarget] {
+        if (exitTarget != nullptr) {
+            exitTarget->controller().requestExit();
+        }
+    });
 
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
     app::ProgramKeyboard keyboard(*backend, outcome.runtimeFolder);
@@ -130,8 +152,10 @@ int runQuillmap(int argc, char** argv) {
     std::atomic<bool> startHidden{outcome.startHidden};
     app::MainContext context{outcome.paths, outcome.userPaths, *outcome.settings,   language,
                              *backend,      keyboard.link(),   keyboard.document(), startHidden};
+    context.eventPrefix = environment.eventPrefix;
 
     MainWindow window(context);
+    exitTarget = &window;
     attachDialogs(window);
     // Refused files, failed saves and a keyboard kept busy by another program
     // may be met on any thread: the message goes to the window's thread and the
@@ -142,14 +166,14 @@ int runQuillmap(int argc, char** argv) {
     };
     const platform::FileProblemReporter stderrReporter = platform::setFileProblemReporter(tellUser);
     keyboard.setBusyNotice(tellUser);
-    if (!window.initDialog()) {
-        exitForMissingSkin(window.skinError());
-    }
     int exitCode = 0;
     QObject::connect(&window, &MainWindow::exitRequested, &application, [&](int code) {
         exitCode = code;
         application.exit(code);
     });
+    if (!window.initDialog()) {
+        exitForMissingSkin(window.skinError());
+    }
 
     // The other copy's open and kill requests are answered at once and carried
     // out afterwards on the window's thread, so a message box that is open there
@@ -171,11 +195,14 @@ int runQuillmap(int argc, char** argv) {
         QObject::connect(firstLook, &QTimer::timeout, &window, [&, firstLook, started, noTray] {
             const bool bounded =
                 std::chrono::steady_clock::now() - started > std::chrono::seconds(5);
-            if (!startHidden.load() && !bounded) {
+            if (!startHidden.load() && !bounded && !window.controller().exited()) {
                 return;
             }
             firstLook->stop();
             firstLook->deleteLater();
+            if (window.controller().exited()) {
+                return;  // ended meanwhile (a signal, another copy's /Kill)
+            }
             if (!window.isVisible()) {
                 window.poster().post(
                     [&window] { window.controller().copyRequest(app::CopyCommand::Open); });
@@ -183,6 +210,9 @@ int runQuillmap(int argc, char** argv) {
             if (noTray) {
                 // After the window, so that the box is not hidden behind it.
                 QTimer::singleShot(0, &window, [&window, &language] {
+                    if (window.controller().exited()) {
+                        return;
+                    }
                     window.prompt().message(language.text("MAIN_NO_TRAY_PROMPT"));
                 });
             }
@@ -190,7 +220,11 @@ int runQuillmap(int argc, char** argv) {
         firstLook->start(50);
     }
 
-    application.exec();
+    // Signals that came during start-up were kept for this moment.
+    sessionEnd.arm();
+    if (!window.controller().exited()) {
+        application.exec();
+    }
     platform::setFileProblemReporter(stderrReporter);
     keyboard.setBusyNotice({});
 

@@ -20,6 +20,8 @@ struct GuiOptions {
     bool help = false;
     bool version = false;
     std::string problem;  // a usage error
+    // Options neither ours nor Qt's: ignored, each named on stderr.
+    std::vector<std::string> ignored;
 };
 
 GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments);
