@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libudev-dev
   clang-format fonts-dejavu-core
   nlohmann-json3-dev python3-jsonschema
-  xvfb xauth
+  xvfb xauth trayer x11-utils
 )
 for extra in "$@"; do
   case "$extra" in

@@ -22,6 +22,7 @@
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
+#include "ui/NoTrayFallback.h"
 #include "ui/QtArguments.h"
 #include "ui/SessionEnd.h"
 #include "ui/TrayIcon.h"
@@ -181,44 +182,23 @@ int runQuillmap(int argc, char** argv) {
     if (outcome.channel) {
         outcome.channel->serve(copyRequestHandler(window));
     }
-    // Without a tray the window is the only way in: say so once and show it,
-    // even with /Start. Showing waits for the device monitor's first look (it
-    // sets the start-hidden flag then, after opening the window itself when the
-    // keyboard is there): an Open before that would call a keyboard that is
-    // plugged in missing. Only when the monitor found none does Open run, to
-    // show the no-device (or no-access) prompt.
-    const bool noTray = !TrayIcon::available();
-    if (options.open || noTray) {
-        startHidden.store(false);
-        auto* firstLook = new QTimer(&window);
-        const auto started = std::chrono::steady_clock::now();
-        QObject::connect(firstLook, &QTimer::timeout, &window, [&, firstLook, started, noTray] {
-            const bool bounded =
-                std::chrono::steady_clock::now() - started > std::chrono::seconds(5);
-            if (!startHidden.load() && !bounded && !window.controller().exited()) {
-                return;
-            }
-            firstLook->stop();
-            firstLook->deleteLater();
-            if (window.controller().exited()) {
-                return;  // ended meanwhile (a signal, another copy's /Kill)
-            }
-            if (!window.isVisible()) {
-                window.poster().post(
-                    [&window] { window.controller().copyRequest(app::CopyCommand::Open); });
-            }
-            if (noTray) {
-                // After the window, so that the box is not hidden behind it.
-                QTimer::singleShot(0, &window, [&window, &language] {
-                    if (window.controller().exited()) {
-                        return;
-                    }
-                    window.prompt().message(language.text("MAIN_NO_TRAY_PROMPT"));
-                });
-            }
-        });
-        firstLook->start(50);
-    }
+    // Without a tray the window is the only way in (see NoTrayFallback).
+    NoTrayFallback::Actions fallback;
+    fallback.openWindow = [&window] {
+        if (!window.isVisible()) {
+            window.poster().post(
+                [&window] { window.controller().copyRequest(app::CopyCommand::Open); });
+        }
+    };
+    fallback.sayNoTray = [&window, &language] {
+        window.prompt().message(language.text("MAIN_NO_TRAY_PROMPT"));
+    };
+    fallback.trayPresent = [&window] { return window.tray().trayPresent(); };
+    fallback.ended = [&window] { return window.controller().exited(); };
+    fallback.startHidden = &startHidden;
+    NoTrayFallback noTray(std::move(fallback), options.open, line.startHidden);
+    QObject::connect(&window.tray(), &TrayIcon::trayAppeared, &noTray,
+                     &NoTrayFallback::stopWaiting);
 
     // Signals that came during start-up were kept for this moment.
     sessionEnd.arm();

@@ -34,16 +34,45 @@ TrayIcon::TrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::mov
     accessTimer_.setInterval(3000);
     connect(&accessTimer_, &QTimer::timeout, this, [this] { refreshTip(); });
     connect(&menu_, &QMenu::aboutToShow, this, [this] { menu(); });
-    tray_.setContextMenu(&menu_);
-    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) {
-            emit command(ids::kCmdOpen);
-        }
-    });
+    connect(&availability_, &TrayAvailability::appeared, this, &TrayIcon::showInTheNewTray);
 }
 
-bool TrayIcon::available() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+void TrayIcon::createWhenPossible() {
+    if (tray_) {
+        return;
+    }
+    // On X11 Qt's icon waits for a tray itself and embeds itself when one
+    // comes. Elsewhere only the D-Bus watcher can take it, and Qt settles for
+    // the process whether icons go over D-Bus when the first is made.
+    if (!TrayAvailability::x11Platform() && !TrayAvailability::statusNotifierWatcherPresent()) {
+        return;
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setContextMenu(&menu_);
+    tray_->setToolTip(tip_);
+    tray_->setIcon(appIcon(resource_));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) {
+                    emit command(ids::kCmdOpen);
+                }
+            });
+    tray_->show();
+}
+
+void TrayIcon::showInTheNewTray() {
+    if (!added_) {
+        return;
+    }
+    createWhenPossible();
+    emit trayAppeared();
+}
+
+void TrayIcon::setTip(const QString& tip) {
+    tip_ = tip;
+    if (tray_) {
+        tray_->setToolTip(tip);
+    }
 }
 
 QMenu* TrayIcon::menu() {
@@ -78,7 +107,7 @@ void TrayIcon::setAccessCheck(std::function<bool()> refused) {
 void TrayIcon::refreshTip() {
     const bool noKeyboard = resource_ == ids::kIconApp;
     const bool refused = noKeyboard && refused_ && refused_();
-    tray_.setToolTip(text_(refused ? "KEYBOARD_TRAY_NO_ACCESS" : "KEYBOARD_TRAY_DESC"));
+    setTip(text_(refused ? "KEYBOARD_TRAY_NO_ACCESS" : "KEYBOARD_TRAY_DESC"));
     if (noKeyboard && refused_) {
         if (!accessTimer_.isActive()) {
             accessTimer_.start();
@@ -89,28 +118,31 @@ void TrayIcon::refreshTip() {
 }
 
 bool TrayIcon::add(const QString& tip, int resource) {
-    tray_.setToolTip(tip);
+    setTip(tip);
     setIcon(resource);
     if (refused_) {
         refreshTip();
     }
     menu();
-    if (!available()) {
-        return false;
-    }
-    tray_.show();
-    return true;
+    added_ = true;
+    createWhenPossible();
+    return availability_.present();
 }
 
 void TrayIcon::remove() {
+    added_ = false;
     accessTimer_.stop();
-    tray_.hide();
+    if (tray_) {
+        tray_->hide();
+    }
 }
 
 void TrayIcon::setIcon(int resource) {
     const bool wasNoKeyboard = resource_ == ids::kIconApp;
     resource_ = resource;
-    tray_.setIcon(appIcon(resource));
+    if (tray_) {
+        tray_->setIcon(appIcon(resource));
+    }
     if (refused_ && wasNoKeyboard != (resource == ids::kIconApp)) {
         refreshTip();
     }
