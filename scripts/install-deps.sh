@@ -13,6 +13,7 @@ packages=(
   clang-format fonts-dejavu-core
   nlohmann-json3-dev python3-jsonschema
   xvfb xauth trayer x11-utils
+  weston qt6-wayland dbus python3-dbus python3-gi
 )
 for extra in "$@"; do
   case "$extra" in
