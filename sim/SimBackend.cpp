@@ -86,6 +86,27 @@ std::shared_ptr<SimKeyboard> SimBackend::keyboard(const std::string& name) const
     return nullptr;
 }
 
+bool SimBackend::removeKeyboard(const std::string& name) {
+    std::shared_ptr<SimKeyboard> removed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = keyboards_.begin(); it != keyboards_.end(); ++it) {
+            if ((*it)->name() == name) {
+                removed = *it;
+                keyboards_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!removed) {
+        return false;
+    }
+    // Outside the bus lock: the unplug announces, and listeners enumerate.
+    removed->unplug();
+    hotplug_->announce();
+    return true;
+}
+
 void SimBackend::setDecoyPresent(bool present) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (decoyPresent_ != present) {

@@ -45,6 +45,10 @@ class SimBackend : public platform::HidBackend {
     std::shared_ptr<SimKeyboard> addKeyboard(Variant variant, const std::string& name = {});
     // Null when no keyboard has that name.
     std::shared_ptr<SimKeyboard> keyboard(const std::string& name) const;
+    // Takes the keyboard off the bus for good, as a device node vanishes when
+    // the host re-enumerates its USB devices after a resume: it leaves as an
+    // unplug does and its name is free again. False when there is none.
+    bool removeKeyboard(const std::string& name);
 
     void setDecoyPresent(bool present);
     // enumerate() returns false while set (the host's enumeration failure path).

@@ -50,6 +50,35 @@ TEST(SimBus, ListsEveryCollectionOfEveryPluggedKeyboardAndTheDecoy) {
     EXPECT_NE(bus.addKeyboard(Variant::B, "left-2"), nullptr);
 }
 
+// A node that vanishes for good (re-enumeration after a resume): gone from the
+// list, an open handle sees it leave, the name can be taken again, and a
+// hotplug listener hears of it.
+TEST(SimBus, ARemovedKeyboardLeavesTheBusForGood) {
+    SimBackend bus;
+    std::atomic<int> announcements{0};
+    auto watch = bus.watchHotplug([&] { ++announcements; });
+    ASSERT_NE(watch, nullptr);
+    auto a = bus.addKeyboard(Variant::A, "N1");
+    auto handle = bus.open(a->path(SimInterface::Command), kReadWrite);
+    ASSERT_NE(handle, nullptr);
+    const int before = announcements.load();
+
+    EXPECT_TRUE(bus.removeKeyboard("N1"));
+    EXPECT_GT(announcements.load(), before);
+    EXPECT_FALSE(a->plugged());
+    EXPECT_EQ(bus.keyboard("N1"), nullptr);
+    EXPECT_FALSE(bus.probe(a->path(SimInterface::Command)));
+    std::vector<std::string> paths;
+    ASSERT_TRUE(bus.enumerate(paths));
+    EXPECT_EQ(paths, std::vector<std::string>{SimBackend::kDecoyPath});
+    EXPECT_FALSE(bus.removeKeyboard("N1"));
+
+    auto again = bus.addKeyboard(Variant::A, "N1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, a);
+    EXPECT_TRUE(bus.probe(again->path(SimInterface::Command)));
+}
+
 TEST(SimBus, HandlesGiveAttributesAndTheInterfacesDescriptors) {
     SimBackend bus;
     auto a = bus.addKeyboard(Variant::A);
