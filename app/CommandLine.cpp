@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace qm::app {
 
 namespace {
+
+constexpr const char* kKeyboardEvent = "--keyboard-event=";
 
 bool isSwitch(const std::string& argument, const char* slashForm, const char* dashForm) {
     auto same = [&argument](const std::string& form) {
@@ -27,6 +30,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.kill = true;
         } else if (isSwitch(argument, "/start", "--start")) {
             line.startHidden = true;
+        } else if (argument.rfind(kKeyboardEvent, 0) == 0) {
+            line.keyboardEventGiven = true;
+            line.keyboardEvent = argument.substr(std::strlen(kKeyboardEvent));
         } else {
             line.otherArguments.push_back(argument);
         }

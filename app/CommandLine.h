@@ -1,5 +1,6 @@
 // The start-up switches, recognised in any letter case: "/Kill" (or --kill)
-// ends the running copy, "/Start" (or --start) keeps the window in the tray.
+// ends the running copy, "/Start" (or --start) keeps the window in the tray,
+// "--keyboard-event=NAME" hands NAME to the running demo copy's keyboard.
 // Everything else is handed back in order for the caller to read (the GUI's
 // --demo and --open); start-up itself ignores it.
 #pragma once
@@ -12,6 +13,9 @@ namespace qm::app {
 struct CommandLine {
     bool kill = false;
     bool startHidden = false;
+    // What follows --keyboard-event=; empty when not given.
+    std::string keyboardEvent;
+    bool keyboardEventGiven = false;
     std::vector<std::string> otherArguments;
 };
 

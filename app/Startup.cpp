@@ -42,12 +42,78 @@ CopyCommand classifyCopyMessage(uint32_t message, uint64_t wParam) {
     if (message == platform::kMsgKill && wParam == platform::kKillTag) {
         return CopyCommand::Kill;
     }
+    if (message == platform::kMsgKeyboardEvent && wParam == platform::kKeyboardEventTag) {
+        return CopyCommand::KeyboardEvent;
+    }
     return CopyCommand::None;
 }
 
-platform::CopyHandler copyMessageHandler(std::function<intptr_t(CopyCommand)> act) {
-    return [act = std::move(act)](const platform::CopyRequest& request) -> intptr_t {
-        CopyCommand command = classifyCopyMessage(request.message, request.wParam);
+namespace {
+
+struct NamedKeyboardEvent {
+    const char* name;
+    DemoKeyboardEvent event;
+};
+constexpr NamedKeyboardEvent kKeyboardEvents[] = {
+    {"lighting-changed", DemoKeyboardEvent::LightingChanged},
+    {"factory-reset", DemoKeyboardEvent::FactoryReset},
+    {"unplug", DemoKeyboardEvent::Unplug},
+    {"replug", DemoKeyboardEvent::Replug},
+};
+
+std::optional<DemoKeyboardEvent> keyboardEventOfValue(int64_t value) {
+    for (const NamedKeyboardEvent& e : kKeyboardEvents) {
+        if (static_cast<int64_t>(e.event) == value) {
+            return e.event;
+        }
+    }
+    return std::nullopt;
+}
+
+// Sends request to the candidates in turn until one answers as our main
+// window (and, with needTaken, replies 1); one time-out for all of them, so
+// that hung namesakes cannot add up. The pid that took it, or 0.
+pid_t sendToFirstCopy(const std::string& runtimeFolder, const std::vector<pid_t>& candidates,
+                      const platform::CopyRequest& request, bool needTaken, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (pid_t pid : candidates) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            break;
+        }
+        platform::CopySendResult result = platform::sendToCopy(
+            runtimeFolder, pid, platform::kMainWindowMarker, request, static_cast<int>(left));
+        if (result.status == platform::CopySendStatus::Delivered &&
+            (!needTaken || result.reply == 1)) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<DemoKeyboardEvent> demoKeyboardEventNamed(const std::string& name) {
+    for (const NamedKeyboardEvent& e : kKeyboardEvents) {
+        if (name == e.name) {
+            return e.event;
+        }
+    }
+    return std::nullopt;
+}
+
+platform::CopyHandler copyMessageHandler(
+    std::function<intptr_t(CopyCommand)> act,
+    std::function<intptr_t(DemoKeyboardEvent)> onKeyboardEvent) {
+    return [act = std::move(act), onKeyboardEvent = std::move(onKeyboardEvent)](
+               const platform::CopyRequest& request) -> intptr_t {
+        const CopyCommand command = classifyCopyMessage(request.message, request.wParam);
+        if (command == CopyCommand::KeyboardEvent) {
+            const auto event = keyboardEventOfValue(request.lParam);
+            return event && onKeyboardEvent ? onKeyboardEvent(*event) : 0;
+        }
         return command == CopyCommand::None ? 0 : act(command);
     };
 }
@@ -66,22 +132,17 @@ pid_t signalRunningCopy(const std::string& runtimeFolder, const std::vector<pid_
     }
     // Several candidates: a namesake that is not our window (or a copy still
     // starting up) has no channel with our marker and is passed over.
-    // One time-out for all of them, so that hung namesakes cannot add up.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (pid_t pid : candidates) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
-        if (left <= 0) {
-            break;
-        }
-        platform::CopySendResult result = platform::sendToCopy(
-            runtimeFolder, pid, platform::kMainWindowMarker, request, static_cast<int>(left));
-        if (result.status == platform::CopySendStatus::Delivered) {
-            return pid;
-        }
-    }
-    return 0;
+    return sendToFirstCopy(runtimeFolder, candidates, request, false, timeoutMs);
+}
+
+pid_t sendKeyboardEvent(const std::string& runtimeFolder, const std::vector<pid_t>& candidates,
+                        DemoKeyboardEvent event, int timeoutMs) {
+    platform::CopyRequest request;
+    request.message = platform::kMsgKeyboardEvent;
+    request.wParam = platform::kKeyboardEventTag;
+    request.lParam = static_cast<int64_t>(event);
+    // A copy that is not a demo copy refuses: the next one may be.
+    return sendToFirstCopy(runtimeFolder, candidates, request, true, timeoutMs);
 }
 
 StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& environment) {
@@ -110,6 +171,28 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
     query.uid = environment.uid;
     query.excludePid = environment.pid;
     const std::string& programName = outcome.paths.programFileName;
+
+    // --keyboard-event: a message for the running demo copy, nothing else.
+    if (line.keyboardEventGiven) {
+        outcome.exitNow = true;
+        const auto event = demoKeyboardEventNamed(line.keyboardEvent);
+        if (!event) {
+            outcome.warnings.push_back("unknown keyboard event '" + line.keyboardEvent +
+                                       "': lighting-changed, factory-reset, unplug or replug");
+            outcome.exitCode = 2;
+            return outcome;
+        }
+        const std::vector<pid_t> running =
+            runtime.ok ? platform::findProcessesNamed(programName, query) : std::vector<pid_t>{};
+        outcome.signalledCopy = runtime.ok ? sendKeyboardEvent(runtime.path, running, *event,
+                                                               environment.replyTimeoutMs)
+                                           : 0;
+        outcome.exitCode = outcome.signalledCopy != 0 ? 0 : 1;
+        if (outcome.exitCode != 0) {
+            outcome.warnings.push_back("no demo copy of quillmap runs to take the keyboard event");
+        }
+        return outcome;
+    }
 
     // "/Kill" ends this process only when a running copy took the message. A
     // namesake that is not our window leaves the switch without effect; if a

@@ -60,15 +60,31 @@ struct StartupEnvironment {
 // 64 of them; anything else (or nothing) gives the default.
 std::string eventPrefixFrom(const char* value);
 
-enum class CopyCommand { None, Open, Kill };
+enum class CopyCommand { None, Open, Kill, KeyboardEvent };
 
-// Open for 0x5350 with the open tag, Kill for 0x4D4B with the kill tag, None
-// for everything else, including the right message with a wrong tag.
+// Open for 0x5350 with the open tag, Kill for 0x4D4B with the kill tag,
+// KeyboardEvent for 0x4B45 with its tag, None for everything else, including
+// the right message with a wrong tag.
 CopyCommand classifyCopyMessage(uint32_t message, uint64_t wParam);
 
+// What a person does on the demo copy's emulated keyboard, asked for from
+// outside with --keyboard-event=NAME; the values travel between copies.
+enum class DemoKeyboardEvent : int64_t {
+    LightingChanged = 1,  // "lighting-changed": a lighting key (event 0x0401)
+    FactoryReset = 2,     // "factory-reset": the firmware's reset (event 0x0402)
+    Unplug = 3,           // "unplug"
+    Replug = 4,           // "replug"
+};
+// The event a NAME stands for; nothing for an unknown one.
+std::optional<DemoKeyboardEvent> demoKeyboardEventNamed(const std::string& name);
+
 // A channel handler that runs act for Open and Kill and returns what act
-// returns; every other request is answered 0 without calling act.
-platform::CopyHandler copyMessageHandler(std::function<intptr_t(CopyCommand)> act);
+// returns, and onKeyboardEvent for a known keyboard event (1: taken, 0:
+// refused, also when onKeyboardEvent is empty); every other request is
+// answered 0 without calling either.
+platform::CopyHandler copyMessageHandler(
+    std::function<intptr_t(CopyCommand)> act,
+    std::function<intptr_t(DemoKeyboardEvent)> onKeyboardEvent = {});
 
 struct StartupOutcome {
     bool exitNow = false;
@@ -98,7 +114,9 @@ struct StartupOutcome {
     std::vector<std::string> warnings;
 };
 
-// Runs the whole sequence. Never throws; a failure of any one part leaves the
+// Runs the whole sequence. With --keyboard-event it only hands the event to a
+// running copy: exit code 0 when one took it, 1 when none did (no copy, or no
+// demo copy), 2 for an unknown NAME. Never throws; a failure of any one part leaves the
 // rest working, as the Windows program did.
 StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& environment);
 
@@ -106,5 +124,10 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
 // window, within timeoutMs for all of them; the pid that took it, or 0.
 pid_t signalRunningCopy(const std::string& runtimeFolder, const std::vector<pid_t>& candidates,
                         CopyCommand command, int timeoutMs);
+
+// Hands event to the first of the candidate copies that takes it (a demo
+// copy); the pid that took it, or 0.
+pid_t sendKeyboardEvent(const std::string& runtimeFolder, const std::vector<pid_t>& candidates,
+                        DemoKeyboardEvent event, int timeoutMs);
 
 }  // namespace qm::app

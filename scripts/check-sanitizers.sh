@@ -5,8 +5,8 @@
 #         `QUILLMAP_FUZZ_BUILD_DIR=build-asan scripts/fuzz.sh` fuzzes from the
 #         same build without compiling the libraries again
 #   tsan  the platform (hidraw, hotplug), emulated-keyboard, device, protocol,
-#         document and fault-injection tests with ThreadSanitizer (only those
-#         programs are built)
+#         document, fault-injection and main-window controller tests with
+#         ThreadSanitizer (only those programs are built)
 # With no argument both run. Build folders: build-asan/, build-tsan/ (or
 # $QUILLMAP_ASAN_BUILD_DIR / $QUILLMAP_TSAN_BUILD_DIR).
 set -euo pipefail
@@ -35,8 +35,9 @@ run_tsan() {
     local build="${QUILLMAP_TSAN_BUILD_DIR:-$root/build-tsan}"
     # The crash-safety tests fork and kill a single-threaded saver: nothing
     # for ThreadSanitizer to see, and slow under it.
-    local suites=(platform sim link config editing robustness)
-    local filters=("*" "*" "*" "*" "*" "-CrashSafety.*")
+    local suites=(platform sim link config editing robustness app)
+    local filters=("*" "*" "*" "*" "*" "-CrashSafety.*"
+        "MainController*:*OpenBeforeFirstCheck*:PostedKeyboardEvents.*:SerialWork.*")
     echo "== ThreadSanitizer: ${suites[*]} ($build)"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread \

@@ -65,7 +65,7 @@ GuiOptions parseGuiOptions(const std::vector<std::string>& otherArguments) {
 }
 
 std::string guiUsage() {
-    return "usage: quillmap [/Start] [/Kill] [--demo[=A|B]] [--open]\n"
+    return "usage: quillmap [/Start] [/Kill] [--demo[=A|B]] [--open] [--keyboard-event=NAME]\n"
            "       quillmap --help | --version\n"
            "\n"
            "  /Start, --start   stay in the tray even when the keyboard is connected\n"
@@ -73,6 +73,11 @@ std::string guiUsage() {
            "  --demo[=A|B]      use the emulated keyboard (model A by default); it keeps\n"
            "                    its memories in the per-user folder\n"
            "  --open            show the window once running (also what a second start does)\n"
+           "  --keyboard-event=NAME\n"
+           "                    tell the running demo copy's emulated keyboard that NAME\n"
+           "                    happened: lighting-changed (a lighting key), factory-reset,\n"
+           "                    unplug or replug; exit status 0 when it took it, 1 when no\n"
+           "                    demo copy runs, 2 for an unknown NAME\n"
            "  --help            this text\n"
            "  --version         show the version of quillmap\n"
            "\n"
@@ -80,11 +85,35 @@ std::string guiUsage() {
            "functions from the command line.\n";
 }
 
-platform::CopyHandler copyRequestHandler(MainWindow& window) {
-    return app::copyMessageHandler([&window](app::CopyCommand command) -> intptr_t {
-        window.poster().post([&window, command] { window.controller().copyRequest(command); });
+platform::CopyHandler copyRequestHandler(MainWindow& window, sim::SimKeyboard* demoKeyboard) {
+    auto keyboardEvent = [demoKeyboard](app::DemoKeyboardEvent event) -> intptr_t {
+        // Only the emulated keyboard can be told what happened to it; the
+        // keyboard is safe to drive from this thread, as the device threads do.
+        if (demoKeyboard == nullptr) {
+            return 0;
+        }
+        switch (event) {
+            case app::DemoKeyboardEvent::LightingChanged:
+                demoKeyboard->cycleModeOnKeyboard();
+                break;
+            case app::DemoKeyboardEvent::FactoryReset:
+                demoKeyboard->factoryResetOnKeyboard();
+                break;
+            case app::DemoKeyboardEvent::Unplug:
+                demoKeyboard->unplug();
+                break;
+            case app::DemoKeyboardEvent::Replug:
+                demoKeyboard->plug();
+                break;
+        }
         return 1;
-    });
+    };
+    return app::copyMessageHandler(
+        [&window](app::CopyCommand command) -> intptr_t {
+            window.poster().post([&window, command] { window.controller().copyRequest(command); });
+            return 1;
+        },
+        keyboardEvent);
 }
 
 namespace {
@@ -148,6 +177,11 @@ int runQuillmap(int argc, char** argv) {
     });
 
     std::unique_ptr<platform::HidBackend> backend = createBackend(options, outcome.userPaths);
+    // The demo copy's keyboard, which --keyboard-event of another copy drives.
+    const std::shared_ptr<sim::SimKeyboard> demoKeyboard =
+        options.demo
+            ? static_cast<sim::SimBackend&>(*backend).keyboard(std::string(1, options.demoVariant))
+            : nullptr;
     app::ProgramKeyboard keyboard(*backend, outcome.runtimeFolder);
     app::Language language(outcome.paths.dataFolder, *outcome.settings);
     std::atomic<bool> startHidden{outcome.startHidden};
@@ -180,7 +214,7 @@ int runQuillmap(int argc, char** argv) {
     // out afterwards on the window's thread, so a message box that is open there
     // never keeps another copy waiting.
     if (outcome.channel) {
-        outcome.channel->serve(copyRequestHandler(window));
+        outcome.channel->serve(copyRequestHandler(window, demoKeyboard.get()));
     }
     // Without a tray the window is the only way in (see NoTrayFallback).
     NoTrayFallback::Actions fallback;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CopyChannel.h"
+#include "sim/SimKeyboard.h"
 
 namespace qm::ui {
 
@@ -29,8 +30,10 @@ std::string guiUsage();
 
 // What answers another copy of the program: an open or kill request with its
 // own tag is taken at once (reply 1) and carried out afterwards on the window's
-// thread; anything else is answered 0 and ignored.
-platform::CopyHandler copyRequestHandler(MainWindow& window);
+// thread; a keyboard event is carried out on demoKeyboard at once (reply 1),
+// refused (reply 0) without one; anything else is answered 0 and ignored.
+platform::CopyHandler copyRequestHandler(MainWindow& window,
+                                         sim::SimKeyboard* demoKeyboard = nullptr);
 
 // Runs the program; returns the process exit code.
 int runQuillmap(int argc, char** argv);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -158,8 +160,54 @@ TEST(CopyMessages, OnlyOpenAndKillWithTheirOwnTagsGetThrough) {
     }
 }
 
+// A keyboard event reaches only its own handler, with a known value and its own
+// tag; without that handler (a copy that is no demo copy) it is refused.
+TEST(CopyMessages, KeyboardEventsReachOnlyTheirOwnHandler) {
+    struct Case {
+        uint64_t wParam;
+        int64_t lParam;
+        std::optional<DemoKeyboardEvent> expected;
+    };
+    const Case cases[] = {
+        {platform::kKeyboardEventTag, 1, DemoKeyboardEvent::LightingChanged},
+        {platform::kKeyboardEventTag, 2, DemoKeyboardEvent::FactoryReset},
+        {platform::kKeyboardEventTag, 3, DemoKeyboardEvent::Unplug},
+        {platform::kKeyboardEventTag, 4, DemoKeyboardEvent::Replug},
+        {platform::kKeyboardEventTag, 0, std::nullopt},
+        {platform::kKeyboardEventTag, 5, std::nullopt},
+        {platform::kKillTag, 2, std::nullopt},
+    };
+    int acted = 0;
+    std::vector<DemoKeyboardEvent> events;
+    platform::CopyHandler demo = copyMessageHandler(
+        [&](CopyCommand) -> intptr_t {
+            ++acted;
+            return 1;
+        },
+        [&](DemoKeyboardEvent e) -> intptr_t {
+            events.push_back(e);
+            return 1;
+        });
+    platform::CopyHandler plain = copyMessageHandler([&](CopyCommand) -> intptr_t {
+        ++acted;
+        return 1;
+    });
+    for (const Case& c : cases) {
+        events.clear();
+        const CopyRequest request{platform::kMsgKeyboardEvent, c.wParam, c.lParam};
+        EXPECT_EQ(demo(request), c.expected ? 1 : 0) << c.lParam;
+        EXPECT_EQ(events, c.expected ? std::vector<DemoKeyboardEvent>{*c.expected}
+                                     : std::vector<DemoKeyboardEvent>{});
+        EXPECT_EQ(plain(request), 0) << c.lParam;
+    }
+    EXPECT_EQ(acted, 0);
+    EXPECT_EQ(demoKeyboardEventNamed("factory-reset"), DemoKeyboardEvent::FactoryReset);
+    EXPECT_EQ(demoKeyboardEventNamed("Factory-Reset"), std::nullopt);
+}
+
 TEST(WindowTags, AllDistinct) {
-    const uint32_t values[] = {platform::kMainWindowMarker, platform::kOpenTag, platform::kKillTag};
+    const uint32_t values[] = {platform::kMainWindowMarker, platform::kOpenTag, platform::kKillTag,
+                               platform::kKeyboardEventTag};
     for (size_t i = 0; i < std::size(values); ++i) {
         for (size_t j = i + 1; j < std::size(values); ++j) {
             EXPECT_NE(values[i], values[j]) << i << " " << j;
@@ -272,6 +320,69 @@ TEST_F(StartupTest, KillSendsTheKillTagEvenWithStart) {
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(platform::kMsgKill, seen[0].message);
     EXPECT_EQ(platform::kKillTag, seen[0].wParam);
+}
+
+// --keyboard-event only talks to the running copy: 0 when it took the event,
+// 1 when it refused (no demo copy), 2 for an unknown name, which is not sent.
+TEST_F(StartupTest, KeyboardEventIsHandedToTheRunningCopyOnly) {
+    StartupOutcome first = runStartup(parseCommandLine({"--demo"}), environment(kFirst));
+    ASSERT_TRUE(first.channel);
+    std::atomic<int> reply{1};
+    std::vector<CopyRequest> seen;
+    std::mutex mutex;
+    ASSERT_TRUE(first.channel->serve([&](const CopyRequest& request) -> intptr_t {
+        std::lock_guard lock(mutex);
+        seen.push_back(request);
+        return reply.load();
+    }));
+    addProcess(kFirst, root_ / "app/quillmap");
+
+    struct Case {
+        const char* argument;
+        int reply;
+        int exitCode;
+        int64_t sentValue;  // 0: nothing sent
+    };
+    const Case cases[] = {
+        {"--keyboard-event=factory-reset", 1, 0, 2},
+        {"--keyboard-event=lighting-changed", 1, 0, 1},
+        {"--keyboard-event=unplug", 0, 1, 3},
+        {"--keyboard-event=reboot", 1, 2, 0},
+        {"--keyboard-event=", 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        {
+            std::lock_guard lock(mutex);
+            seen.clear();
+        }
+        reply = c.reply;
+        StartupOutcome second =
+            runStartup(parseCommandLine({"--demo", c.argument}), environment(kSecond));
+        EXPECT_TRUE(second.exitNow);
+        EXPECT_EQ(c.exitCode, second.exitCode);
+        EXPECT_FALSE(second.lock);
+        EXPECT_FALSE(second.channel);
+        EXPECT_EQ(c.exitCode == 0, second.warnings.empty());
+        std::lock_guard lock(mutex);
+        if (c.sentValue == 0) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(1u, seen.size());
+            EXPECT_EQ(platform::kMsgKeyboardEvent, seen[0].message);
+            EXPECT_EQ(platform::kKeyboardEventTag, seen[0].wParam);
+            EXPECT_EQ(c.sentValue, seen[0].lParam);
+        }
+    }
+}
+
+TEST_F(StartupTest, KeyboardEventWithoutARunningCopyExitsWithOne) {
+    StartupOutcome only =
+        runStartup(parseCommandLine({"--keyboard-event=replug"}), environment(kFirst));
+    EXPECT_TRUE(only.exitNow);
+    EXPECT_EQ(1, only.exitCode);
+    EXPECT_FALSE(only.lock);
+    EXPECT_FALSE(only.channel);
 }
 
 TEST_F(StartupTest, KillAndStartWithNoCopyStartHidden) {

@@ -72,6 +72,44 @@ TEST_F(MainWindowFixture, RequestsOfAnotherCopyWithAWrongTagAreIgnored) {
     EXPECT_TRUE(waitFor([&] { return window_->controller().exited(); }));
 }
 
+// Another copy's --keyboard-event drives this copy's emulated keyboard, which
+// then acts as the real one: pulled out, plugged in again, reset. A copy
+// without an emulated keyboard refuses.
+TEST_F(MainWindowFixture, KeyboardEventsOfAnotherCopyDriveTheDemoKeyboardOnly) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->controller().keyboardPresent(); }));
+    const auto request = [](app::DemoKeyboardEvent e) {
+        return platform::CopyRequest{platform::kMsgKeyboardEvent, platform::kKeyboardEventTag,
+                                     static_cast<int64_t>(e)};
+    };
+    EXPECT_EQ(copyRequestHandler(*window_)(request(app::DemoKeyboardEvent::Unplug)), 0);
+    EXPECT_TRUE(keyboard_->plugged());
+
+    const platform::CopyHandler demo = copyRequestHandler(*window_, keyboard_.get());
+    EXPECT_EQ(demo(request(app::DemoKeyboardEvent::Unplug)), 1);
+    EXPECT_TRUE(waitFor([&] { return !window_->controller().keyboardPresent(); }));
+    EXPECT_EQ(demo(request(app::DemoKeyboardEvent::Replug)), 1);
+    EXPECT_TRUE(waitFor([&] { return window_->controller().keyboardPresent(); }));
+
+    // Profile 2 chosen, then the keyboard's own reset: back on profile 0.
+    named(window_.get(), profileButtonKey(2))->click();
+    ASSERT_EQ(window_->controller().currentProfile(), 2);
+    EXPECT_EQ(demo(request(app::DemoKeyboardEvent::FactoryReset)), 1);
+    EXPECT_TRUE(waitFor([&] { return window_->controller().currentProfile() == 0; }));
+    EXPECT_TRUE(named(window_.get(), profileButtonKey(0))->isSelected());
+    EXPECT_FALSE(named(window_.get(), profileButtonKey(2))->isSelected());
+
+    // A lighting key: the next mode on the keyboard, which the window reads back.
+    const int before = window_->controller().lightingParams().state().mode;
+    EXPECT_EQ(demo(request(app::DemoKeyboardEvent::LightingChanged)), 1);
+    const auto keyboardsMode = [&] {
+        return int(keyboard_->firmware().memory(sim::Memory::Params)[0]);
+    };
+    EXPECT_NE(keyboardsMode(), before);
+    EXPECT_TRUE(waitFor(
+        [&] { return window_->controller().lightingParams().state().mode == keyboardsMode(); }));
+}
+
 TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
