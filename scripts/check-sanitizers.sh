@@ -42,7 +42,9 @@ run_tsan() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLMAP_SANITIZE=thread \
         -DQUILLMAP_BUILD_GUI=OFF -DQUILLMAP_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" -j "$jobs" --target "${suites[@]/#/test_}"
+    # The skin generator runs at build time (test_app reads its output); it
+    # is no subject of this run, and uninstrumented Qt only gives false reports.
+    TSAN_OPTIONS="report_bugs=0" cmake --build "$build" -j "$jobs" --target "${suites[@]/#/test_}"
     local i
     for i in "${!suites[@]}"; do
         local program="$build/tests/test_${suites[$i]}"
