@@ -116,6 +116,7 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     lighting::LightingParams& lightingParams() { return *lightingParams_; }
     lighting::UserLighting& userLighting() { return *userLighting_; }
     PostedKeyboardEvents& deviceEvents() { return deviceEvents_; }
+    device::DeviceThreads& deviceThreads() { return threads_; }
     // The profile the key buttons and the lighting show.
     int currentProfile() const;
     int panelMode() const { return panelMode_; }

@@ -76,6 +76,18 @@ class SuspendResumeSoak : public MainWindowFixture {
         ASSERT_TRUE(window_->isVisible());
     }
 
+    // The listener reads the newest node: its tray events reach the icon. Then
+    // the icon's short-lived workers have ended, so what is measured is the
+    // program at rest.
+    ProcessFigures measureAtRest() {
+        current_->trayEvent(true);
+        EXPECT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconEvent; }));
+        current_->trayEvent(false);
+        EXPECT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconDevice; }));
+        window_->controller().deviceThreads().tray().waitForWorkers();
+        return measure();
+    }
+
     std::shared_ptr<sim::SimKeyboard> current_;
 };
 
@@ -91,16 +103,11 @@ TEST_F(SuspendResumeSoak, AThousandResumesLeaveOneKeyboardAndNothingBehind) {
     for (int cycle = 0; cycle < kWarmUp; ++cycle) {
         ASSERT_NO_FATAL_FAILURE(resume(cycle));
     }
-    const ProcessFigures before = measure();
+    const ProcessFigures before = measureAtRest();
     for (int cycle = kWarmUp; cycle < kWarmUp + kCycles; ++cycle) {
         ASSERT_NO_FATAL_FAILURE(resume(cycle));
     }
-    // Short-lived workers (the tray-icon ones) may still be ending.
-    ProcessFigures after = measure();
-    waitFor([&] {
-        after = measure();
-        return after.threads <= before.threads && after.fds <= before.fds;
-    });
+    const ProcessFigures after = measureAtRest();
     std::printf(
         "soak: %d resumes: file descriptors %d -> %d, threads %d -> %d, "
         "resident memory %ld -> %ld KiB\n",
@@ -113,10 +120,6 @@ TEST_F(SuspendResumeSoak, AThousandResumesLeaveOneKeyboardAndNothingBehind) {
     EXPECT_EQ(link_.commandDevice().devicePath(), current_->path(sim::SimInterface::Command));
     EXPECT_TRUE(window_->controller().keyboardPresent());
     EXPECT_TRUE(window_->isVisible());
-    current_->trayEvent(true);
-    EXPECT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconEvent; }));
-    current_->trayEvent(false);
-    EXPECT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconDevice; }));
     // And the last node's leaving is seen as every other's was.
     ASSERT_TRUE(backend_.removeKeyboard(current_->name()));
     EXPECT_TRUE(waitFor([&] { return window_->trayIconResource() == ids::kIconApp; }));
