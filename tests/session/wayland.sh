@@ -4,7 +4,8 @@
 # a private D-Bus session bus:
 #  0. without a keyboard the item shows the no-keyboard icon;
 #  1. with --start the item registers, its icon turns to the keyboard's once
-#     the emulated keyboard is found, and no window opens; the menu's Open
+#     the emulated keyboard is found and follows it out and back in
+#     (--keyboard-event), and no window opens; the menu's Open
 #     maps the window, its Exit ends the program with 0 and no semaphore left;
 #  2. without --start the window maps by itself (the emulated keyboard is
 #     there); `quillmap --kill` ends it cleanly, both exit with 0.
@@ -129,6 +130,18 @@ echo "wayland: tray item $service registered"
 keyboard_icon_shown() { [ "$(icon_of "$service")" != "$no_keyboard_icon" ]; }
 wait_until 20 keyboard_icon_shown || fail "the icon did not change when the keyboard was found"
 echo "wayland: the icon changed from the no-keyboard icon to the keyboard's"
+keyboard_icon="$(icon_of "$service")"
+keyboard_event() {  # NAME: handed to the running demo copy by a second start
+    env HOME="$work/tray" XDG_DATA_HOME="$work/tray/data" XDG_CONFIG_HOME="$work/tray/config" \
+        QUILLMAP_EVENT_PREFIX="QmWayland$$_tray_" LANG=C "$program" --keyboard-event="$1" \
+        2>>"$work/event.log"
+}
+icon_is() { [ "$(icon_of "$service")" = "$1" ]; }
+keyboard_event unplug || fail "--keyboard-event=unplug was not taken"
+wait_until 20 icon_is "$no_keyboard_icon" || fail "the icon did not turn back when unplugged"
+keyboard_event replug || fail "--keyboard-event=replug was not taken"
+wait_until 20 icon_is "$keyboard_icon" || fail "the icon did not come back when replugged"
+echo "wayland: the icon follows the keyboard out and back in"
 ! mapped "$work/tray.log" || fail "the window opened although started with --start"
 "$python" "$watcher_py" click "$service" Open >/dev/null || fail "no Open in the tray menu"
 wait_until 20 mapped "$work/tray.log" || fail "Open from the tray menu did not map the window"
