@@ -21,6 +21,8 @@ ReportTable::ReportTable(QWidget* parent) : QTableWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrow keys move inside it.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     setShowGrid(false);
@@ -216,9 +218,10 @@ void ReportTable::editCell(int row, int column) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
-    const unsigned style = beginEdit_ ? beginEdit_(row, column, 0) : 1;
+    ++editNumber_;
     editRow_ = row;
     editColumn_ = column;
+    const unsigned style = beginEdit_ ? beginEdit_(row, column, 0) : 1;
     if (style == 0) {
         return;  // the owner placed its own editor (or refused the edit)
     }
@@ -247,11 +250,19 @@ QComboBox* ReportTable::placeDropDown(const QStringList& entries, int current) {
     dropDown_->installEventFilter(this);
     // Picking an entry ends the edit, as Enter would.
     connect(dropDown_, &QComboBox::activated, this,
-            [this](int) { QTimer::singleShot(0, this, [this] { finishEdit(true); }); });
+            [this, n = editNumber_](int) { finishEditLater(n); });
     dropDown_->show();
     dropDown_->setFocus();
     dropDown_->showPopup();
     return dropDown_;
+}
+
+void ReportTable::finishEditLater(unsigned editNumber) {
+    QTimer::singleShot(0, this, [this, editNumber] {
+        if (editNumber == editNumber_) {
+            finishEdit(true);
+        }
+    });
 }
 
 void ReportTable::endEdit() {
@@ -294,7 +305,7 @@ void ReportTable::finishEdit(bool accept) {
 bool ReportTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ || watched == dropDown_) {
         if (event->type() == QEvent::FocusOut && watched == editor_) {
-            QTimer::singleShot(0, this, [this] { finishEdit(true); });
+            finishEditLater(editNumber_);
         } else if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape) {

@@ -87,6 +87,11 @@ class ReportTable : public QTableWidget {
     QPointer<QComboBox> dropDown_;
     int editRow_ = -1;
     int editColumn_ = -1;
+    // Counts the edits begun. A reaction queued by one edit's editor (its
+    // focus-out, a pick in its drop-down) ends that edit only, never one begun
+    // after it.
+    unsigned editNumber_ = 0;
+    void finishEditLater(unsigned editNumber);
 };
 
 }  // namespace qm::ui

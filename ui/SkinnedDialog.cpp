@@ -137,13 +137,38 @@ void SkinnedDialog::paintEvent(QPaintEvent*) {
 }
 
 void SkinnedDialog::mousePressEvent(QMouseEvent* event) {
-    // Dragging anywhere on the dialog's own surface moves it, as its title bar would.
-    if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
-        windowHandle()->startSystemMove();
+    // Dragging anywhere on the dialog's own surface moves it, as its title bar
+    // would; the move waits for the pointer to leave the press point.
+    if (event->button() == Qt::LeftButton) {
+        dragFrom_ = event->globalPosition().toPoint();
         event->accept();
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+void SkinnedDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_ || !(event->buttons() & Qt::LeftButton)) {
+        dragFrom_.reset();
+        QDialog::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->globalPosition().toPoint() - *dragFrom_).manhattanLength() < kDragStartPixels) {
+        event->accept();
+        return;
+    }
+    dragFrom_.reset();
+    if (startSystemMove_) {
+        startSystemMove_();
+    } else if (windowHandle() != nullptr) {
+        windowHandle()->startSystemMove();
+    }
+    event->accept();
+}
+
+void SkinnedDialog::mouseReleaseEvent(QMouseEvent* event) {
+    dragFrom_.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 void exitForMissingSkin(const QString& what) {

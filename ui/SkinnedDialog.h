@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 
 namespace qm::app {
 class SkinLayout;
@@ -40,6 +41,15 @@ class SkinnedDialog : public QDialog {
 
     // The skinned push button with that control id, or null.
     SkinButton* skinButton(int id) const;
+
+    // Moving the window by dragging its surface: the system move starts only
+    // once the pointer has travelled kDragStartPixels with the left button
+    // held, so a click without movement never leaves the window following the
+    // pointer. Tests replace what starts the move.
+    static constexpr int kDragStartPixels = 4;
+    void setSystemMoveStarter(std::function<void()> starter) {
+        startSystemMove_ = std::move(starter);
+    }
 
   protected:
     void setSkinError(const QString& what) { skinError_ = what; }
@@ -85,8 +95,13 @@ class SkinnedDialog : public QDialog {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    std::function<void()> startSystemMove_;
+    // Where the left button went down on the surface; none while no drag may start.
+    std::optional<QPoint> dragFrom_;
     int resourceId_;
     QString skinIni_;
     QString skinFolder_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -213,6 +215,64 @@ TEST_F(ReportFixture, FirstClickSelectsSecondClickEditsAndEndEditAnnouncesTheCel
     EXPECT_EQ(edited.count(), 1);
 }
 
+// With a cell being edited, a click on another cell of the same row ends that
+// edit first; the new one then starts and stays, whichever editor each uses
+// (the old editor's focus-out must not end the new edit).
+TEST_F(ReportFixture, AClickOnAnotherCellOfTheEditedRowMovesTheEditThere) {
+    list.insertColumn(2, "Key", Qt::AlignLeft, 80);
+    list.setEditingEnabled(true);
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    struct Case {
+        const char* what;
+        bool firstIsDropDown;
+        bool secondIsDropDown;
+    };
+    const Case cases[] = {{"field, then field", false, false},
+                          {"field, then drop-down", false, true},
+                          {"drop-down, then field", true, false}};
+    for (const Case& c : cases) {
+        const int first = c.firstIsDropDown ? 2 : 0;
+        const int second = c.secondIsDropDown ? 2 : 1;
+        list.setBeginEdit([&](int, int column, unsigned) -> unsigned {
+            if (column == 2) {
+                list.placeDropDown({"A", "B", "C"}, 1);
+                return 0;
+            }
+            return 1;
+        });
+        std::vector<int> ended;
+        list.setEndEdit([&](int, int column, const QString&) {
+            ended.push_back(column);
+            return false;
+        });
+        list.selectRow(1);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(1, first));
+        ASSERT_TRUE(list.isEditing()) << c.what;
+        QApplication::processEvents();
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(1, second));
+        // Let every queued reaction to the old editor's focus-out run.
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(list.isEditing()) << c.what;
+        EXPECT_EQ(ended, std::vector<int>{first}) << c.what;
+        if (c.secondIsDropDown) {
+            auto* dropDown = list.viewport()->findChild<QComboBox*>();
+            ASSERT_NE(dropDown, nullptr) << c.what;
+            EXPECT_TRUE(dropDown->isVisible()) << c.what;
+            EXPECT_TRUE(dropDown->view()->isVisible()) << c.what << ": its list is open";
+        } else {
+            ASSERT_NE(list.editField(), nullptr) << c.what;
+            EXPECT_TRUE(list.editField()->isVisible()) << c.what;
+            EXPECT_TRUE(list.editField()->hasFocus()) << c.what;
+        }
+        list.endEdit();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(ReportFixture, MovesClampAndKeepTheRowWhole) {
     list.setCheckMode(ReportTable::SingleChoice);
     list.setChecked(0, true);
@@ -263,4 +323,54 @@ TEST(SkinnedDialog, TakesSizeAndShapeFromTheSkinPictures) {
     SkinnedDialog broken(102, nullptr, ini.fileName(), dir.path());
     EXPECT_FALSE(broken.initSkin());
     EXPECT_TRUE(broken.skinError().endsWith("gone.png"));
+}
+
+namespace {
+
+// One mouse event at a point of the dialog, with the buttons held after it.
+void sendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(target.mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+}  // namespace
+
+// Only a drag moves the window: a press and release without movement (or a
+// jitter of a pixel or two) must not hand the window to the system's move.
+TEST(SkinnedDialog, TheSystemMoveStartsOnlyOnceThePointerHasMovedWithTheButtonHeld) {
+    SkinnedDialog dialog(102, nullptr, QString(), QString());
+    dialog.resize(120, 80);
+    int moves = 0;
+    dialog.setSystemMoveStarter([&] { ++moves; });
+    const QPoint press(40, 40);
+    struct Case {
+        const char* what;
+        std::vector<QPoint> path;  // moves with the button held, then release
+        int moves;
+    };
+    const Case cases[] = {
+        {"click", {}, 0},
+        {"jitter", {{41, 40}, {42, 41}}, 0},
+        {"drag", {{42, 41}, {46, 40}, {60, 50}}, 1},
+        {"drag back and forth", {{40, 50}, {40, 40}, {40, 30}}, 1},
+    };
+    for (const Case& c : cases) {
+        moves = 0;
+        sendMouse(dialog, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& p : c.path) {
+            sendMouse(dialog, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        }
+        sendMouse(dialog, QEvent::MouseButtonRelease, c.path.empty() ? press : c.path.back(),
+                  Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(moves, c.moves) << c.what;
+        // After the release, moving without a button never starts a move.
+        sendMouse(dialog, QEvent::MouseMove, press + QPoint(30, 30), Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(moves, c.moves) << c.what;
+    }
+    // The right button does not drag.
+    sendMouse(dialog, QEvent::MouseButtonPress, press, Qt::RightButton, Qt::RightButton);
+    sendMouse(dialog, QEvent::MouseMove, press + QPoint(30, 0), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(moves, 1);
 }
