@@ -365,7 +365,7 @@ std::string MacroEditor::setActionDelayText(int row, std::string_view text) {
             session_.textOf("MACRO_ACTION_ERR_DELAY_MAX"), macros::MacroRecord::kMaxDelayMs));
         value = macros::MacroRecord::kMaxDelayMs;
     }
-    value -= value % 10;
+    value = macros::storedDelay(static_cast<uint32_t>(value));
     rows_[row].delay = static_cast<uint32_t>(value);
     if (listener_ != nullptr) {
         listener_->actionChanged(row);
@@ -452,7 +452,7 @@ void MacroEditor::addRecordedAction(uint32_t delay, keys::KeyCode code, uint16_t
     // The wait belongs to the row before the new one.
     if (position > 0) {
         event.delay = rows_[position - 1].delay;
-        rows_[position - 1].delay = delay;
+        rows_[position - 1].delay = macros::storedDelay(delay);
     }
     rows_.insert(rows_.begin() + position, event);
     selectedRow_ = position;

@@ -31,6 +31,15 @@ struct MacroEvent {
 inline constexpr uint16_t kPress = 0;
 inline constexpr uint16_t kRelease = 1;
 
+// The keyboard keeps a delay in steps of 10 ms up to 40 s: what a wait of `ms`
+// becomes there (the editor shows that, so what the user sees is what runs).
+inline constexpr uint32_t kDelayStepMs = 10;
+inline constexpr uint32_t kMaxStoredDelayMs = 40000;
+constexpr uint32_t storedDelay(uint32_t ms) {
+    const uint32_t capped = ms < kMaxStoredDelayMs ? ms : kMaxStoredDelayMs;
+    return capped - capped % kDelayStepMs;
+}
+
 class MacroRecord {
   public:
     static constexpr size_t kSize = 32512;
@@ -38,7 +47,7 @@ class MacroRecord {
     static constexpr size_t kMaxNameChars = 249;
     static constexpr int kMaxEvents = 4000;
     static constexpr int kMaxMacros = 100;
-    static constexpr uint32_t kMaxDelayMs = 40000;
+    static constexpr uint32_t kMaxDelayMs = kMaxStoredDelayMs;
     static constexpr size_t kEventSize = 8;
     static constexpr size_t kOffCycles = 500;
     static constexpr size_t kOffNewMark = 502;

@@ -5,6 +5,7 @@
 
 #include "config/SimKeyboardFixture.h"
 #include "keys/KeyCatalogue.h"
+#include "macros/MacroAreaImage.h"
 #include "platform/TextFormat.h"
 #include "platform/Utf16.h"
 
@@ -204,6 +205,32 @@ TEST_F(MacroEditorTest, DelayEditsRoundDownAndStopAt40000) {
     EXPECT_EQ(editor.setActionDelayText(1, ""), "0");
     EXPECT_EQ(editor.setActionDelayText(1, "99999999999999999999"), "40000");
     EXPECT_EQ(kb.prompt.messages.size(), 2u);
+}
+
+// A recorded wait shows as the keyboard will keep it, the same value the
+// macro image carries and gives back.
+TEST_F(MacroEditorTest, RecordedDelaysShowAsTheKeyboardStoresThem) {
+    editor.loadMacroList();
+    editor.addMacro();
+    const struct {
+        uint32_t measured;
+        uint32_t shown;
+    } cases[] = {{38, 30},       {39, 30},       {41, 40},      {0, 0},
+                 {9, 0},         {10, 10},       {9999, 9990},  {39999, 39990},
+                 {40000, 40000}, {40009, 40000}, {70000, 40000}};
+    editor.addRecordedAction(0, 0x1E, macros::kPress);
+    for (const auto& c : cases) {
+        editor.addRecordedAction(c.measured, 0x1E, macros::kRelease);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].measured);
+        const macros::MacroEvent shown = editor.action(int(i));
+        EXPECT_EQ(shown.delay, cases[i].shown);
+        uint16_t word0 = 0;
+        uint16_t word1 = 0;
+        macros::encodeMacroEvent(shown, word0, word1);
+        EXPECT_EQ(macros::decodeMacroEvent(word0, word1).delay, shown.delay);
+    }
 }
 
 TEST_F(MacroEditorTest, ActionEditsMovesAndDeletes) {

@@ -92,7 +92,9 @@ TEST_F(MacroRecorderTest, PrintScreenAddsAPressBeforeItsRelease) {
         EXPECT_TRUE(key(99, qtkey::Print, KeyTransition::Release));
         editor.toggleRecording();
         const std::vector<macros::MacroEvent> expected =
-            option ? std::vector<macros::MacroEvent>{{2, 0x1E, macros::kPress},
+            // The 2 ms given to the inserted press is kept by the keyboard (and
+            // so shown) as 0: delays are stored in steps of 10 ms.
+            option ? std::vector<macros::MacroEvent>{{0, 0x1E, macros::kPress},
                                                      {380, 0x137, macros::kPress},
                                                      {0, 0x137, macros::kRelease}}
                    : std::vector<macros::MacroEvent>{{50, 0x1E, macros::kPress},
