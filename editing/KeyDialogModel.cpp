@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
@@ -13,6 +14,11 @@ namespace qm::editing {
 namespace {
 
 constexpr keys::KeyCode kPrintScreen = 0x137;
+constexpr keys::KeyCode kEsc = 0x001;
+constexpr keys::KeyCode kEnter = 0x01C;
+constexpr keys::KeyCode kNumEnter = 0x11C;
+constexpr keys::KeyCode kLeftCtrl = 0x01D;
+constexpr keys::KeyCode kRightCtrl = 0x11D;
 
 }  // namespace
 
@@ -55,6 +61,8 @@ bool KeyDialogModel::open(int controlId, int profile) {
     keyEditText_.clear();
     source_ = KeySource::Keyboard;
     captureActive_ = false;
+    ctrlHeld_ = false;
+    captureExit_ = CaptureExit::None;
     editor_.loadMacroList();
     {
         std::lock_guard lock(session_.doc.masterLock());
@@ -207,10 +215,30 @@ bool KeyDialogModel::captureThreadHook(int code, uint32_t vk, uint32_t lParam) {
         return false;
     }
     const bool press = (lParam & 0xC0000000u) == 0;  // neither a release nor a repeat
+    const bool release = (lParam & 0x80000000u) != 0;
+    if (k == kLeftCtrl || k == kRightCtrl) {
+        if (press && !ctrlHeld_) {
+            beforeCtrl_ = {captured_, keyEditText_, type_, applyEnabled_};
+        }
+        ctrlHeld_ = !release;
+    } else if (ctrlHeld_ && press && (k == kEnter || k == kNumEnter || k == kEsc)) {
+        // A command, not a key to assign: undo the Ctrl press's capture.
+        captured_ = beforeCtrl_.captured;
+        keyEditText_ = beforeCtrl_.keyEditText;
+        type_ = beforeCtrl_.type;
+        applyEnabled_ = beforeCtrl_.applyEnabled;
+        ctrlHeld_ = false;
+        captureExit_ = k == kEsc ? CaptureExit::Cancel : CaptureExit::Ok;
+        return true;
+    }
     if (source_ == KeySource::Keyboard && (press || k == kPrintScreen)) {
         capture(k);
     }
     return true;
+}
+
+KeyDialogModel::CaptureExit KeyDialogModel::takeCaptureExit() {
+    return std::exchange(captureExit_, CaptureExit::None);
 }
 
 bool KeyDialogModel::captureLowLevelHook(int code, uint32_t message, uint32_t vk) {

@@ -67,6 +67,13 @@ class KeyDialogModel {
     bool captureThreadHook(int code, uint32_t vk, uint32_t lParam);
     bool captureLowLevelHook(int code, uint32_t message, uint32_t vk);
 
+    // The keyboard's way out of the capture, which takes every key (Tab and Esc
+    // too): with a Ctrl key held, Enter asks for OK and Esc for Cancel. The key
+    // captured before that Ctrl press is what OK stores. Taking the request
+    // clears it.
+    enum class CaptureExit { None, Ok, Cancel };
+    CaptureExit takeCaptureExit();
+
     // State.
     int openCount() const { return openCount_; }
     bool isOpen() const { return openCount_ > 0; }
@@ -89,6 +96,12 @@ class KeyDialogModel {
     void setApplyEnabled(bool on) { applyEnabled_ = on; }
 
   private:
+    struct CaptureState {
+        keys::KeyCode captured = 0;
+        std::string keyEditText;
+        uint16_t type = 0;
+        bool applyEnabled = false;
+    };
     void showPage(uint16_t type, bool opening);
     void capture(keys::KeyCode code);
 
@@ -108,6 +121,9 @@ class KeyDialogModel {
     int mediaItem_ = 0;
     int functionItem_ = 0;
     KeyDialogPage page_ = KeyDialogPage::SingleKey;
+    bool ctrlHeld_ = false;
+    CaptureState beforeCtrl_;
+    CaptureExit captureExit_ = CaptureExit::None;
     bool captureActive_ = false;
     bool applyEnabled_ = false;
 };

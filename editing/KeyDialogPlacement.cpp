@@ -1,6 +1,17 @@
 #include "editing/KeyDialogPlacement.h"
 
+#include <algorithm>
+
 namespace qm::editing {
+
+namespace {
+
+// v moved into 0..limit - size (0 when the size exceeds the limit).
+int keepOnScreen(int v, int size, int limit) {
+    return std::clamp(v, 0, std::max(0, limit - size));
+}
+
+}  // namespace
 
 ScreenPoint placeBesideButton(const ScreenRect& button, int dialogWidth, int dialogHeight,
                               int screenWidth, int screenHeight) {
@@ -21,7 +32,24 @@ ScreenPoint placeBesideButton(const ScreenRect& button, int dialogWidth, int dia
     if (left && above) {
         return {button.left - dialogWidth, button.top - dialogHeight};
     }
-    return rightBelow;
+    const int slidX = keepOnScreen(button.left, dialogWidth, screenWidth);
+    const int slidY = keepOnScreen(button.top, dialogHeight, screenHeight);
+    const bool wholeWidth = dialogWidth <= screenWidth;
+    const bool wholeHeight = dialogHeight <= screenHeight;
+    if (below && wholeWidth) {
+        return {slidX, button.bottom};
+    }
+    if (above && wholeWidth) {
+        return {slidX, button.top - dialogHeight};
+    }
+    if (right && wholeHeight) {
+        return {button.right, slidY};
+    }
+    if (left && wholeHeight) {
+        return {button.left - dialogWidth, slidY};
+    }
+    return {keepOnScreen(rightBelow.x, dialogWidth, screenWidth),
+            keepOnScreen(rightBelow.y, dialogHeight, screenHeight)};
 }
 
 ScreenPoint centreOnScreen(int dialogWidth, int dialogHeight, int screenWidth, int screenHeight) {

@@ -1,6 +1,9 @@
-// Where the key dialog opens: beside the key button that was clicked, on the
-// first side where it fits on the screen, trying right-below, right-above,
-// left-below and left-above; right-below when none fits.
+// Where the key dialog opens: beside the key button that was clicked, never
+// over it, so the user still sees which key is being changed. First a corner
+// where it fits whole (right-below, right-above, left-below, left-above); else
+// along one side of the key (below, above, right, left), slid along that side
+// to stay on the screen; only a screen too small for any of these gets the
+// right-below corner pulled back onto the screen.
 #pragma once
 
 namespace qm::editing {

@@ -35,11 +35,22 @@ std::string keyButtonSkinKey(const KeyViewTarget& target);
 // first nine positions.
 int selectionMarkSlot(const KeyViewTarget& target);
 
-// The tooltip of a button whose entry is (type, value), and whether it shows the
-// assigned look (type not 0). macroName looks up the master macro with an id.
+// The name of the key a button edits ("F1", "G2"), as its tooltip starts.
+std::string keyButtonName(const KeyViewTarget& target, const platform::TextLookup& text);
+
+// The key dialog's title for the key it edits: "KEY_SETTING_TITLE" filled in
+// with the key's name, so the user sees which key the open dialog changes.
+std::string keyDialogTitle(const KeyViewTarget& target, const platform::TextLookup& text);
+
+// The tooltip of a button whose entry is (type, value), whether it shows the
+// assigned look (type not 0), and the short note its cap shows under the
+// legend when the key is remapped ("Mute", "Macro: Greeting", "Disabled"),
+// so the assignment is visible without hovering. The macro's name comes from
+// the master macro with the entry's id.
 struct KeyButtonLook {
     bool assigned = false;
     std::string tooltip;
+    std::string capNote;
 };
 KeyButtonLook keyButtonTooltip(const KeyViewTarget& target, uint16_t type, uint32_t value,
                                const platform::TextLookup& text, const config::MasterCopy& master);

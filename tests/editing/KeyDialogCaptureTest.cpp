@@ -171,5 +171,59 @@ TEST_F(CaptureTest, CapturingTheEditedKeyItselfStoresTheDefault) {
     EXPECT_EQ(e.selection, 1u);  // the mark is not the dialog's to change
 }
 
+// Tab and Esc are keys to assign here; Ctrl+Enter and Ctrl+Esc are the
+// keyboard's way out, and what was captured before the Ctrl press stays.
+TEST_F(CaptureTest, CtrlEnterAndCtrlEscLeaveTheCaptureKeepingTheKeyBeforeCtrl) {
+    using Exit = KeyDialogModel::CaptureExit;
+    struct Case {
+        const char* what;
+        int ctrlEvdev;
+        int ctrlKey;
+        int evdev;
+        int qtKey;
+        Exit exit;
+    };
+    const Case cases[] = {
+        {"left Ctrl + Enter", 29, qtkey::Control, 28, qtkey::Return, Exit::Ok},
+        {"right Ctrl + Num Enter", 97, qtkey::Control, 96, qtkey::Enter, Exit::Ok},
+        {"left Ctrl + Esc", 29, qtkey::Control, 1, qtkey::Escape, Exit::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dialog.open(kButtonA, 0));
+        // Tab and Esc alone are captured as keys.
+        EXPECT_TRUE(deliver(keyEvent(15, qtkey::Tab)));
+        EXPECT_EQ(dialog.capturedCode(), 0x00F);
+        EXPECT_TRUE(deliver(keyEvent(1, qtkey::Escape)));
+        EXPECT_EQ(dialog.capturedCode(), 0x001);
+        EXPECT_EQ(dialog.takeCaptureExit(), Exit::None);
+
+        EXPECT_TRUE(deliver(keyEvent(c.ctrlEvdev, c.ctrlKey, qtkey::ControlModifier)));
+        EXPECT_NE(dialog.capturedCode(), 0x001);  // Ctrl alone is a key too
+        EXPECT_TRUE(deliver(keyEvent(c.evdev, c.qtKey, qtkey::ControlModifier)));
+        EXPECT_EQ(dialog.takeCaptureExit(), c.exit);
+        EXPECT_EQ(dialog.takeCaptureExit(), Exit::None);
+        EXPECT_EQ(dialog.capturedCode(), 0x001);
+        EXPECT_EQ(dialog.keyEditText(), keys::keyNameOf(0x001, kb.session.text));
+        EXPECT_TRUE(deliver(
+            keyEvent(c.ctrlEvdev, c.ctrlKey, qtkey::ControlModifier, KeyTransition::Release)));
+        if (c.exit == Exit::Ok) {
+            dialog.ok();
+            EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeSingleKey);
+            EXPECT_EQ(kb.masterEntry(0, 0x1E).value, 0x001u);
+        } else {
+            dialog.close();
+        }
+    }
+    // Ctrl pressed and released, then Enter: Enter is a key again.
+    ASSERT_TRUE(dialog.open(kButtonA, 0));
+    EXPECT_TRUE(deliver(keyEvent(29, qtkey::Control, qtkey::ControlModifier)));
+    EXPECT_TRUE(deliver(keyEvent(29, qtkey::Control, 0, KeyTransition::Release)));
+    EXPECT_TRUE(deliver(keyEvent(28, qtkey::Return)));
+    EXPECT_EQ(dialog.takeCaptureExit(), Exit::None);
+    EXPECT_EQ(dialog.capturedCode(), 0x01C);
+    dialog.close();
+}
+
 }  // namespace
 }  // namespace qm::editing

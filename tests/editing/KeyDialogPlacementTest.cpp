@@ -17,7 +17,7 @@
 namespace qm::editing {
 namespace {
 
-TEST(KeyDialogPlacement, FirstSideThatFitsElseRightBelow) {
+TEST(KeyDialogPlacement, FirstCornerThatFitsElseAlongASideOfTheKey) {
     // A 520 x 400 dialog on a 1280 x 800 screen.
     const struct {
         const char* name;
@@ -30,14 +30,42 @@ TEST(KeyDialogPlacement, FirstSideThatFitsElseRightBelow) {
         {"left and above", {900, 600, 940, 630}, {380, 200}},
         // Exactly fitting counts as fitting.
         {"right edge exact", {720, 0, 760, 400}, {760, 400}},
-        // Nowhere: right and below, even off the screen.
-        {"none fits", {500, 380, 780, 420}, {780, 420}},
+        // No corner: along the side of the key where it fits, slid onto the screen.
+        {"only below", {400, 200, 1000, 240}, {400, 240}},
+        {"only above", {400, 500, 1000, 540}, {400, 100}},
+        {"only right", {300, 250, 340, 520}, {340, 250}},
+        {"only left", {1000, 250, 1040, 520}, {480, 250}},
+        // Too big a key for any side: right-below pulled back onto the screen.
+        {"none fits", {500, 380, 780, 420}, {760, 400}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(placeBesideButton(c.button, 520, 400, 1280, 800), c.expected);
     }
     EXPECT_EQ(centreOnScreen(520, 400, 1280, 800), (ScreenPoint{380, 200}));
+}
+
+// Wherever a key of the main window lies on a 1366 x 768 screen, the 520 x 400
+// dialog opens whole on the screen and leaves the key uncovered.
+TEST(KeyDialogPlacement, NeverCoversTheKeyAndStaysOnTheScreen) {
+    const int w = 520;
+    const int h = 400;
+    const int sw = 1366;
+    const int sh = 768;
+    for (const ScreenRect size : {ScreenRect{0, 0, 40, 40}, ScreenRect{0, 0, 250, 40}}) {
+        for (int x = 0; x + size.right <= sw; x += 13) {
+            for (int y = 0; y + size.bottom <= sh; y += 11) {
+                const ScreenRect key{x, y, x + size.right, y + size.bottom};
+                const ScreenPoint at = placeBesideButton(key, w, h, sw, sh);
+                const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + w <= sw && at.y + h <= sh;
+                const bool covers = at.x < key.right && key.left < at.x + w && at.y < key.bottom &&
+                                    key.top < at.y + h;
+                ASSERT_TRUE(onScreen && !covers)
+                    << "key at " << x << "," << y << " width " << size.right << ": dialog at "
+                    << at.x << "," << at.y;
+            }
+        }
+    }
 }
 
 TEST(OnScreenKeyboard, TheSettingOverridesOnboard) {

@@ -81,25 +81,61 @@ TEST(KeyView, TooltipNamesTheAssignment) {
         uint32_t value;
         bool assigned;
         std::string tooltip;
+        std::string capNote;
     };
     const Case cases[] = {
-        {a, keys::kTypeDefault, 0, false, aName},
-        {g2, keys::kTypeDefault, 0, false, "G2"},
+        {a, keys::kTypeDefault, 0, false, aName, ""},
+        {g2, keys::kTypeDefault, 0, false, "G2", ""},
         {a, keys::kTypeSingleKey, 0x030, true,
-         aName + "[KEY_PROMPT_SET][KEY_PROMPT_SINGLE]" + keys::keyNameOf(0x030, kText) + ")"},
-        {g2, keys::kTypePlayMacro, 7, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO]Combo)"},
-        {g2, keys::kTypePlayMacro, 8, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO])"},  // macro gone
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_SINGLE]" + keys::keyNameOf(0x030, kText) + ")",
+         keys::keyNameOf(0x030, kText)},
+        {g2, keys::kTypePlayMacro, 7, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO]Combo)",
+         "[KEY_CAP_MACRO]"},
+        {g2, keys::kTypePlayMacro, 8, true, "G2[KEY_PROMPT_SET][KEY_PROMPT_MACRO])",
+         "[KEY_CAP_MACRO]"},  // macro gone
         {a, keys::kTypeMultimedia, 7, true,
-         aName + "[KEY_PROMPT_SET][KEY_PROMPT_MEDIA]" + muteName + ")"},
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_MEDIA]" + muteName + ")", muteName},
         {a, keys::kTypeKeyboardFunction, 10, true,
-         aName + "[KEY_PROMPT_SET][KEY_PROMPT_FUNCTION][FUNC_KEY_DESC11])"},
-        {a, keys::kTypeDisabled, 0, true, aName + "[KEY_PROMPT_SET]"},
+         aName + "[KEY_PROMPT_SET][KEY_PROMPT_FUNCTION][FUNC_KEY_DESC11])", "[FUNC_KEY_DESC11]"},
+        {a, keys::kTypeDisabled, 0, true, aName + "[KEY_PROMPT_SET]", "[KEY_CAP_DISABLED]"},
+        {a, keys::kTypeRunProgram, 0, true, aName + "[KEY_PROMPT_SET]", "[KEY_CAP_PROGRAM]"},
+        {a, keys::kTypeStopMacro, 0, true, aName + "[KEY_PROMPT_SET]", "[KEY_CAP_STOP_MACRO]"},
+        {a, keys::kTypeTextBlock, 0, true, aName + "[KEY_PROMPT_SET]", "[KEY_CAP_TEXT]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooltip);
         const KeyButtonLook look = keyButtonTooltip(c.target, c.type, c.value, kText, master);
         EXPECT_EQ(look.assigned, c.assigned);
         EXPECT_EQ(look.tooltip, c.tooltip);
+        EXPECT_EQ(look.capNote, c.capNote);
     }
+    // With a real format the macro's name fills it in.
+    const platform::TextLookup english = [](std::string_view key) -> std::string {
+        return key == "KEY_CAP_MACRO" ? "Macro: %s" : std::string(key);
+    };
+    EXPECT_EQ(keyButtonTooltip(g2, keys::kTypePlayMacro, 7, english, master).capNote,
+              "Macro: Combo");
     EXPECT_EQ(muteName, "[MEDIA_MUTE_8]");
+}
+
+TEST(KeyView, TheKeyDialogTitleNamesTheKey) {
+    const platform::TextLookup english = [](std::string_view key) -> std::string {
+        if (key == "KEY_SETTING_TITLE") {
+            return "Key settings \xE2\x80\x94 %s";
+        }
+        return key == "IDS_KEYBOARD_F1" ? "F1" : "[" + std::string(key) + "]";
+    };
+    const struct {
+        int controlId;
+        const char* title;
+    } cases[] = {{1001, "Key settings \xE2\x80\x94 G2"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(keyDialogTitle(*keyViewTargetOf(c.controlId), english), c.title);
+    }
+    for (const keys::KeyButton& b : keys::keyButtons()) {
+        if (b.code == 0x03B) {  // F1
+            EXPECT_EQ(keyDialogTitle(*keyViewTargetOf(b.controlId), english),
+                      "Key settings \xE2\x80\x94 F1");
+        }
+    }
 }
