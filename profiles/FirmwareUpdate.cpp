@@ -34,18 +34,18 @@ void FirmwareUpdate::chooseFile(const std::string& chosen) {
 
 FirmwareUpdate::Outcome FirmwareUpdate::update() {
     if (!isRegularFile(path_)) {
-        session_.prompt.message(kMsgChooseUpdateFile);
+        session_.prompt.message(session_.textOf(kMsgChooseUpdateFile));
         return Outcome::NoFile;
     }
     // A file that cannot be run must not leave the keyboard waiting in its boot
     // loader with nothing to update it: check before sending it there.
     if (::access(path_.c_str(), X_OK) != 0) {
         path_.clear();
-        session_.prompt.message(kMsgCannotRunUpdater);
+        session_.prompt.message(session_.textOf(kMsgCannotRunUpdater));
         return Outcome::CannotRun;
     }
     if (protocol::cmdEnterBoot(session_.link) != protocol::kResultOk) {
-        session_.prompt.message(kMsgCannotEnterBoot);
+        session_.prompt.message(session_.textOf(kMsgCannotEnterBoot));
         return Outcome::BootRefused;
     }
     const std::string program = path_;
@@ -53,7 +53,7 @@ FirmwareUpdate::Outcome FirmwareUpdate::update() {
     if (launcher_(program)) {
         return Outcome::Started;
     }
-    session_.prompt.message(kMsgCannotRunUpdater);
+    session_.prompt.message(session_.textOf(kMsgCannotRunUpdater));
     return Outcome::CannotRun;
 }
 
@@ -62,7 +62,8 @@ int FirmwareUpdate::backup(const std::string& chosen) {
         return config::kNotDone;
     }
     const int written = config::backupToFile(session_, chosen);
-    session_.prompt.message(written == config::kDone ? kMsgBackupDone : kMsgBackupFailed);
+    session_.prompt.message(
+        session_.textOf(written == config::kDone ? kMsgBackupDone : kMsgBackupFailed));
     return written;
 }
 

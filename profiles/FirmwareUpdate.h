@@ -15,12 +15,12 @@
 
 namespace qm::profiles {
 
-// The dialog's fixed messages; the first three end with one space.
-inline constexpr const char* kMsgChooseUpdateFile = "请选择正确的更新文件! ";
-inline constexpr const char* kMsgCannotEnterBoot = "无法进入Boot模式! ";
-inline constexpr const char* kMsgCannotRunUpdater = "无法执行更新文件! ";
-inline constexpr const char* kMsgBackupDone = "备份成功!";
-inline constexpr const char* kMsgBackupFailed = "备份失败,请重新备份!";
+// Language-file keys of the dialog's messages.
+inline constexpr const char* kMsgChooseUpdateFile = "UPDATE_CHOOSE_FILE";
+inline constexpr const char* kMsgCannotEnterBoot = "UPDATE_NO_BOOT";
+inline constexpr const char* kMsgCannotRunUpdater = "UPDATE_CANNOT_RUN";
+inline constexpr const char* kMsgBackupDone = "UPDATE_BACKUP_DONE";
+inline constexpr const char* kMsgBackupFailed = "UPDATE_BACKUP_FAILED";
 
 class FirmwareUpdate {
   public:

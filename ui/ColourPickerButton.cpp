@@ -49,7 +49,7 @@ QFrame* ColourPickerButton::openPalette() {
 
     auto* automatic = new QToolButton(popup);
     automatic->setObjectName("automatic");
-    automatic->setText(tr("Automatic"));
+    automatic->setText(automaticText_);
     connect(automatic, &QToolButton::clicked, popup, [this, popup] {
         popup->close();
         pick(automatic_);
@@ -73,7 +73,7 @@ QFrame* ColourPickerButton::openPalette() {
 
     auto* other = new QToolButton(popup);
     other->setObjectName("other");
-    other->setText("other");
+    other->setText(otherText_);
     connect(other, &QToolButton::clicked, popup, [this, popup] {
         popup->close();
         const QColor chosen = QColorDialog::getColor(colour_, window());

@@ -20,6 +20,11 @@ class ColourPickerButton : public QPushButton {
     QColor colour() const { return colour_; }
     void setColour(const QColor& colour);
     void setAutomaticColour(const QColor& colour) { automatic_ = colour; }
+    // Captions of the pop-up's "automatic" entry and "other" button.
+    void setTexts(const QString& automatic, const QString& other) {
+        automaticText_ = automatic;
+        otherText_ = other;
+    }
 
     // The palette shown in the pop-up, row by row, ten per row.
     static const QVector<QColor>& palette();
@@ -37,6 +42,8 @@ class ColourPickerButton : public QPushButton {
     void pick(const QColor& colour);
 
     int controlId_;
+    QString automaticText_;
+    QString otherText_;
     QColor colour_{Qt::white};
     QColor automatic_{Qt::white};
 };

@@ -88,7 +88,23 @@ void FirmwareUpdateDialog::openDialog() {
     }
     placeControls();
     setWindowTitle(QString::fromStdString(window_.context().language.text("MENU_5")));
-    label_->setText(QString::fromStdString(window_.context().language.text("UPDATE_STATIC")));
+    const app::Language& language = window_.context().language;
+    label_->setText(QString::fromStdString(language.text("UPDATE_STATIC")));
+    pathBox_->setAccessibleName(label_->text());
+    // The buttons carry their labels in the pictures: the tooltip names them
+    // for the mouse and for screen readers.
+    const struct {
+        int id;
+        const char* key;
+    } names[] = {{kOpen, "UPDATE_ACC_BROWSE"},
+                 {kUpdate, "UPDATE_ACC_UPDATE"},
+                 {kCancelUpdate, "UPDATE_ACC_CANCEL"},
+                 {kBackup, "UPDATE_ACC_BACKUP"}};
+    for (const auto& n : names) {
+        const QString name = QString::fromStdString(language.text(n.key));
+        skinButton(n.id)->setTooltipText(name, true);
+        skinButton(n.id)->setName(name);
+    }
     showPath();
     setWindowModality(Qt::ApplicationModal);
     show();

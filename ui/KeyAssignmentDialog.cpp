@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/SkinLayout.h"
 #include "editing/KeyDialogOnScreenKeyboard.h"
 #include "editing/KeyDialogPlacement.h"
+#include "editing/KeyView.h"
 #include "keys/KeyCatalogue.h"
 #include "ui/MainWindow.h"
 
@@ -92,6 +94,7 @@ KeyAssignmentDialog::KeyAssignmentDialog(MainWindow& window, platform::TickClock
               if (consumed) {
                   showState();
               }
+              leaveCaptureOnRequest();
               return consumed;
           }) {
     setObjectName("keyDialog");
@@ -131,7 +134,6 @@ void KeyAssignmentDialog::createControls() {
     for (const FrameButton& b : kFrameButtons) {
         auto* button = new SkinButton(this);
         button->setObjectName(b.layoutKey);
-        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         buttons_[b.id] = button;
     }
@@ -148,6 +150,11 @@ void KeyAssignmentDialog::createControls() {
         label->setWordWrap(true);
         labels_[l.id] = label;
     }
+    // The single-key page takes every key, Tab and Esc included: say how to leave it.
+    exitHint_ = new ColourLabel(this);
+    exitHint_->setObjectName("singleKeyExitHint");
+    exitHint_->setTextColour(0x66B8FF);
+    exitHint_->setWordWrap(true);
     keyEdit_ = new QLineEdit(this);
     keyEdit_->setObjectName("FUNC_KEY_INPUT");
     keyEdit_->setReadOnly(true);
@@ -251,6 +258,11 @@ void KeyAssignmentDialog::layoutControls() {
     }
     place(keyEdit_, "FUNC_KEY_INPUT");
     place(mouseList_, "FUNC_MOUSE_SELECT");
+    // Under the mouse list, as wide as the page's text.
+    const QRect text = labels_[kSingleKeyText]->geometry();
+    const int hintTop = mouseList_->geometry().bottom() + 8;
+    exitHint_->setGeometry(text.x(), hintTop, text.width(),
+                           std::max(0, page_->geometry().bottom() - 4 - hintTop));
     // The lists sit inside the wells the page pictures draw around them.
     place(mediaList_, "FUNC_MEDIA_SELECT");
     place(functionList_, "FUNC_FUNCTION_SELECT");
@@ -387,7 +399,7 @@ void KeyAssignmentDialog::showState() {
     // Visibility by page.
     for (QWidget* w : std::initializer_list<QWidget*>{
              labels_[kSingleKeyText], keyEdit_, labels_[kKeyboardLabel], labels_[kMouseLabel],
-             buttons_[dlg::kSourceKeyboard], buttons_[dlg::kSourceMouse], mouseList_}) {
+             buttons_[dlg::kSourceKeyboard], buttons_[dlg::kSourceMouse], mouseList_, exitHint_}) {
         w->setVisible(single);
     }
     mediaList_->setVisible(page == editing::KeyDialogPage::Multimedia);
@@ -397,6 +409,7 @@ void KeyAssignmentDialog::showState() {
                                        !macroEdit);
     if (macroEdit) {
         labels_[kSingleKeyText]->setVisible(false);
+        exitHint_->setVisible(false);
     }
     macroPage_->setVisible(page == editing::KeyDialogPage::Macro);
     buttons_[dlg::kApply]->setEnabled(model_.applyEnabled());
@@ -413,11 +426,29 @@ void KeyAssignmentDialog::showState() {
 
 void KeyAssignmentDialog::refreshTexts() {
     const bool macroEdit = model_.macroEditMode();
-    title_->setText(text(macroEdit ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
+    // The title names the key being edited, so it is clear which key changes.
+    const auto target = editing::keyViewTargetOf(model_.button());
+    if (macroEdit || !target) {
+        title_->setText(text(macroEdit ? "MACRO_EDIT_TISHI" : "KEY_SETTING_TISHI"));
+    } else {
+        title_->setText(QString::fromStdString(editing::keyDialogTitle(
+            *target, [this](std::string_view key) { return window_.session().textOf(key); })));
+    }
     setWindowTitle(title_->text());
     for (const Label& l : kLabels) {
         labels_[l.id]->setText(text(l.textKey));
     }
+    exitHint_->setText(text("SINGLE_EXIT_HINT"));
+    // Names for screen readers: each field and list by the text that labels it.
+    buttons_[dlg::kSourceKeyboard]->setName(text("IDS_MACRO_KB_KEY"));
+    buttons_[dlg::kSourceMouse]->setName(text("IDS_MACRO_MOU_KEY"));
+    keyEdit_->setAccessibleName(text("IDS_MACRO_KB_KEY"));
+    keyEdit_->setAccessibleDescription(text("SINGLE_STATIC") + ' ' + text("SINGLE_EXIT_HINT"));
+    mouseList_->setAccessibleName(text("IDS_MACRO_MOU_KEY"));
+    mediaList_->setAccessibleName(text("MULTI_MEDIA"));
+    mediaList_->setAccessibleDescription(text("MEDIA_EDIT_TISHI"));
+    functionList_->setAccessibleName(text("FUNCTION_KEY"));
+    functionList_->setAccessibleDescription(text("FUNCTION_TISHI"));
     const struct {
         int id;
         const char* key;
@@ -435,7 +466,20 @@ void KeyAssignmentDialog::refreshTexts() {
         b->setCaptionStyle(10);
     }
     buttons_[dlg::kOnScreenKeyboard]->setTooltipText(text("COMPOSITE_PROMPT_OSK"), true);
+    // Clear carries its label in its picture.
+    buttons_[dlg::kClear]->setTooltipText(text("A_CLEAR"), true);
+    buttons_[dlg::kClear]->setName(text("A_CLEAR"));
     macroPage_->refreshTexts();
+}
+
+void KeyAssignmentDialog::leaveCaptureOnRequest() {
+    using Exit = editing::KeyDialogModel::CaptureExit;
+    const Exit exit = model_.takeCaptureExit();
+    if (exit != Exit::None) {
+        // After the key event: the capture is an event filter on that event's path.
+        QTimer::singleShot(0, this,
+                           [this, exit] { command(exit == Exit::Ok ? dlg::kOk : dlg::kCancel); });
+    }
 }
 
 void KeyAssignmentDialog::command(int id) {

@@ -84,6 +84,8 @@ class KeyAssignmentDialog : public SkinnedDialog {
     void placeWindow();
     // Shows the model: page, looks, selections, Apply, capture.
     void showState();
+    // Ctrl+Enter / Ctrl+Esc on the single-key page: OK or Cancel, after the event.
+    void leaveCaptureOnRequest();
     const PageSurfaces& pageSurfaces() const;
 
     MainWindow& window_;
@@ -98,6 +100,7 @@ class KeyAssignmentDialog : public SkinnedDialog {
     std::map<int, SkinButton*> buttons_;
     SkinButton* page_ = nullptr;
     ColourLabel* title_ = nullptr;
+    ColourLabel* exitHint_ = nullptr;
     std::map<int, ColourLabel*> labels_;
     QLineEdit* keyEdit_ = nullptr;
     QComboBox* mouseList_ = nullptr;

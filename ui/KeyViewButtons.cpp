@@ -1,5 +1,8 @@
 #include "ui/KeyViewButtons.h"
 
+#include <QKeyEvent>
+#include <cstdlib>
+
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
 #include "ui/WinColour.h"
@@ -24,6 +27,7 @@ KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
         b->setSurfaces({&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled,
                         &surfaces_.down});
         connect(b, &QAbstractButton::clicked, this, [this, id] { emit clicked(id); });
+        b->installEventFilter(this);
         buttons_[id] = b;
     };
     for (const keys::KeyButton& k : keys::keyButtons()) {
@@ -59,10 +63,72 @@ void KeyViewButtons::refreshOne(int controlId, const config::MasterCopy& master,
     const keys::KeyEntry entry = master.keyBlock->entry(profile, target->slot);
     const editing::KeyButtonLook look =
         editing::keyButtonTooltip(*target, entry.type, entry.value, text, master);
+    b->setName(QString::fromStdString(editing::keyButtonName(*target, text)));
     b->setTooltipText(QString::fromStdString(look.tooltip), true);
+    b->setCapNote(QString::fromStdString(look.capNote));
     if (!colourMode_) {
         b->setMarked(look.assigned);
     }
+}
+
+SkinButton* KeyViewButtons::neighbour(const SkinButton* from, Qt::Key arrow) const {
+    const QPoint origin = from->geometry().center();
+    SkinButton* best = nullptr;
+    long bestScore = 0;
+    for (const auto& [id, b] : buttons_) {
+        if (b == from || !b->isVisible() || !b->isEnabled()) {
+            continue;
+        }
+        const QPoint d = b->geometry().center() - origin;
+        long along = 0;
+        long across = 0;
+        switch (arrow) {
+            case Qt::Key_Left:
+                along = -d.x();
+                across = d.y();
+                break;
+            case Qt::Key_Right:
+                along = d.x();
+                across = d.y();
+                break;
+            case Qt::Key_Up:
+                along = -d.y();
+                across = d.x();
+                break;
+            case Qt::Key_Down:
+                along = d.y();
+                across = d.x();
+                break;
+            default:
+                return nullptr;
+        }
+        if (along <= 0) {
+            continue;
+        }
+        const long score = along + 4 * std::abs(across);
+        if (best == nullptr || score < bestScore) {
+            best = b;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool KeyViewButtons::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto* from = qobject_cast<SkinButton*>(watched);
+        const auto arrow = static_cast<Qt::Key>(key->key());
+        const bool isArrow = arrow == Qt::Key_Left || arrow == Qt::Key_Right ||
+                             arrow == Qt::Key_Up || arrow == Qt::Key_Down;
+        if (from != nullptr && isArrow && key->modifiers() == Qt::NoModifier) {
+            if (SkinButton* next = neighbour(from, arrow)) {
+                next->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KeyViewButtons::refresh(const config::MasterCopy& master, int profile,

@@ -47,8 +47,17 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
     void setOverlay(int controlId, lighting::Colour colour) override;
     void showKeyFunctions() override;
 
+    // The key button an arrow key moves the focus to from `from`: the nearest
+    // one whose centre lies in that direction (rows weigh more than columns
+    // for Left/Right, columns more than rows for Up/Down); null at the edge.
+    SkinButton* neighbour(const SkinButton* from, Qt::Key arrow) const;
+
   signals:
     void clicked(int controlId);
+
+  protected:
+    // The arrow keys move the focus across the keyboard picture.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void refreshOne(int controlId, const config::MasterCopy& master, int profile,

@@ -429,6 +429,11 @@ void LightingPanelView::refreshTexts() {
     static_cast<ColourLabel*>(widgets_[ctl::DirectionStatic])
         ->setText(QString::fromStdString(language.light("FX")));
     static_cast<ColourLabel*>(widgets_[kRgbStatic])->setText("RGB");
+    for (const Placed& b : kColourButtons) {
+        control<ColourPickerButton>(b.id)->setTexts(
+            QString::fromStdString(language.text("COLOUR_AUTOMATIC")),
+            QString::fromStdString(language.text("COLOUR_OTHER")));
+    }
     // The mode names are texts of the language file as well.
     panel_.redraw();
     refresh();

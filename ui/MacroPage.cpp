@@ -215,7 +215,15 @@ void MacroPage::refreshTexts() {
     nameLabel_->setText(text("MACRO_NAME_SETTING"));
     cyclesLabel_->setText(text("MACRO_CYCLES"));
     recordDelayLabel_->setText(text("RECORD_DELAY"));
-    cycles_->setToolTip(text("FUNC_MACRO_CYCLES_PROMPT"));
+    // Names for screen readers (and the tooltips of the two icon buttons).
+    cycles_->setAccessibleName(text("MACRO_CYCLES"));
+    nameCombo_->setAccessibleName(text("MACRO_NAME_SETTING"));
+    recordDelay_->setAccessibleName(text("RECORD_DELAY"));
+    actions_->setAccessibleName(text("MACRO_EDIT_TISHI"));
+    buttons_[kAdd]->setTooltipText(text("MACRO_ACC_ADD"), true);
+    buttons_[kAdd]->setName(text("MACRO_ACC_ADD"));
+    buttons_[kDelete]->setTooltipText(text("MACRO_ACC_DELETE"), true);
+    buttons_[kDelete]->setName(text("MACRO_ACC_DELETE"));
     if (actions_->columnCount() == 3) {
         const char* titles[] = {"MACRO_KEYS_TISHI", "MACRO_ACTION_TISHI", "MACRO_DELAY_MS"};
         for (int c = 0; c < 3; ++c) {

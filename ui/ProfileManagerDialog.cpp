@@ -77,7 +77,6 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
       model_(
           std::make_unique<profiles::ProfileManager>(window.session(), window.context().settings)) {
     setObjectName("profileManager");
-    setWindowTitle(QStringLiteral("Profiles"));
     model_->setListener([this] { sync(); });
     // After Apply the main window rebuilds everything from the keyboard as on its
     // profile notification: document, profile buttons and lighting.
@@ -85,9 +84,9 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
 
     list_ = new ReportTable(this);
     list_->setObjectName("PROGRAM_LIST");
-    list_->insertColumn(0, QStringLiteral("激活"), Qt::AlignLeft, 60);
-    list_->insertColumn(1, QStringLiteral("名称"), Qt::AlignLeft, 120);
-    list_->insertColumn(2, QStringLiteral("路径"), Qt::AlignLeft, 230);
+    list_->insertColumn(0, QString(), Qt::AlignLeft, 60);
+    list_->insertColumn(1, QString(), Qt::AlignLeft, 120);
+    list_->insertColumn(2, QString(), Qt::AlignLeft, 230);
     list_->setCheckMode(ReportTable::SingleChoice);
     list_->setShowGrid(true);
     list_->setTextElideMode(Qt::ElideMiddle);
@@ -120,6 +119,7 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
                     {kCancel, "CONTROL_CANCEL"},
                     {kApply, "CONTROL2_APPLY"}},
                    [this](int id) { command(id); });
+    showTexts();
 }
 
 ProfileManagerDialog::~ProfileManagerDialog() = default;
@@ -146,12 +146,39 @@ void ProfileManagerDialog::openDialog() {
         exitForMissingSkin(skinError());
     }
     placeControls();
+    showTexts();
     closing_ = false;
     model_->open();
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();
+}
+
+void ProfileManagerDialog::showTexts() {
+    const app::Language& language = window_.context().language;
+    const auto text = [&language](const char* key) {
+        return QString::fromStdString(language.text(key));
+    };
+    setWindowTitle(text("PROFILE_MANAGER_TITLE"));
+    const char* const columns[3] = {"PROFILE_COLUMN_ACTIVE", "PROFILE_COLUMN_NAME",
+                                    "PROFILE_COLUMN_FOLDER"};
+    for (int c = 0; c < 3; ++c) {
+        list_->horizontalHeaderItem(c)->setText(text(columns[c]));
+    }
+    list_->setAccessibleName(text("PROFILE_MANAGER_TITLE"));
+    // These buttons carry their labels in the pictures: the tooltip names them
+    // for the mouse and for screen readers.
+    const struct {
+        int id;
+        const char* key;
+    } names[] = {{kAdd, "PROFILE_ACC_NEW"},       {kLoad, "PROFILE_ACC_OPEN"},
+                 {kDelete, "PROFILE_ACC_REMOVE"}, {kOk, "PROFILE_OK"},
+                 {kCancel, "PROFILE_CANCLE"},     {kApply, "PROFILE_APPLY"}};
+    for (const auto& n : names) {
+        skinButton(n.id)->setTooltipText(text(n.key), true);
+        skinButton(n.id)->setName(text(n.key));
+    }
 }
 
 void ProfileManagerDialog::rebuildRows() {

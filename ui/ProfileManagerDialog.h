@@ -67,6 +67,8 @@ class ProfileManagerDialog : public SkinnedDialog {
     bool loadSkin();
     void placeControls();
     void sync();
+    // Title and column headers from the language file.
+    void showTexts();
     void rebuildRows();
 
     MainWindow& window_;

@@ -19,6 +19,7 @@
 #include "platform/ProcessPaths.h"
 #include "platform/hid/HidrawBackend.h"
 #include "sim/SimBackend.h"
+#include "ui/AppTheme.h"
 #include "ui/AttachDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
@@ -167,6 +168,7 @@ int runQuillmap(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("quillmap");
     QApplication::setDesktopFileName("io.github.quillmap.Quillmap");
+    applyAppTheme(application);
     // A signal or the end of the session takes the tray's Exit; one that comes
     // before the window is ready waits until arm().
     MainWindow* exitTarget = nullptr;

@@ -1,9 +1,12 @@
 #include "ui/SkinButton.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/WinColour.h"
@@ -28,7 +31,9 @@ Qt::Alignment alignmentFor(unsigned format) {
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (a click leaves the focus where it was, as the skins
+    // expect); Space and Enter then press it, and a ring shows where it is.
+    setFocusPolicy(Qt::TabFocus);
     tooltipTimer_.setSingleShot(true);
     tooltipTimer_.setInterval(300);
     connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
@@ -118,6 +123,10 @@ void SkinButton::setTooltipText(const QString& text, bool active) {
     // 300 ms delay the skins expect.
     setToolTip(QString());
     setAccessibleDescription(text);
+    // A button whose label is in its picture is named by its tooltip.
+    if (this->text().isEmpty() && !nameGiven_) {
+        setAccessibleName(text);
+    }
     if (!active) {
         tooltipTimer_.stop();
     }
@@ -208,6 +217,10 @@ void SkinButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
     }
 
+    if (!capNote_.isEmpty() && !frameMode_) {
+        paintCapNote(painter);
+    }
+
     if (textOn_ && !text().isEmpty()) {
         QFont font(face_);
         font.setPointSize(pointSize_);
@@ -229,11 +242,96 @@ void SkinButton::paintEvent(QPaintEvent*) {
         }
         painter.drawText(textRect, flags, caption);
     }
+    if (hasFocus() && keyboardFocus_) {
+        paintFocusRing(painter);
+    }
     painter.end();
 
     if (afterPaint_) {
         afterPaint_(this, usedNormal);
     }
+}
+
+void SkinButton::setName(const QString& name) {
+    nameGiven_ = true;
+    setAccessibleName(name);
+}
+
+void SkinButton::paintFocusRing(QPainter& painter) const {
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // Dark under light: the ring shows on bright and on dark pictures alike.
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 4));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+    painter.setPen(QPen(QColor(0xff, 0x82, 0x00), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+    painter.restore();
+}
+
+void SkinButton::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button as Space does (QAbstractButton's).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SkinButton::focusInEvent(QFocusEvent* event) {
+    // The ring shows where the keyboard is: after Tab, an arrow key or a
+    // shortcut, not after a click or a window opening; coming back to the
+    // window keeps what it was.
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            keyboardFocus_ = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
+            keyboardFocus_ = false;
+            break;
+    }
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SkinButton::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        keyboardFocus_ = false;
+    }
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void SkinButton::setCapNote(const QString& note) {
+    if (note != capNote_) {
+        capNote_ = note;
+        update();
+    }
+}
+
+void SkinButton::paintCapNote(QPainter& painter) const {
+    // On a dark band across the cap's lower part, so the note reads on any key
+    // picture and under any preview tint.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::clamp(height() / 4, 8, 11));
+    const QFontMetrics metrics(font);
+    const int band = metrics.height() + 1;
+    const QRect strip(2, height() - band - 2, width() - 4, band);
+    painter.save();
+    painter.fillRect(strip, QColor(0, 0, 0, 190));
+    painter.setFont(font);
+    painter.setPen(QColor(0xFF, 0xD5, 0x80));
+    painter.drawText(strip.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     metrics.elidedText(capNote_, Qt::ElideRight, strip.width() - 2));
+    painter.restore();
 }
 
 void SkinButton::enterEvent(QEnterEvent* event) {

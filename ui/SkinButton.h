@@ -16,6 +16,8 @@
 
 #include "ui/SkinSurface.h"
 
+class QPainter;
+
 namespace qm::ui {
 
 // The five state surfaces of a button; pointers into the dialog's shared pictures.
@@ -78,6 +80,12 @@ class SkinButton : public QAbstractButton {
     void setBold(bool bold);
     void setTooltipText(const QString& text, bool active);
     void setAfterPaint(AfterPaint callback) { afterPaint_ = std::move(callback); }
+    // A small second line along the bottom of the cap (a remapped key's
+    // assignment); empty for none.
+    void setCapNote(const QString& note);
+    // The name a screen reader says for the button (its caption or tooltip otherwise).
+    void setName(const QString& name);
+    const QString& capNote() const { return capNote_; }
 
     // The look the next paint uses, first match wins: disabled, selection pair,
     // pressed, hovered, marked, normal.
@@ -92,10 +100,15 @@ class SkinButton : public QAbstractButton {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void paintFocusRing(QPainter& painter) const;
     const SkinSurface* surfaceFor(Look look) const;
     uint32_t textColourFor(Look look) const;
+    void paintCapNote(QPainter& painter) const;
 
     StateSurfaces surfaces_;
     const SkinSurface* unselectedSurface_ = nullptr;
@@ -116,6 +129,9 @@ class SkinButton : public QAbstractButton {
     QMargins padding_;
     int angle_ = 0;
     bool bold_ = false;
+    QString capNote_;
+    bool nameGiven_ = false;
+    bool keyboardFocus_ = false;
 
     bool hovered_ = false;
     QString tooltip_;

@@ -48,12 +48,18 @@ class FirmwareUpdateTest : public SessionOnSimKeyboard {
     bool launchWorks = true;
 };
 
-TEST_F(FirmwareUpdateTest, TheMessagesAreTheFixedTexts) {
-    EXPECT_STREQ(profiles::kMsgChooseUpdateFile, "请选择正确的更新文件! ");
-    EXPECT_STREQ(profiles::kMsgCannotEnterBoot, "无法进入Boot模式! ");
-    EXPECT_STREQ(profiles::kMsgCannotRunUpdater, "无法执行更新文件! ");
-    EXPECT_STREQ(profiles::kMsgBackupDone, "备份成功!");
-    EXPECT_STREQ(profiles::kMsgBackupFailed, "备份失败,请重新备份!");
+// The message the user sees for a language-file key (the fake language
+// shows every key as "<KEY>").
+std::string shown(const char* key) {
+    return "<" + std::string(key) + ">";
+}
+
+TEST_F(FirmwareUpdateTest, TheMessagesAreLanguageFileKeys) {
+    for (const char* key :
+         {profiles::kMsgChooseUpdateFile, profiles::kMsgCannotEnterBoot,
+          profiles::kMsgCannotRunUpdater, profiles::kMsgBackupDone, profiles::kMsgBackupFailed}) {
+        EXPECT_EQ(std::string(key).rfind("UPDATE_", 0), 0u) << key;
+    }
 }
 
 TEST_F(FirmwareUpdateTest, OpenTakesTheChosenFileAndMovesToThePackageFolder) {
@@ -82,7 +88,7 @@ TEST_F(FirmwareUpdateTest, WithoutAnExistingFileNothingIsSent) {
         keyboard->clearLog();
         prompt.messages.clear();
         EXPECT_EQ(update.update(), Outcome::NoFile) << c.what;
-        EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgChooseUpdateFile})
+        EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgChooseUpdateFile)})
             << c.what;
         EXPECT_TRUE(keyboard->framesReceived().empty()) << c.what;
         EXPECT_TRUE(keyboard->plugged());
@@ -115,7 +121,7 @@ TEST_F(FirmwareUpdateTest, WithTheKeyboardGoneTheBootIsRefusedAndThePathKept) {
     keyboard->unplug();
     link.setDevicePresent(false);
     EXPECT_EQ(update.update(), Outcome::BootRefused);
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgCannotEnterBoot});
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgCannotEnterBoot)});
     EXPECT_TRUE(launched.empty());
     EXPECT_EQ(update.updateFilePath(), program);
 }
@@ -124,7 +130,7 @@ TEST_F(FirmwareUpdateTest, AFailedStartIsReportedAndEmptiesThePath) {
     update.chooseFile(updater());
     launchWorks = false;
     EXPECT_EQ(update.update(), Outcome::CannotRun);
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgCannotRunUpdater});
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgCannotRunUpdater)});
     EXPECT_TRUE(update.updateFilePath().empty());
 }
 
@@ -140,7 +146,7 @@ TEST_F(FirmwareUpdateTest, AFileThatCannotRunNeverSendsTheKeyboardToItsBootLoade
     EXPECT_EQ(update.update(), Outcome::CannotRun);
     EXPECT_TRUE(keyboard->framesReceived().empty());
     EXPECT_TRUE(keyboard->plugged());
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgCannotRunUpdater});
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgCannotRunUpdater)});
     EXPECT_TRUE(update.updateFilePath().empty());
 }
 
@@ -153,7 +159,7 @@ TEST_F(FirmwareUpdateTest, CancelUpdateForgetsTheFile) {
 TEST_F(FirmwareUpdateTest, BackupWritesTheDocumentAndSaysSo) {
     const std::string path = folder.file("backup.qmp");
     EXPECT_EQ(update.backup(path), 1);
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgBackupDone});
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgBackupDone)});
     std::vector<uint8_t> expected;
     {
         std::lock_guard lock(doc.masterLock());
@@ -167,7 +173,7 @@ TEST_F(FirmwareUpdateTest, BackupWritesTheDocumentAndSaysSo) {
 TEST_F(FirmwareUpdateTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
     writeText(folder.file("plain"), "x");
     EXPECT_EQ(update.backup(folder.file("plain/backup.qmp")), 0);
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{profiles::kMsgBackupFailed});
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{shown(profiles::kMsgBackupFailed)});
 
     // A disk that fills up during the write: the earlier backup stays whole.
     const std::string path = folder.file("old.qmp");
@@ -178,7 +184,7 @@ TEST_F(FirmwareUpdateTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
     const int result = update.backup(path);
     platform::setAtomicWriteFaultHook({});
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(prompt.messages.back(), profiles::kMsgBackupFailed);
+    EXPECT_EQ(prompt.messages.back(), shown(profiles::kMsgBackupFailed));
     EXPECT_EQ(readBytes(path).size(), std::string("old backup").size());
 }
 

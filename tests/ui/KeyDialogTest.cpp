@@ -356,3 +356,47 @@ TEST_F(KeyDialogTest, UnplugEndsTheRecordingAndKeepsTheDocumentAndFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyDialogTest, TheTitleNamesTheKeyAndTheDialogLeavesTheKeyInSight) {
+    const struct {
+        const char* button;
+        const char* title;
+    } cases[] = {{"KEY_03B", "Key settings \xE2\x80\x94 F1"},
+                 {kButtonA, "Key settings \xE2\x80\x94 A"},
+                 {"FUNC_G1", "Key settings \xE2\x80\x94 G1"},
+                 {"KEY_039", "Key settings \xE2\x80\x94 Space"}};
+    for (const auto& c : cases) {
+        SkinButton* key = named(window_.get(), c.button);
+        ASSERT_NE(key, nullptr) << c.button;
+        key->click();
+        ASSERT_TRUE(dialog_->isVisible()) << c.button;
+        EXPECT_EQ(dialog_->windowTitle().toStdString(), c.title);
+        const QRect keyOnScreen(key->mapToGlobal(QPoint(0, 0)), key->size());
+        EXPECT_FALSE(dialog_->frameGeometry().intersects(keyOnScreen))
+            << c.button << " at " << keyOnScreen.x() << "," << keyOnScreen.y();
+        click("CONTROL_CANCEL");
+    }
+}
+
+TEST_F(KeyDialogTest, ARemappedKeyShowsItsAssignmentOnItsCap) {
+    SkinButton* a = named(window_.get(), kButtonA);
+    EXPECT_TRUE(a->capNote().isEmpty());
+    const QImage plain = a->grab().toImage();
+    a->click();
+    click("CONTROL_MEDIA");
+    dialog_->multimediaList()->setCurrentRow(7);
+    click("CONTROL_OK");
+    EXPECT_EQ(a->capNote(), "Mute");
+    // The note is drawn on the cap, not only kept.
+    EXPECT_NE(a->grab().toImage(), plain);
+
+    named(window_.get(), "FUNC_G1")->click();
+    click("FUNC_KEY_RADIO_MOU");
+    dialog_->mouseList()->setCurrentIndex(3);
+    click("CONTROL_OK");
+    EXPECT_EQ(named(window_.get(), "FUNC_G1")->capNote().toStdString(), name(0x161));
+}
+
+}  // namespace

@@ -476,6 +476,10 @@ TEST_F(LightingPanelViewTest, CaptionsComeFromTheLanguageFile) {
     }
     EXPECT_EQ(view_->control<QLabel>(1207)->text(), "RGB");
     EXPECT_EQ(modeList()->itemText(0).toStdString(), language_->mode("1"));
+    QFrame* popup = view_->control<ColourPickerButton>(ctl::MainColourButton)->openPalette();
+    EXPECT_EQ(popup->findChild<QToolButton*>("automatic")->text(), "Automatic");
+    EXPECT_EQ(popup->findChild<QToolButton*>("other")->text(), "Other colour...");
+    popup->close();
 }
 
 TEST_F(LightingPanelViewTest, ProfileButtonLeavesThePanel) {

@@ -59,9 +59,12 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
     ReportTable* list = dialog_->list();
     ASSERT_EQ(list->rowCount(), 3);
     ASSERT_EQ(list->columnCount(), 3);
-    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("激活"));
-    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("名称"));
-    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("路径"));
+    // Title and headers in the language file's words (English here), which
+    // every desktop font can show.
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Profiles"));
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("Active"));
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Name"));
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("Folder"));
     for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(list->isChecked(r), r == 1) << r;
         EXPECT_EQ(list->cellText(r, 0), QString());

@@ -91,8 +91,8 @@ TEST_F(UpdateDialogTest, UpdateWithoutAFileOrWithADeletedOneSendsNothing) {
     choose(gone);
     std::filesystem::remove(gone);
     click("CONTROL_UPButton");
-    EXPECT_EQ(messages_, (std::vector<std::string>{profiles::kMsgChooseUpdateFile,
-                                                   profiles::kMsgChooseUpdateFile}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{text(profiles::kMsgChooseUpdateFile),
+                                                   text(profiles::kMsgChooseUpdateFile)}));
     EXPECT_TRUE(keyboard_->framesReceived().empty());
     EXPECT_TRUE(dialog_->isVisible());
 }
@@ -101,7 +101,7 @@ TEST_F(UpdateDialogTest, WithTheKeyboardGoneTheBootIsRefusedAndNothingStarts) {
     open(false);
     choose(updaterScript());
     click("CONTROL_UPButton");
-    EXPECT_EQ(messages_, std::vector<std::string>{profiles::kMsgCannotEnterBoot});
+    EXPECT_EQ(messages_, std::vector<std::string>{text(profiles::kMsgCannotEnterBoot)});
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_EQ(dialog_->pathBox()->currentText().toStdString(), file("updater.sh"));
     QTest::qWait(200);
@@ -161,9 +161,9 @@ TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
     click("CONTROL_BACKUPButton");
     platform::setAtomicWriteFaultHook({});
 
-    EXPECT_EQ(messages_,
-              (std::vector<std::string>{profiles::kMsgBackupDone, profiles::kMsgBackupFailed,
-                                        profiles::kMsgBackupFailed}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{text(profiles::kMsgBackupDone),
+                                                   text(profiles::kMsgBackupFailed),
+                                                   text(profiles::kMsgBackupFailed)}));
     EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
     EXPECT_TRUE(dialog_->isVisible());
 }

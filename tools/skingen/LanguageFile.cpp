@@ -78,6 +78,14 @@ TextEntries buildText() {
          "Some changes are not on the keyboard yet. Apply them to the current profile before "
          "switching? (No drops them.)"},
         {"PROFILE_SEELCT_PROMPT2", "Close the key settings window before switching profiles."},
+        // Profile manager window.
+        {"PROFILE_MANAGER_TITLE", "Profiles"},
+        {"PROFILE_COLUMN_ACTIVE", "Active"},
+        {"PROFILE_COLUMN_NAME", "Name"},
+        {"PROFILE_COLUMN_FOLDER", "Folder"},
+        {"PROFILE_ACC_NEW", "New profile file"},
+        {"PROFILE_ACC_OPEN", "Add a profile file to the list"},
+        {"PROFILE_ACC_REMOVE", "Remove the selected file from the list"},
         // The file dialogs' filters.
         {"FILTER_PROFILE_FILES", "quillmap profiles"},
         {"FILTER_ALL_FILES", "All files"},
@@ -89,6 +97,7 @@ TextEntries buildText() {
          "names. They work as before."},
         // Key settings dialog.
         {"KEY_SETTING_TISHI", "Key settings"},
+        {"KEY_SETTING_TITLE", "Key settings \u2014 %s"},
         {"MACRO_EDIT_TISHI", "Edit macros"},
         {"SINGLE_KEY", "Single key"},
         {"MULTI_MEDIA", "Multimedia"},
@@ -98,6 +107,7 @@ TextEntries buildText() {
         {"MACRO_CANCLE", "Cancel"},
         {"SINGLE_STATIC",
          "Press the key that this key should send, or choose a mouse function below."},
+        {"SINGLE_EXIT_HINT", "Tab and Esc count as keys here. Ctrl+Enter: OK, Ctrl+Esc: Cancel."},
         {"IDS_MACRO_KB_KEY", "Keyboard key"},
         {"IDS_MACRO_MOU_KEY", "Mouse function"},
         {"MEDIA_EDIT_TISHI", "Choose the multimedia function that this key starts."},
@@ -109,6 +119,12 @@ TextEntries buildText() {
         {"KEY_PROMPT_MEDIA", "\" (multimedia: \""},
         {"KEY_PROMPT_FUNCTION", "\" (function: \""},
         {"UNKNOWN_KEY", "Key 0x%03X"},
+        // The note on a remapped key's cap.
+        {"KEY_CAP_DISABLED", "Disabled"},
+        {"KEY_CAP_PROGRAM", "Program"},
+        {"KEY_CAP_MACRO", "Macro: %s"},
+        {"KEY_CAP_STOP_MACRO", "Stop macro"},
+        {"KEY_CAP_TEXT", "Text"},
         // Macro editor.
         {"MACRO_NAME_SETTING", "Macro"},
         {"MACRO_CYCLES", "Repeat count"},
@@ -123,6 +139,8 @@ TextEntries buildText() {
         // Used as a settings value name: letters only.
         {"MACRO_ACTION_RECORD_DELAY", "RecordDelay"},
         {"A_RECORD", "Record keystrokes"},
+        {"MACRO_ACC_ADD", "New macro"},
+        {"MACRO_ACC_DELETE", "Delete this macro"},
         {"A_TOP", "To top"},
         {"A_UP", "Up"},
         {"A_DOWN", "Down"},
@@ -143,8 +161,24 @@ TextEntries buildText() {
         {"MACRO_DELETE_CONFIRM_OF_KEYS",
          "Keys are assigned to this macro. Delete it anyway? Those keys return to their "
          "factory function."},
-        // Firmware update dialog label.
+        // Firmware update dialog.
         {"UPDATE_STATIC", "Firmware updater program:"},
+        {"UPDATE_CHOOSE_FILE", "Choose the firmware updater program first (Browse)."},
+        {"UPDATE_NO_BOOT",
+         "The keyboard did not enter its update mode. Nothing was started; unplug the keyboard, "
+         "plug it in again and retry."},
+        {"UPDATE_CANNOT_RUN",
+         "The chosen updater program could not be started. Check that it is a program you may "
+         "run."},
+        {"UPDATE_BACKUP_DONE", "The backup was saved."},
+        {"UPDATE_BACKUP_FAILED", "The backup could not be saved. Choose another file and retry."},
+        {"UPDATE_ACC_BROWSE", "Choose the updater program"},
+        {"UPDATE_ACC_UPDATE", "Update the firmware"},
+        {"UPDATE_ACC_CANCEL", "Cancel the update"},
+        {"UPDATE_ACC_BACKUP", "Back up the key settings to a file"},
+        // Lighting panel colour picker.
+        {"COLOUR_AUTOMATIC", "Automatic"},
+        {"COLOUR_OTHER", "Other colour..."},
     };
     const char* functions[11] = {
         "Lighting: next effect",      "Lighting: previous effect", "Lighting: brighter",
