@@ -17,6 +17,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Language.h"
+#include "app/MainContext.h"
 #include "config/ConfigDocument.h"
 #include "lighting/PanelControls.h"
 #include "platform/SettingsStore.h"
@@ -28,7 +29,6 @@
 #include "ui/KeyAssignmentDialog.h"
 #include "ui/LightingPanelView.h"
 #include "ui/MacroPage.h"
-#include "ui/MainContext.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
 #include "ui/PanelPicture.h"
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     platform::SettingsStore settings(root + "/config");
     settings.openRegistryKey();
     app::Language language(paths.dataFolder, settings, [] { return uint16_t(0x0409); });
-    ui::MainContext context{paths, user, settings, language, backend, link, document, startHidden};
+    app::MainContext context{paths, user, settings, language, backend, link, document, startHidden};
     context.eventPrefix = "QmShots" + std::to_string(::getpid()) + "_";
 
     ui::MainWindow window(context);
