@@ -374,10 +374,9 @@ const char* const kTextKeys =
 
 // Texts used as printf formats, with the one conversion each must hold.
 const std::map<std::string, std::string> kFormats = {
-    {"MACRO_ERR_MAX", "%d"},
-    {"MACRO_ACTION_ERR_DELAY_MAX", "%d"},
-    {"PROFILE_FORMAT_ERROR", "%s"},
-    {"UNKNOWN_KEY", "%03X"},
+    {"MACRO_ERR_MAX", "%d"},        {"MACRO_ACTION_ERR_DELAY_MAX", "%d"},
+    {"PROFILE_FORMAT_ERROR", "%s"}, {"KEY_SETTING_TITLE", "%s"},
+    {"KEY_CAP_MACRO", "%s"},        {"UNKNOWN_KEY", "%03X"},
 };
 
 TEST(RunTimeData, LanguageFileHasEveryTextTheProgramAsksFor) {

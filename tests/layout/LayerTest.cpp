@@ -45,6 +45,7 @@ constexpr Layer kLayers[] = {
     {"packaging", 10, "packaging"},
     {"fuzz", 10, "fuzz"},
     {"bench", 10, "bench"},
+    {"screenshots", 10, "screenshots"},  // the README's pictures of the windows
     {"tests", 10, "tests"},
 };
 
