@@ -177,6 +177,19 @@ bool SettingsStore::writeProfileString(std::string_view section, std::string_vie
     return IniFile(frameworkFilePath()).writeString(section, entry, value);
 }
 
+bool SettingsStore::writeProfileStrings(
+    std::string_view section,
+    const std::vector<std::pair<std::string, std::string>>& entries) const {
+    if (!makeFolders(frameworkFolder(configHome_))) {
+        return false;
+    }
+    return IniFile(frameworkFilePath()).writeStrings(section, entries);
+}
+
+bool SettingsStore::deleteProfileEntry(std::string_view section, std::string_view entry) const {
+    return IniFile(frameworkFilePath()).deleteKey(section, entry);
+}
+
 int SettingsStore::getProfileInt(std::string_view section, std::string_view entry,
                                  int defaultValue) const {
     return IniFile(frameworkFilePath()).getInt(section, entry, defaultValue);

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qm::platform {
 
@@ -63,6 +65,12 @@ class SettingsStore {
                             std::string_view value) const;
     int getProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
     bool writeProfileInt(std::string_view section, std::string_view entry, int value) const;
+    // Several entries of one section in one replacement of the file, so a
+    // reader never sees half of a change that belongs together.
+    bool writeProfileStrings(std::string_view section,
+                             const std::vector<std::pair<std::string, std::string>>& entries) const;
+    // Removes one entry; removing what is not there succeeds.
+    bool deleteProfileEntry(std::string_view section, std::string_view entry) const;
 
   private:
     std::string configHome_;

@@ -26,19 +26,20 @@ struct Layer {
 };
 
 constexpr Layer kLayers[] = {
-    {"platform", 0, "platform"},  // stand-ins for the operating system
-    {"wire", 1, "wire"},          // frame layout and byte order
-    {"sim", 2, "sim"},            // the emulated keyboard
-    {"protocol", 2, "link"},      // the link to the keyboard ...
-    {"device", 2, "link"},        // ... and the threads that watch it
-    {"keys", 3, "keys"},          // key formats
-    {"macros", 4, "macros"},      // macro formats
-    {"config", 5, "config"},      // the configuration document
-    {"lighting", 5, "lighting"},  // the lighting, beside the document
-    {"editing", 6, "editing"},    // models of the editing windows
-    {"backup", 6, "backup"},      // the complete backup in JSON, beside them
-    {"profiles", 7, "profiles"},  // profile manager, firmware update, profile menu
-    {"app", 8, "app"},            // the top of the Qt-free core
+    {"platform", 0, "platform"},      // stand-ins for the operating system
+    {"wire", 1, "wire"},              // frame layout and byte order
+    {"sim", 2, "sim"},                // the emulated keyboard
+    {"protocol", 2, "link"},          // the link to the keyboard ...
+    {"device", 2, "link"},            // ... and the threads that watch it
+    {"keys", 3, "keys"},              // key formats
+    {"macros", 4, "macros"},          // macro formats
+    {"config", 5, "config"},          // the configuration document
+    {"lighting", 5, "lighting"},      // the lighting, beside the document
+    {"editing", 6, "editing"},        // models of the editing windows
+    {"backup", 6, "backup"},          // the complete backup in JSON, beside them
+    {"profiles", 7, "profiles"},      // profile manager, firmware update, profile menu
+    {"autoswitch", 7, "autoswitch"},  // profile by the application in front; needs only platform
+    {"app", 8, "app"},                // the top of the Qt-free core
     {"cli", 9, "cli"},
     {"ui", 9, "ui"},
     {"tools", 9, "tools"},  // the run-time data generator
