@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Automatic profile switching on a real X server: Xvfb with the openbox window
+# manager, two xmessage windows of distinct WM_CLASS, rules for both, and the
+# switching service on the demo keyboard. xdotool brings each window to the
+# front; quillmap-cli reads the demo keyboard's active profile.
+#   scripts/test-autoswitch-x11.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-${QUILLMAP_BUILD_DIR:-$root/build}}" && pwd)"
+
+if [ "${QUILLMAP_INSIDE_XVFB:-}" != 1 ]; then
+    for tool in xvfb-run openbox xdotool xmessage xprop; do
+        command -v "$tool" >/dev/null || { echo "test-autoswitch-x11: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+    done
+    exec env QUILLMAP_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$build"
+fi
+
+tmp="$(mktemp -d /tmp/quillmap-x11-XXXXXX)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset SWAYSOCK I3SOCK XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
+cli() { "$build/bin/quillmap-cli" --demo "$@"; }
+fail() { echo "FAIL: $*" >&2; echo "--- service log:" >&2; cat "$tmp/log" >&2 || true; exit 1; }
+
+# Waits, at most ten seconds, until the command succeeds.
+await() {
+    local what="$1"; shift
+    for _ in $(seq 200); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.05
+    done
+    fail "timed out waiting for $what"
+}
+switches() { grep -c '^switch:' "$tmp/log" || true; }
+profileIs() { [ "$(cli profile)" = "active profile: $1" ]; }
+
+cli profile 1 >/dev/null
+cli auto-switch add alpha 2 >/dev/null
+cli auto-switch add beta 3 >/dev/null
+
+openbox --sm-disable & pids+=($!)
+await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+xmessage -name alpha -geometry +10+10 "alpha" & pids+=($!)
+xmessage -name beta -geometry +200+200 "beta" & pids+=($!)
+alpha="$(xdotool search --sync --classname '^alpha$' | head -1)"
+beta="$(xdotool search --sync --classname '^beta$' | head -1)"
+
+"$build/bin/quillmap_autoswitch_probe" --pause-file "$tmp/pause" >"$tmp/log" 2>&1 & probe=$!
+pids+=($probe)
+await "the service" grep -q '^backend: X11$' "$tmp/log"
+start=$(switches)
+
+xdotool windowactivate --sync "$alpha"
+await "a switch to profile 2" profileIs 2
+xdotool windowactivate --sync "$beta"
+await "a switch to profile 3" profileIs 3
+[ "$(switches)" = $((start + 2)) ] || fail "expected two switches"
+echo "ok: each window in front switches the keyboard"
+
+# Three focus changes in a row (one xdotool run, well within 100 ms): one switch.
+before=$(switches)
+xdotool windowactivate "$alpha" windowactivate "$beta" windowactivate "$alpha"
+await "the switch after the burst" profileIs 2
+[ "$(switches)" = $((before + 1)) ] || fail "a burst of focus changes made $(( $(switches) - before )) switches"
+echo "ok: a burst of focus changes makes one switch"
+
+# While the program cannot switch (a dialog of its own open), a focus waits;
+# when the pause ends, the window then in front decides.
+touch "$tmp/pause"; kill -USR1 "$probe"
+xdotool windowactivate --sync "$beta"
+await "the decision held back" grep -q '^held$' "$tmp/log"
+profileIs 2 || fail "switched while paused"
+rm "$tmp/pause"; kill -USR1 "$probe"
+await "the switch after the pause" profileIs 3
+echo "ok: paused while the program cannot switch; the window in front decides after"
+
+# Switched off, the service lets go of the display; switched on again, the
+# window in front then decides.
+cli auto-switch off >/dev/null
+await "the service to take the change" grep -q '^settings: off, not watching$' "$tmp/log"
+before=$(switches)
+xdotool windowactivate --sync "$alpha"
+profileIs 3 || fail "switched while off"
+cli auto-switch on >/dev/null
+await "the switch once on again" profileIs 2
+[ "$(switches)" = $((before + 1)) ] || fail "expected one switch after switching on"
+echo "ok: off lets the desktop go; on again, the window in front decides"
