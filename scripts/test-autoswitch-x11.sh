@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${QUILLMAP_BUILD_DIR:-$root/build}}" && pwd)"
 
 if [ "${QUILLMAP_INSIDE_XVFB:-}" != 1 ]; then
-    for tool in xvfb-run openbox xdotool xmessage xprop; do
+    for tool in xvfb-run openbox xdotool xmessage xprop trayer; do
         command -v "$tool" >/dev/null || { echo "test-autoswitch-x11: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
     done
     exec env QUILLMAP_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$build"
@@ -28,7 +28,12 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset SWAYSOCK I3SOCK XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 cli() { "$build/bin/quillmap-cli" --demo "$@"; }
-fail() { echo "FAIL: $*" >&2; echo "--- service log:" >&2; cat "$tmp/log" >&2 || true; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- service log:" >&2; cat "$tmp/log" >&2 || true
+    if [ -f "$tmp/gui.log" ]; then echo "--- program log:" >&2; cat "$tmp/gui.log" >&2; fi
+    exit 1
+}
 
 # Waits, at most ten seconds, until the command succeeds.
 await() {
@@ -93,3 +98,20 @@ cli auto-switch on >/dev/null
 await "the switch once on again" profileIs 2
 [ "$(switches)" = $((before + 1)) ] || fail "expected one switch after switching on"
 echo "ok: off lets the desktop go; on again, the window in front decides"
+
+# The tray program itself: its controller switches as the profile buttons do.
+kill "$probe"; wait "$probe" 2>/dev/null || true
+cli profile 1 >/dev/null
+# A tray, so that the program has no reason to say anything in a message box.
+trayer --SetDockType false --SetPartialStrut false --expand false --widthtype request \
+    --edge bottom 2>/dev/null & pids+=($!)
+"$build/bin/quillmap" --demo --open >"$tmp/gui.log" 2>&1 & gui=$!
+pids+=($gui)
+# Its window is ours and switches nothing.
+window="$(xdotool search --sync --onlyvisible --pid "$gui" --name 'M88-RGB' | head -1)"
+xdotool windowactivate --sync "$window"
+xdotool windowactivate --sync "$alpha"
+await "the program to switch to profile 2" profileIs 2
+xdotool windowactivate --sync "$beta"
+await "the program to switch to profile 3" profileIs 3
+echo "ok: the tray program switches the keyboard by the window in front"

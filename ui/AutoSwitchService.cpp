@@ -10,6 +10,11 @@
 #include "ui/KWinActiveWindow.h"
 
 namespace qm::ui {
+namespace {
+
+constexpr int kHeldCheckMs = 1000;
+
+}  // namespace
 
 AutoSwitchService::AutoSwitchService(const platform::SettingsStore& store,
                                      autoswitch::SwitchTarget& target,
@@ -23,6 +28,8 @@ AutoSwitchService::AutoSwitchService(const platform::SettingsStore& store,
     settleTimer_.setSingleShot(true);
     settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&settleTimer_, &QTimer::timeout, this, &AutoSwitchService::settleTimeElapsed);
+    heldTimer_.setInterval(kHeldCheckMs);
+    connect(&heldTimer_, &QTimer::timeout, this, &AutoSwitchService::checkHeldDecision);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
             &AutoSwitchService::reloadSettings);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &AutoSwitchService::reloadSettings);
@@ -125,7 +132,15 @@ void AutoSwitchService::windowInFront(const autoswitch::ActiveWindow& window) {
 void AutoSwitchService::settleTimeElapsed() {
     switcher_.settleTimeElapsed();
     if (switcher_.paused()) {
+        heldTimer_.start();
         emit decisionHeld();
+    }
+}
+
+void AutoSwitchService::checkHeldDecision() {
+    switcher_.switchConditionsChanged();
+    if (!switcher_.paused()) {
+        heldTimer_.stop();
     }
 }
 

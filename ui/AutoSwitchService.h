@@ -3,7 +3,8 @@
 // same file), runs the desktop backend in this event loop while the feature is
 // on, and hands each window in front to the rules, which switch through the
 // target. With the feature off no backend is open, so it costs nothing; with
-// it on, nothing runs until the desktop reports a focus change.
+// it on, nothing runs until the desktop reports a focus change (and, while a
+// decision waits for the program to be able to switch, a check each second).
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -64,6 +65,7 @@ class AutoSwitchService : public QObject {
     void reloadSettings();
     void readBackendEvents();
     void settleTimeElapsed();
+    void checkHeldDecision();
 
   private:
     class QtSettleTimer : public autoswitch::SettleTimer {
@@ -86,6 +88,10 @@ class AutoSwitchService : public QObject {
     QString scriptFolder_;
     QString backendProblem_;
     QTimer settleTimer_;
+    // Runs only while a decision waits: the program does not announce every
+    // change of what blocks a switch (an apply, a dialog closed, the keyboard
+    // back), so it is asked again each second until the decision is made.
+    QTimer heldTimer_;
     QtSettleTimer settleTimerAdapter_{settleTimer_};
     autoswitch::AutoSwitcher switcher_;
     QFileSystemWatcher watcher_;

@@ -21,6 +21,8 @@
 #include "sim/SimBackend.h"
 #include "ui/AppTheme.h"
 #include "ui/AttachDialogs.h"
+#include "ui/AutoSwitchService.h"
+#include "ui/ControllerSwitchTarget.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowIds.h"
 #include "ui/NoTrayFallback.h"
@@ -235,6 +237,15 @@ int runQuillmap(int argc, char** argv) {
     NoTrayFallback noTray(std::move(fallback), options.open, line.startHidden);
     QObject::connect(&window.tray(), &TrayIcon::trayAppeared, &noTray,
                      &NoTrayFallback::stopWaiting);
+
+    // Switching the profile by the application in front, when the rules say so.
+    ControllerSwitchTarget switchTarget(window.controller());
+    AutoSwitchService autoSwitch(
+        *outcome.settings, switchTarget,
+        autoswitch::chooseBackend(autoswitch::processEnvironment()),
+        QString::fromStdString(outcome.runtimeFolder.empty() ? platform::runtimeFolder().path
+                                                             : outcome.runtimeFolder));
+    autoSwitch.start();
 
     // Signals that came during start-up were kept for this moment.
     sessionEnd.arm();
