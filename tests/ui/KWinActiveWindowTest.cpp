@@ -4,7 +4,9 @@
 // ignored; the script is unloaded and its file removed when the source goes.
 #include "ui/KWinActiveWindow.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +41,11 @@ class PrivateBus {
         }
         pid_ = ::fork();
         if (pid_ == 0) {
+            // Ends with the test, however the test ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::dup2(out[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
             ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
                      static_cast<char*>(nullptr));
             ::_exit(127);
@@ -93,7 +99,8 @@ class FakeKWin : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
 
   public:
-    explicit FakeKWin(QString address) : address_(std::move(address)) {}
+    // The script object goes with KWin to its thread.
+    explicit FakeKWin(QString address) : address_(std::move(address)) { script_.setParent(this); }
 
     void connectToBus() {
         QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("kwin"));
@@ -151,8 +158,16 @@ TEST(KWinActiveWindow, LoadsTheScriptTakesKWinsReportsAndUnloadsAtTheEnd) {
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
     qm::test::ScratchFolder folder;
 
-    QThread kwinThread;
     FakeKWin kwin(bus.address());
+    QThread kwinThread;
+    // Ended however the test ends.
+    struct Stop {
+        QThread& thread;
+        ~Stop() {
+            thread.quit();
+            thread.wait();
+        }
+    } stop{kwinThread};
     kwin.moveToThread(&kwinThread);
     kwinThread.start();
     QMetaObject::invokeMethod(&kwin, &FakeKWin::connectToBus, Qt::BlockingQueuedConnection);
@@ -213,8 +228,6 @@ TEST(KWinActiveWindow, LoadsTheScriptTakesKWinsReportsAndUnloadsAtTheEnd) {
     EXPECT_EQ(calls,
               (QStringList{"unloadScript quillmap-autoswitch", "loadScript quillmap-autoswitch",
                            "run", "unloadScript quillmap-autoswitch"}));
-    kwinThread.quit();
-    kwinThread.wait();
     QDBusConnection::disconnectFromBus(QStringLiteral("ours"));
 }
 
