@@ -245,4 +245,5 @@ TEST(KWinActiveWindow, WithoutKWinOnTheBusThereIsNoSource) {
 
 }  // namespace
 
-#include "KWinActiveWindowTest.moc"
+// Angle brackets: the generated file lies in the build folder, not beside this one.
+#include <KWinActiveWindowTest.moc>
