@@ -27,6 +27,8 @@ export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset SWAYSOCK I3SOCK XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
+# The program's windows on this X server, whatever the test run set.
+export QT_QPA_PLATFORM=xcb
 cli() { "$build/bin/quillmap-cli" --demo "$@"; }
 fail() {
     echo "FAIL: $*" >&2
@@ -55,8 +57,9 @@ openbox --sm-disable & pids+=($!)
 await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 xmessage -name alpha -geometry +10+10 "alpha" & pids+=($!)
 xmessage -name beta -geometry +200+200 "beta" & pids+=($!)
-alpha="$(xdotool search --sync --classname '^alpha$' | head -1)"
-beta="$(xdotool search --sync --classname '^beta$' | head -1)"
+alpha="$(timeout 20 xdotool search --sync --classname '^alpha$' | head -1)"
+beta="$(timeout 20 xdotool search --sync --classname '^beta$' | head -1)"
+[ -n "$alpha" ] && [ -n "$beta" ] || fail "the xmessage windows did not appear"
 
 "$build/bin/quillmap_autoswitch_probe" --pause-file "$tmp/pause" >"$tmp/log" 2>&1 & probe=$!
 pids+=($probe)
@@ -108,7 +111,8 @@ trayer --SetDockType false --SetPartialStrut false --expand false --widthtype re
 "$build/bin/quillmap" --demo --open >"$tmp/gui.log" 2>&1 & gui=$!
 pids+=($gui)
 # Its window is ours and switches nothing.
-window="$(xdotool search --sync --onlyvisible --pid "$gui" --name 'M88-RGB' | head -1)"
+window="$(timeout 20 xdotool search --sync --onlyvisible --pid "$gui" --name 'M88-RGB' | head -1)"
+[ -n "$window" ] || fail "the program's window did not appear"
 xdotool windowactivate --sync "$window"
 xdotool windowactivate --sync "$alpha"
 await "the program to switch to profile 2" profileIs 2
