@@ -64,7 +64,7 @@ if [ "$do_build" = 1 ]; then
         -DQUILLMAP_BUILD_TESTS=OFF -DQUILLMAP_BUILD_BENCH=ON -DQUILLMAP_BUILD_GUI=ON \
         -DQUILLMAP_BUILD_FUZZ=OFF -DQUILLMAP_SANITIZE= >/dev/null || exit 1
     cmake --build "$build" -j "$(nproc)" --target bench_link bench_config bench_lighting bench_backup \
-        bench_ui quillmap quillmap-cli quillmap_rundata >/dev/null || {
+        bench_ui bench_autoswitch quillmap quillmap-cli quillmap_rundata >/dev/null || {
         echo "bench.sh: the build failed; run: cmake --build $build" >&2
         exit 1
     }
@@ -308,6 +308,41 @@ if QUILLMAP_IDLE_SECONDS="$wakeup_seconds" bench bench_link idle \
     done
 else
     fail_row "Device layer left alone" "0 /s, < 0.1 %" "$out/idle.log"
+fi
+
+# --- Automatic profile switching ------------------------------------------
+# bench_autoswitch: a focus change reported by a compositor to the emulated
+# keyboard (1 ms per report) reporting the new active profile. The switch is
+# the keyboard's own read-modify-write of its information block and the report
+# is one more read: over the settle time, at most those three exchanges.
+load="$(load1)"
+if bench bench_autoswitch autoswitch && [ -z "$(error_of "$out/autoswitch.json")" ]; then
+    name="BM_FocusChangeToActiveProfile/iterations:20/manual_time"
+    latency="$(json "$out/autoswitch.json" "$name" latency_ms)"
+    over="$(json "$out/autoswitch.json" "$name" over_settle_ms)"
+    exch="$(json "$out/autoswitch.json" "$name" exchange_ms)"
+    if [ -n "$latency" ]; then
+        row "Focus change to the keyboard's new active profile (settle 250 ms, 1 ms per report)" \
+            "$(fmt '%.1f ms' "$latency") (settle + $(fmt '%.1f' "$over") ms; one exchange $(fmt '%.1f' "$exch") ms)" \
+            "≤ 250 ms + 3 exchanges" "$(met "$over" le "$(fmt '%.1f' "$(awk -v e="$exch" 'BEGIN { print 3 * e }')")")" "$load"
+    else
+        fail_row "Focus change to active profile" "≤ 250 ms + 3 exchanges" "$out/autoswitch.json"
+    fi
+else
+    fail_row "Focus change to active profile" "≤ 250 ms + 3 exchanges" "$out/autoswitch.log"
+fi
+# The tray program's wake-ups with the feature off and on (X11, nothing changing).
+load="$(load1)"
+if ! command -v xvfb-run >/dev/null || ! command -v openbox >/dev/null || ! command -v trayer >/dev/null; then
+    row "Wake-ups per second hidden in the tray, automatic switching on vs off" "skipped: needs xvfb-run, openbox, trayer" "on ≤ off" "–" "$load"
+elif "$root/bench/autoswitch/idle_wakeups.sh" "$build" "$wakeup_seconds" >"$out/autoswitch-idle.log" 2>&1; then
+    off="$(awk '$1 == "off" { print $2 }' "$out/autoswitch-idle.log")"
+    on="$(awk '$1 == "on" { print $2 }' "$out/autoswitch-idle.log")"
+    row "Wake-ups per second hidden in the tray, automatic switching on vs off (X11, ${wakeup_seconds} s each)" \
+        "on $(fmt '%.2f' "$on") /s, off $(fmt '%.2f' "$off") /s" "on ≤ off" \
+        "$(met "$on" le "$off")" "$load"
+else
+    fail_row "Wake-ups with automatic switching on vs off" "on ≤ off" "$out/autoswitch-idle.log"
 fi
 
 # --- The real program under Xvfb: preview animating, hidden in the tray -----
