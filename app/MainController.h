@@ -6,8 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/MainContext.h"
 #include "app/MainView.h"
@@ -15,6 +18,7 @@
 #include "app/SerialWork.h"
 #include "app/Startup.h"
 #include "app/Timers.h"
+#include "backup/KeyboardSnapshot.h"
 #include "config/ConfigSession.h"
 #include "config/ConfigWindow.h"
 #include "device/DeviceThreads.h"
@@ -84,6 +88,12 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     void restoreDefaults();
     void restoreFromFile(const std::string& path);
     void backupToFile(const std::string& path);
+    // The complete backup (JSON) of the keyboard and the per-user files. Export
+    // says where it went or why not; import checks the whole file, says what
+    // changes and what this keyboard cannot take, asks, saves an automatic
+    // backup of the current state, then writes everything.
+    void exportEverything(const std::string& path);
+    void importEverything(const std::string& path);
     // The hidden test command.
     void sendTestCommand();
     // Reads the keyboard into the document and the lighting (the keyboard's
@@ -129,6 +139,17 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
 
   private:
     void initialisationComplete();
+    backup::UserFiles userFiles() const;
+    // The language text with value in its %s.
+    std::string textWith(std::string_view key, std::string_view value) const;
+    // "\n\n" heading and the lines indented, at most a screenful; empty for none.
+    std::string listed(std::string_view headingKey, const std::vector<std::string>& lines) const;
+    // What the keyboard and the per-user files hold now; nothing (after saying
+    // why with the failureKey's text) when they cannot be read.
+    std::optional<backup::KeyboardSnapshot> snapshotForBackup(std::string_view failureKey);
+    // The newest automatic backup's path; nothing (after saying why) when it
+    // could not be saved.
+    std::optional<std::string> saveAutomaticBackup(const backup::KeyboardSnapshot& current);
     void updateProfileButtons();
     void resetAfterKeyboardReset();
     void rereadLighting();

@@ -18,6 +18,11 @@ QString profileFileFilter(const app::Language& language) {
            entry(language, "FILTER_ALL_FILES", "*");
 }
 
+QString backupFileFilter(const app::Language& language) {
+    return entry(language, "FILTER_BACKUP_FILES", "*.json") + QStringLiteral(";;") +
+           entry(language, "FILTER_ALL_FILES", "*");
+}
+
 QString programFileFilter(const app::Language& language) {
     return entry(language, "FILTER_ALL_FILES", "*");
 }

@@ -12,6 +12,8 @@ namespace qm::ui {
 
 // Profile files first, then every file.
 QString profileFileFilter(const app::Language& language);
+// Complete backups (JSON) first, then every file.
+QString backupFileFilter(const app::Language& language);
 // Every file: Linux programs carry no fixed suffix, so the updater may be a
 // script, an AppImage or a binary with any name.
 QString programFileFilter(const app::Language& language);

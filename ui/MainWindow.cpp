@@ -336,10 +336,9 @@ void MainWindow::openMenu() {
     const struct {
         int id;
         const char* key;
-    } items[] = {{ids::kCmdRestore, "MENU_1"},
-                 {ids::kCmdBackup, "MENU_2"},
-                 {ids::kCmdAbout, "MENU_3"},
-                 {ids::kCmdUpdate, "MENU_5"},
+    } items[] = {{ids::kCmdRestore, "MENU_1"},        {ids::kCmdBackup, "MENU_2"},
+                 {ids::kCmdExportAll, "MENU_EXPORT"}, {ids::kCmdImportAll, "MENU_IMPORT"},
+                 {ids::kCmdAbout, "MENU_3"},          {ids::kCmdUpdate, "MENU_5"},
                  {ids::kCmdMenuExit, "MENU_4"}};
     for (const auto& item : items) {
         menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
@@ -376,6 +375,12 @@ void MainWindow::command(int id) {
             break;
         case ids::kCmdBackup:
             chooseBackupFile();
+            break;
+        case ids::kCmdExportAll:
+            chooseExportFile();
+            break;
+        case ids::kCmdImportAll:
+            chooseFileToImport();
             break;
         case ids::kProfileMenuButton:
             if (hooks_.openProfileManager) {
@@ -448,6 +453,29 @@ void MainWindow::chooseBackupFile() {
         path += ".qmp";
     }
     controller_->backupToFile(path.toStdString());
+}
+
+void MainWindow::chooseExportFile() {
+    const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
+    QString path =
+        QFileDialog::getSaveFileName(this, text("MENU_EXPORT"), folder + "/quillmap-backup.json",
+                                     backupFileFilter(ctx_.language));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += ".json";
+    }
+    controller_->exportEverything(path.toStdString());
+}
+
+void MainWindow::chooseFileToImport() {
+    const QString folder = QString::fromStdString(ctx_.userPaths.userFolder);
+    const QString path = QFileDialog::getOpenFileName(this, text("MENU_IMPORT"), folder,
+                                                      backupFileFilter(ctx_.language));
+    if (!path.isEmpty()) {
+        controller_->importEverything(path.toStdString());
+    }
 }
 
 // --- framework overrides

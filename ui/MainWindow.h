@@ -131,6 +131,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     void openMenu();
     void chooseFileToRestore();
     void chooseBackupFile();
+    void chooseExportFile();
+    void chooseFileToImport();
 
     app::MainContext& ctx_;
     QtUserPrompt prompt_;

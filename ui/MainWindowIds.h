@@ -34,6 +34,8 @@ inline constexpr int kCmdRestore = 32776;
 inline constexpr int kCmdBackup = 32777;
 inline constexpr int kCmdMenuExit = 32779;
 inline constexpr int kCmdUpdate = 32780;
+inline constexpr int kCmdExportAll = 32781;
+inline constexpr int kCmdImportAll = 32782;
 inline constexpr int kCmdDefaultProfile = 9000;
 
 // Tray icon resources.

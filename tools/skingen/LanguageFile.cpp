@@ -89,6 +89,30 @@ TextEntries buildText() {
         // The file dialogs' filters.
         {"FILTER_PROFILE_FILES", "quillmap profiles"},
         {"FILTER_ALL_FILES", "All files"},
+        {"FILTER_BACKUP_FILES", "quillmap complete backups"},
+        // The complete backup from the main menu, and the automatic backups.
+        {"MENU_EXPORT", "Export everything..."},
+        {"MENU_IMPORT", "Import everything..."},
+        {"EXPORT_DONE", "Everything the keyboard and quillmap hold was saved to %s."},
+        {"EXPORT_FAILED", "Nothing was exported: %s"},
+        {"BACKUP_NO_KEYBOARD", "no keyboard is connected"},
+        {"BACKUP_NOTES", "Notes:"},
+        {"BACKUP_LIST_MORE", "... and %d more"},
+        {"IMPORT_REFUSED", "Nothing was changed. This file cannot be imported: %s"},
+        {"IMPORT_NOTHING_TO_CHANGE", "The keyboard already holds %s. Nothing was changed."},
+        {"IMPORT_ASK",
+         "Replace the key assignments, macros, lighting, report rate and colour layouts of all "
+         "three onboard profiles with %s?"},
+        {"IMPORT_DROPS_EDITS", "Your changes that are not applied yet will be discarded."},
+        {"IMPORT_CHANGES", "What changes:"},
+        {"IMPORT_NOT_APPLIED", "Not applied (this keyboard cannot take it):"},
+        {"IMPORT_FAILED", "The import stopped: %s."},
+        {"IMPORT_DONE", "Imported %s."},
+        {"AUTO_BACKUP_FAILED",
+         "Nothing was changed: the current state could not be saved first (%s)."},
+        {"AUTO_BACKUP_SAVED",
+         "What the keyboard held before was saved as %s. \"Undo last change to the keyboard\" "
+         "in the menu puts it back."},
         {"EXTRA_MACRO_TOO_LONG",
          "The macros do not fit into the keyboard's memory. Shorten or delete some macros and "
          "apply again. Nothing was sent."},
