@@ -94,6 +94,9 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     // backup of the current state, then writes everything.
     void exportEverything(const std::string& path);
     void importEverything(const std::string& path);
+    // Writes the newest automatic backup back, as an import after asking. What
+    // it replaces is kept first, so a second undo puts that back.
+    void undoLastChange();
     // The hidden test command.
     void sendTestCommand();
     // Reads the keyboard into the document and the lighting (the keyboard's
@@ -118,6 +121,7 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     void refreshProfileButton() override { view_.refreshProfileButton(); }
     void resetProfileLighting(int profile) override;
     void selectFirstProfile() override { requestProfileSwitch(0); }
+    bool keepStateBeforeReplacing() override;
 
     // --- what the view and the tests read
     MainContext& context() { return ctx_; }
@@ -150,6 +154,11 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     // The newest automatic backup's path; nothing (after saying why) when it
     // could not be saved.
     std::optional<std::string> saveAutomaticBackup(const backup::KeyboardSnapshot& current);
+    // Checks a backup file, says what changes, asks the question with that
+    // list, keeps the current state, writes the file and says so (doneKey's
+    // text with the path).
+    void importBackup(const std::string& path, const std::string& question,
+                      std::string_view doneKey);
     void updateProfileButtons();
     void resetAfterKeyboardReset();
     void rereadLighting();

@@ -1,7 +1,8 @@
 // The complete backup from the main window: export everything, import
-// everything, and the automatic backup taken before anything replaces what
-// the keyboard holds. The same steps as quillmap-cli's export and import (the
-// backup layer does the work); here every outcome is said in a message box.
+// everything, the automatic backup taken before anything replaces what the
+// keyboard holds, and undoing the last change from the newest of those. The same steps as
+// quillmap-cli's export and import (the backup layer does the work); here every outcome is said in
+// a message box.
 #include <string>
 #include <vector>
 
@@ -93,6 +94,25 @@ void MainController::exportEverything(const std::string& path) {
 }
 
 void MainController::importEverything(const std::string& path) {
+    importBackup(path, textWith("IMPORT_ASK", path), "IMPORT_DONE");
+}
+
+void MainController::undoLastChange() {
+    const auto newest = backup::AutomaticBackups(userFiles().backupFolder()).newest();
+    if (!newest) {
+        prompt_.message(text("UNDO_NOTHING"));
+        return;
+    }
+    importBackup(*newest, textWith("UNDO_ASK", *newest), "UNDO_DONE");
+}
+
+bool MainController::keepStateBeforeReplacing() {
+    const auto current = snapshotForBackup("AUTO_BACKUP_FAILED");
+    return current && saveAutomaticBackup(*current);
+}
+
+void MainController::importBackup(const std::string& path, const std::string& question,
+                                  std::string_view doneKey) {
     if (path.empty()) {
         return;
     }
@@ -122,14 +142,15 @@ void MainController::importEverything(const std::string& path) {
         prompt_.message(textWith("IMPORT_NOTHING_TO_CHANGE", path) + notApplied);
         return;
     }
-    std::string question = textWith("IMPORT_ASK", path);
+    std::string asked = question;
     if (applyEnabled_) {
-        question += "\n\n" + text("IMPORT_DROPS_EDITS");
+        asked += "\n\n" + text("IMPORT_DROPS_EDITS");
     }
-    question += listed("IMPORT_CHANGES", plan.changes) + notApplied;
-    if (!prompt_.askYesNo(question)) {
+    asked += listed("IMPORT_CHANGES", plan.changes) + notApplied;
+    if (!prompt_.askYesNo(asked)) {
         return;
     }
+    // What is replaced is kept first, so that an undo can put it back.
     const auto saved = saveAutomaticBackup(*current);
     if (!saved) {
         return;
@@ -143,7 +164,7 @@ void MainController::importEverything(const std::string& path) {
                         textWith("AUTO_BACKUP_SAVED", *saved));
         return;
     }
-    prompt_.message(textWith("IMPORT_DONE", path) + notApplied + "\n\n" +
+    prompt_.message(textWith(doneKey, path) + notApplied + "\n\n" +
                     textWith("AUTO_BACKUP_SAVED", *saved));
 }
 

@@ -5,6 +5,7 @@
 #include "config/ProfileFile.h"
 #include "keys/KeyButtonTable.h"
 #include "keys/KeyMatrixImage.h"
+#include "platform/TextFormat.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
 
@@ -61,7 +62,8 @@ void clearProfileKeys(ConfigSession& session, int profile) {
 }
 
 int restoreDefaultsAction(ConfigSession& session) {
-    if (!session.prompt.askYesNo(session.textOf("MAIN_PROMPT_DEFAULT"))) {
+    if (!session.prompt.askYesNo(session.textOf("MAIN_PROMPT_DEFAULT")) ||
+        !session.window.keepStateBeforeReplacing()) {
         return kNotDone;
     }
     const keys::KeyMatrixImage defaults = session.link.defaultKeyMatrixImage();
@@ -81,6 +83,12 @@ int restoreFromFile(ConfigSession& session, const std::string& path) {
     }
     if (validateProfileFile(path, &session.prompt, session.text) != kDone) {
         session.prompt.message(session.textOf("MAIN_PROMPT_INPORT"));
+        return kNotDone;
+    }
+    // The file replaces the key assignments and macros of all three profiles.
+    if (!session.prompt.askYesNo(
+            platform::formatWithText(session.textOf("RESTORE_FILE_ASK"), path)) ||
+        !session.window.keepStateBeforeReplacing()) {
         return kNotDone;
     }
     int result = kNotDone;

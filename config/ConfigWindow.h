@@ -29,6 +29,12 @@ class ConfigWindow {
     // Restore defaults: the lighting side of one profile, then the first profile button.
     virtual void resetProfileLighting(int profile) = 0;
     virtual void selectFirstProfile() = 0;
+
+    // Asked after the user agreed to replace what the keyboard holds (restore
+    // defaults, restore a profile file) and before anything is written: keeps
+    // the current state so that it can be put back. False (the window has said
+    // why) means nothing may be replaced.
+    virtual bool keepStateBeforeReplacing() = 0;
 };
 
 // No window: keeps the Apply state, everything else does nothing.
@@ -46,6 +52,8 @@ class HeadlessConfigWindow : public ConfigWindow {
     void refreshProfileButton() override {}
     void resetProfileLighting(int) override {}
     void selectFirstProfile() override {}
+    // quillmap-cli keeps nothing here; its import keeps an automatic backup itself.
+    bool keepStateBeforeReplacing() override { return true; }
 
   private:
     bool applyEnabled_ = false;

@@ -338,8 +338,8 @@ void MainWindow::openMenu() {
         const char* key;
     } items[] = {{ids::kCmdRestore, "MENU_1"},        {ids::kCmdBackup, "MENU_2"},
                  {ids::kCmdExportAll, "MENU_EXPORT"}, {ids::kCmdImportAll, "MENU_IMPORT"},
-                 {ids::kCmdAbout, "MENU_3"},          {ids::kCmdUpdate, "MENU_5"},
-                 {ids::kCmdMenuExit, "MENU_4"}};
+                 {ids::kCmdUndo, "MENU_UNDO"},        {ids::kCmdAbout, "MENU_3"},
+                 {ids::kCmdUpdate, "MENU_5"},         {ids::kCmdMenuExit, "MENU_4"}};
     for (const auto& item : items) {
         menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
     }
@@ -381,6 +381,9 @@ void MainWindow::command(int id) {
             break;
         case ids::kCmdImportAll:
             chooseFileToImport();
+            break;
+        case ids::kCmdUndo:
+            controller_->undoLastChange();
             break;
         case ids::kProfileMenuButton:
             if (hooks_.openProfileManager) {

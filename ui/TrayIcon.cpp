@@ -12,6 +12,7 @@ TrayIcon::TrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::mov
     } items[] = {{ids::kCmdOpen, false},
                  {ids::kCmdAbout, false},
                  {ids::kCmdUpdate, false},
+                 {ids::kCmdUndo, false},
                  {ids::kCmdExit, true}};
     for (const auto& item : items) {
         if (item.separatorBefore) {
@@ -89,6 +90,9 @@ QMenu* TrayIcon::menu() {
                 break;
             case ids::kCmdUpdate:
                 action->setText(text_("MENU_5"));
+                break;
+            case ids::kCmdUndo:
+                action->setText(text_("MENU_UNDO"));
                 break;
             default:
                 break;

@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "backup/AutomaticBackups.h"
 #include "backup/BackupFormat.h"
+#include "config/ProfileFile.h"
 #include "platform/TextFormat.h"
 #include "tests/app/MainControllerFixture.h"
 
@@ -51,6 +54,9 @@ class ControllerBackup : public MainControllerTest {
             names.push_back(e.path().string());
         }
         return names;
+    }
+    std::string newestBackup() const {
+        return backup::AutomaticBackups(backupsFolder()).newest().value_or("");
     }
     std::string with(const char* key, const std::string& value) const {
         return platform::formatWithText(text(key), value);
@@ -191,6 +197,87 @@ TEST_F(ControllerBackup, OtherModelsBackupNamesWhatItCannotApply) {
     // What both have was applied.
     backup::BackupDocument expected = changed(readText(folder_.path() + "/a.json"));
     EXPECT_EQ(exportNow("after.json"), backup::writeBackup(expected));
+}
+
+// Each action that replaces what the keyboard holds asks first, and only after
+// a Yes keeps the current state as an automatic backup and writes; when that
+// backup cannot be saved nothing is written. Undo puts the kept state back.
+TEST_F(ControllerBackup, EveryReplacingActionAsksKeepsTheStateAndCanBeUndone) {
+    startWithKeyboard();
+    // A state of our own to lose: CapsLock disabled, lighting mode 3.
+    const std::string factory = exportNow("factory.json");
+    const std::string ownPath = folder_.path() + "/own.json";
+    writeText(ownPath, backup::writeBackup(changed(factory)));
+    prompt_.answer = true;
+    controller_->importEverything(ownPath);
+    const std::string own = exportNow("own-now.json");
+    ASSERT_NE(own, factory);
+    const std::string profileFile = folder_.path() + "/blank.qmp";
+    config::ConfigDocument blank;
+    ASSERT_EQ(config::exportProfileFile(blank, true, profileFile), config::kDone);
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::string question;  // how the question starts
+    };
+    const Case cases[] = {
+        {"restore defaults", [&] { controller_->restoreDefaults(); }, text("MAIN_PROMPT_DEFAULT")},
+        {"restore from file", [&] { controller_->restoreFromFile(profileFile); },
+         with("RESTORE_FILE_ASK", profileFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto untouched = memories();
+        const size_t kept = automaticBackups().size();
+
+        prompt_.answer = false;
+        c.run();
+        EXPECT_EQ(prompt_.seen().back(), "ask " + c.question);
+        EXPECT_EQ(memories(), untouched);
+        EXPECT_EQ(automaticBackups().size(), kept);
+
+        // Yes, but the state cannot be kept: nothing is written.
+        std::filesystem::rename(backupsFolder(), backupsFolder() + ".aside");
+        writeText(backupsFolder(), "in the way");
+        prompt_.answer = true;
+        c.run();
+        EXPECT_EQ(prompt_.seen().back().rfind(
+                      "message " + with("AUTO_BACKUP_FAILED", "").substr(0, 20), 0),
+                  0u)
+            << prompt_.seen().back();
+        EXPECT_EQ(memories(), untouched);
+        std::filesystem::remove(backupsFolder());
+        std::filesystem::rename(backupsFolder() + ".aside", backupsFolder());
+
+        // Yes: what was there is kept, then replaced.
+        c.run();
+        ASSERT_EQ(automaticBackups().size(), kept + 1);
+        EXPECT_EQ(readText(newestBackup()), own);
+        EXPECT_NE(memories(), untouched);
+
+        // Undo asks, then puts it back byte for byte.
+        prompt_.answer = false;
+        controller_->undoLastChange();
+        EXPECT_EQ(prompt_.seen().back().rfind("ask " + with("UNDO_ASK", newestBackup()), 0), 0u)
+            << prompt_.seen().back();
+        prompt_.answer = true;
+        const std::string undone = newestBackup();
+        controller_->undoLastChange();
+        EXPECT_EQ(prompt_.seen().back().rfind("message " + with("UNDO_DONE", undone), 0), 0u)
+            << prompt_.seen().back();
+        EXPECT_EQ(exportNow("undone.json"), own);
+        EXPECT_EQ(memories(), untouched);
+    }
+}
+
+TEST_F(ControllerBackup, UndoWithoutAnAutomaticBackupSaysSoAndChangesNothing) {
+    startWithKeyboard();
+    const auto untouched = memories();
+    prompt_.answer = true;
+    controller_->undoLastChange();
+    EXPECT_EQ(prompt_.seen(), (std::vector<std::string>{"message " + text("UNDO_NOTHING")}));
+    EXPECT_EQ(memories(), untouched);
 }
 
 }  // namespace

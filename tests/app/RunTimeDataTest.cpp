@@ -312,7 +312,8 @@ const char* const kTextKeys =
     "FILTER_BACKUP_FILES MENU_EXPORT MENU_IMPORT EXPORT_DONE EXPORT_FAILED BACKUP_NO_KEYBOARD "
     "BACKUP_NOTES BACKUP_LIST_MORE IMPORT_REFUSED IMPORT_NOTHING_TO_CHANGE IMPORT_ASK "
     "IMPORT_DROPS_EDITS IMPORT_CHANGES IMPORT_NOT_APPLIED IMPORT_FAILED IMPORT_DONE "
-    "AUTO_BACKUP_FAILED AUTO_BACKUP_SAVED "
+    "AUTO_BACKUP_FAILED AUTO_BACKUP_SAVED MENU_UNDO UNDO_ASK UNDO_DONE UNDO_NOTHING "
+    "RESTORE_FILE_ASK "
     "FUNCTION_TISHI GUANYU_BANQUAN GUANYU_JIESHAO IDS_MACRO_KB_KEY IDS_MACRO_MOU_KEY "
     "KEYBOARD_TRAY_DESC KEY_PROMPT_FUNCTION KEY_PROMPT_MACRO KEY_PROMPT_MEDIA KEY_PROMPT_SET "
     "KEY_PROMPT_SINGLE KEY_SETTING_TISHI LANG_ABOUT_OK LANG_ABOUT_TITLE "
@@ -385,7 +386,7 @@ const std::map<std::string, std::string> kFormats = {
     {"KEY_CAP_MACRO", "%s"},
     {"UNKNOWN_KEY", "%03X"},
     {"BACKUP_LIST_MORE", "%d"},
-    // The complete backup's messages name a path or a reason.
+    // The complete backup's and the automatic backups' messages name a path or a reason.
     {"EXPORT_DONE", "%s"},
     {"EXPORT_FAILED", "%s"},
     {"IMPORT_REFUSED", "%s"},
@@ -395,6 +396,9 @@ const std::map<std::string, std::string> kFormats = {
     {"IMPORT_DONE", "%s"},
     {"AUTO_BACKUP_FAILED", "%s"},
     {"AUTO_BACKUP_SAVED", "%s"},
+    {"UNDO_ASK", "%s"},
+    {"UNDO_DONE", "%s"},
+    {"RESTORE_FILE_ASK", "%s"},
 };
 
 TEST(RunTimeData, LanguageFileHasEveryTextTheProgramAsksFor) {

@@ -123,13 +123,49 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     const std::string backup = kb.folder.file("backup.qmp");
     ASSERT_EQ(exportProfileFile(other, true, backup), kDone);
     kb.window.apply = true;
+    kb.prompt.answer = true;
     EXPECT_EQ(restoreFromFile(kb.session, backup), kDone);
+    EXPECT_EQ(kb.prompt.questions, std::vector<std::string>{"<RESTORE_FILE_ASK>"});
+    EXPECT_EQ(kb.window.statesKept, 1);
     EXPECT_EQ(kb.masterEntry(2, 0x30).type, keys::kTypeMultimedia);
     EXPECT_EQ(readFile(kb.profilePath), readFile(backup));
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
               (keys::KeyMatrixEntry{3, 0xE2, 0}));
     EXPECT_FALSE(kb.window.apply);
     EXPECT_TRUE(kb.prompt.messages.empty());
+}
+
+// Restoring replaces what the keyboard holds: only after a Yes, and only once
+// the window has kept the current state.
+TEST_F(ActionsTest, RestoresWriteNothingWithoutYesAndAKeptState) {
+    ConfigDocument other;
+    other.master().keyBlock->setEntry(2, 0x30, {keys::kTypeMultimedia, 0, 7, 0, 0});
+    const std::string file = kb.folder.file("other.qmp");
+    ASSERT_EQ(exportProfileFile(other, true, file), kDone);
+    kb.setMasterEntry(0, 0x1E, {keys::kTypeDisabled, 0, 0, 0, 0});
+    struct Case {
+        const char* what;
+        bool answer;
+        bool keepState;
+        int statesKept;
+    };
+    const Case cases[] = {{"No", false, true, 0}, {"Yes, state not kept", true, false, 1}};
+    for (const Case& c : cases) {
+        for (const bool defaults : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (defaults ? ", defaults" : ", from file"));
+            kb.prompt.answer = c.answer;
+            kb.window.keepState = c.keepState;
+            kb.window.statesKept = 0;
+            kb.keyboard->clearLog();
+            EXPECT_EQ(
+                defaults ? restoreDefaultsAction(kb.session) : restoreFromFile(kb.session, file),
+                kNotDone);
+            EXPECT_EQ(kb.window.statesKept, c.statesKept);
+            EXPECT_TRUE(kb.keyboard->framesReceived().empty());
+            EXPECT_EQ(kb.masterEntry(0, 0x1E).type, keys::kTypeDisabled);
+            EXPECT_EQ(kb.masterEntry(2, 0x30).type, keys::kTypeDefault);
+        }
+    }
 }
 
 TEST_F(ActionsTest, RestoreFromABadFileChangesNothing) {

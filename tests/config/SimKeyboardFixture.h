@@ -34,8 +34,14 @@ class RecordingWindow : public config::ConfigWindow {
     void refreshProfileButton() override { ++profileButtonRefreshes; }
     void resetProfileLighting(int profile) override { lightingReset.push_back(profile); }
     void selectFirstProfile() override { ++firstProfileSelected; }
+    bool keepStateBeforeReplacing() override {
+        ++statesKept;
+        return keepState;
+    }
 
     bool apply = false;
+    bool keepState = true;
+    int statesKept = 0;
     bool dialogOpen = false;
     bool managerPending = false;
     std::vector<int> refreshed, managerSelected, lightingReset;

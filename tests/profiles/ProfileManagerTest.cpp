@@ -215,7 +215,10 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
     manager.load(folder.file("Text.qmp"));
     keyboard->clearLog();
     manager.check(3, true);
+    prompt.answer = true;
     EXPECT_EQ(manager.apply(), 1);
+    EXPECT_EQ(prompt.questions, std::vector<std::string>{"<RESTORE_FILE_ASK>"});
+    EXPECT_EQ(window.statesKept, 1);
 
     EXPECT_EQ(countSent(kWriteInfo), 0);  // no profile number was sent
     EXPECT_EQ(activeOnKeyboard(), 1);

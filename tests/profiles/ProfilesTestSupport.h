@@ -68,8 +68,14 @@ class RecordingWindow : public config::ConfigWindow {
     void refreshProfileButton() override { ++profileButtonRefreshes; }
     void resetProfileLighting(int) override {}
     void selectFirstProfile() override {}
+    bool keepStateBeforeReplacing() override {
+        ++statesKept;
+        return keepState;
+    }
 
     bool apply = false;
+    bool keepState = true;
+    int statesKept = 0;
     std::vector<int> refreshed;
     int applyCommands = 0;
     int profileButtonRefreshes = 0;

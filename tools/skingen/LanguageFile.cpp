@@ -108,6 +108,16 @@ TextEntries buildText() {
         {"IMPORT_NOT_APPLIED", "Not applied (this keyboard cannot take it):"},
         {"IMPORT_FAILED", "The import stopped: %s."},
         {"IMPORT_DONE", "Imported %s."},
+        {"MENU_UNDO", "Undo last change to the keyboard"},
+        {"UNDO_ASK",
+         "Put back what the keyboard held before the last change (kept in %s)? This replaces the "
+         "key assignments, macros, lighting, report rate and colour layouts of all three onboard "
+         "profiles."},
+        {"UNDO_DONE", "The keyboard holds again what %s kept."},
+        {"UNDO_NOTHING", "There is no automatic backup to go back to. Nothing was changed."},
+        {"RESTORE_FILE_ASK",
+         "Replace the key assignments and macros of all three onboard profiles with %s? The "
+         "lighting stays as it is."},
         {"AUTO_BACKUP_FAILED",
          "Nothing was changed: the current state could not be saved first (%s)."},
         {"AUTO_BACKUP_SAVED",
