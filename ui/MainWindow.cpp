@@ -356,8 +356,12 @@ void MainWindow::command(int id) {
             break;
         case ids::kCmdExit:
         case ids::kCmdMenuExit:
-        case ids::kClose:
             controller_->requestExit();
+            break;
+        case ids::kClose:
+            // The window's own close button hides, as the system's close does;
+            // the program keeps running in the tray.
+            hide();
             break;
         case ids::kMinimize:
             showMinimized();

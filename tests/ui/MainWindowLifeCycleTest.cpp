@@ -121,6 +121,12 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
     window_->close();  // the system close command hides
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(exits.count(), 0);
+    // So does the window's own close button.
+    window_->command(ids::kCmdOpen);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    window_->command(ids::kClose);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(exits.count(), 0);
     window_->command(ids::kCmdExit);
     ASSERT_EQ(exits.count(), 1);
     EXPECT_EQ(exits.at(0).at(0).toInt(), 0);

@@ -17,7 +17,7 @@ TextEntries buildText() {
         {"MAIN_HELP_PROMPT", "Help"},
         {"MAIN_MENU_PROMPT", "Menu"},
         {"MAIN_MINIMIZE_PROMPT", "Minimize"},
-        {"MAIN_CLOSE_PROMPT", "Exit quillmap"},
+        {"MAIN_CLOSE_PROMPT", "Close the window (quillmap keeps running in the tray)"},
         {"MAIN_NO_DEVICE_PROMPT",
          "No M88-RGB keyboard was found. Plug the keyboard in. If it is plugged in, check that "
          "you may use it: install the udev rule 70-quillmap.rules (see Help)."},
