@@ -12,38 +12,12 @@
 
 #include "app/PostedKeyboardEvents.h"
 #include "app/SerialWork.h"
+#include "tests/app/ControllerTestSupport.h"
 
 namespace qm::app {
 namespace {
 
-// Keeps posted work until the test runs it.
-class QueuePoster : public Poster {
-  public:
-    void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-    }
-    size_t runAll() {
-        size_t n = 0;
-        while (true) {
-            std::function<void()> next;
-            {
-                std::lock_guard lock(mutex_);
-                if (queue_.empty()) {
-                    return n;
-                }
-                next = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            next();
-            ++n;
-        }
-    }
-
-  private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
-};
+using testing::QueuePoster;
 
 class Receiver : public device::KeyboardEvents {
   public:
