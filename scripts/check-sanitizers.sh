@@ -14,8 +14,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/install-deps.sh" fuzz
 
-# Every report fails the run, leaks included.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# Every report fails the run, leaks included. Two exceptions for system
+# libraries the X11 runs load: libxkbcommon-x11 hands strndup() names that are
+# not NUL-terminated, which the strict string checks would read past (the
+# bound is what strndup honours), and libdbus keeps a connection cache until
+# exit (scripts/lsan.supp).
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_strndup=0"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
