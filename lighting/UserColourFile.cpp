@@ -1,53 +1,11 @@
 #include "lighting/UserColourFile.h"
 
-#include <algorithm>
-#include <cstdio>
-
+#include "lighting/ColourText.h"
 #include "lighting/KeyButtons.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 
 namespace qm::lighting {
-
-namespace {
-
-// "%d,%d,%d[,%d]" as the panel reads it: numbers replace the defaults in
-// order until one does not parse; colours are clamped to a byte.
-template <size_t N>
-void scanNumbers(const std::string& text, std::array<int, N>& values) {
-    const char* p = text.c_str();
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0) {
-            if (*p != ',')
-                return;
-            ++p;
-        }
-        int v = 0;
-        int used = 0;
-        if (std::sscanf(p, "%d%n", &v, &used) != 1)
-            return;
-        values[i] = v;
-        p += used;
-    }
-}
-
-Colour colourOf(int r, int g, int b) {
-    return rgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-}
-
-Colour scanColour(const std::string& text) {
-    std::array<int, 3> v{0, 0, 0};
-    scanNumbers(text, v);
-    return colourOf(v[0], v[1], v[2]);
-}
-
-std::string colourText(Colour c) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d,%d,%d", red(c), green(c), blue(c));
-    return text;
-}
-
-}  // namespace
 
 UserColourFile readUserColourFile(const std::string& path) {
     platform::IniFile ini(path);
@@ -65,7 +23,7 @@ UserColourFile readUserColourFile(const std::string& path) {
             const int slot = slotOfButton(kTintableButtons[k]);
             std::array<int, 4> v{255, 0, 0, 1};
             scanNumbers(ini.getString(section, std::to_string(slot), "255,0,0,1"), v);
-            mode.keys[k] = {colourOf(v[0], v[1], v[2]), v[3] != 0};
+            mode.keys[k] = {clampedColour(v[0], v[1], v[2]), v[3] != 0};
         }
     }
     return file;
@@ -80,12 +38,12 @@ std::string formatUserColourFile(const UserColourFile& file) {
         const UserMode& mode = file.modes[m];
         text += "[Mode" + std::to_string(m) + "]\n";
         text += "tool=" + std::to_string(mode.tool) + "\n";
-        text += "jcolor=" + colourText(mode.baseColour) + "\n";
-        text += "color=" + colourText(mode.paintColour) + "\n";
+        text += "jcolor=" + formatColour(mode.baseColour) + "\n";
+        text += "color=" + formatColour(mode.paintColour) + "\n";
         for (size_t k = 0; k < kColouredKeyCount; ++k) {
             const UserKeyColour& key = mode.keys[k];
             text += std::to_string(slotOfButton(kTintableButtons[k])) + "=" +
-                    colourText(key.colour) + (key.followsBase ? ",1\n" : ",0\n");
+                    formatColour(key.colour) + (key.followsBase ? ",1\n" : ",0\n");
         }
     }
     return text;

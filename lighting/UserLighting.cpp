@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lighting/ColourText.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileProblems.h"
 #include "platform/IniFile.h"
@@ -16,43 +17,6 @@ constexpr const char* kPresentSection = "PRESENTMODE";
 constexpr const char* kNameSection = "MODENAME";
 constexpr const char* kKeyDefault = "255,0,0,1";
 constexpr size_t kFollowCount = 107;  // the 106 key buttons and Fn
-
-// "%d,%d,%d" as sscanf reads it: the numbers read replace the defaults in
-// order, reading stops at the first that does not parse. Colours are clamped
-// to a byte.
-template <size_t N>
-void scanNumbers(const std::string& text, std::array<int, N>& values) {
-    const char* p = text.c_str();
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0) {
-            if (*p != ',')
-                return;
-            ++p;
-        }
-        int v = 0;
-        int used = 0;
-        if (std::sscanf(p, "%d%n", &v, &used) != 1)
-            return;
-        values[i] = v;
-        p += used;
-    }
-}
-
-int byteOf(int v) {
-    return std::clamp(v, 0, 255);
-}
-
-Colour scanColour(const std::string& text) {
-    std::array<int, 3> v{0, 0, 0};
-    scanNumbers(text, v);
-    return rgb(byteOf(v[0]), byteOf(v[1]), byteOf(v[2]));
-}
-
-std::string formatColour(Colour c) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d,%d,%d", red(c), green(c), blue(c));
-    return text;
-}
 
 std::string formatKeyEntry(Colour c, bool follow) {
     char text[48];
@@ -138,7 +102,7 @@ void UserLighting::loadUserMode(bool send) {
         int slot = slotOfButton(id);
         std::array<int, 4> v{255, 0, 0, 1};
         scanNumbers(file.getString(section, std::to_string(slot), kKeyDefault), v);
-        table_.setColour(p, slot, rgb(byteOf(v[0]), byteOf(v[1]), byteOf(v[2])));
+        table_.setColour(p, slot, clampedColour(v[0], v[1], v[2]));
         follow_[p][i] = v[3] != 0;
     }
     if (send)
