@@ -71,20 +71,12 @@ int runExport(CliContext& ctx, const std::vector<std::string>& args) {
 
 int runImport(CliContext& ctx, const std::vector<std::string>& args) {
     const CliCommand& self = *CliRegistry::instance().find("import");
-    bool dryRun = false;
-    std::string path;
-    for (const std::string& a : args) {
-        if (a == "--dry-run") {
-            dryRun = true;
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return usageError(ctx, self, "one FILE expected");
-        }
-    }
-    if (path.empty()) {
+    const std::optional<FileAndFlag> parsed = parseFileAndFlag(args, "--dry-run");
+    if (!parsed) {
         return usageError(ctx, self, "one FILE expected");
     }
+    const bool dryRun = parsed->flag;
+    const std::string& path = parsed->path;
 
     // The whole file is checked before the keyboard is touched.
     std::string text, problem;

@@ -26,6 +26,7 @@
 // - Questions go through ctx.prompt.askYesNo(): No unless --yes was given.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -102,6 +103,16 @@ struct CliRegistration {
 
 // "usage: quillmap-cli [options] NAME ARGS" on ctx.err; returns kExitUsage.
 int usageError(CliContext& ctx, const CliCommand& command, const std::string& problem);
+
+// "[FLAG] FILE" in either order, for commands that take one file and one
+// switch. Empty when the arguments are not exactly one file and at most the
+// flag (the caller reports "one FILE expected").
+struct FileAndFlag {
+    std::string path;
+    bool flag = false;
+};
+std::optional<FileAndFlag> parseFileAndFlag(const std::vector<std::string>& args,
+                                            std::string_view flag);
 
 // Parses a user-facing profile number 1..3 into 0..2; -1 when it is not one.
 int parseProfileArgument(const std::string& text);

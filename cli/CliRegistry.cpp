@@ -55,6 +55,24 @@ bool CliContext::connect() {
     return connected_ == 1;
 }
 
+std::optional<FileAndFlag> parseFileAndFlag(const std::vector<std::string>& args,
+                                            std::string_view flag) {
+    FileAndFlag parsed;
+    for (const std::string& a : args) {
+        if (a == flag) {
+            parsed.flag = true;
+        } else if (parsed.path.empty()) {
+            parsed.path = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.path.empty()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 int usageError(CliContext& ctx, const CliCommand& command, const std::string& problem) {
     ctx.err << "error: " << problem << "\nusage: quillmap-cli [options] " << command.name;
     if (!command.arguments.empty()) {

@@ -199,20 +199,12 @@ int runRead(CliContext& ctx, const std::vector<std::string>& args) {
 
 int runShow(CliContext& ctx, const std::vector<std::string>& args) {
     const CliCommand& self = *CliRegistry::instance().find("show");
-    bool json = false;
-    std::string path;
-    for (const std::string& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return usageError(ctx, self, "one FILE expected");
-        }
-    }
-    if (path.empty()) {
+    const std::optional<FileAndFlag> parsed = parseFileAndFlag(args, "--json");
+    if (!parsed) {
         return usageError(ctx, self, "one FILE expected");
     }
+    const bool json = parsed->flag;
+    const std::string& path = parsed->path;
     const platform::TextLookup text = cliText(ctx);
     int valid = config::validateProfileFile(path, &ctx.prompt, text);
     if (valid != config::kDone) {

@@ -130,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--demo=C", "info"}, "--demo takes A or B"},
                       UsageCase{{"--demo", "flash"}, "unknown command 'flash'"},
                       UsageCase{{"--demo"}, "no command given"},
-                      UsageCase{{"--demo", "info", "extra"}, "no arguments expected"}));
+                      UsageCase{{"--demo", "info", "extra"}, "no arguments expected"},
+                      UsageCase{{"--demo", "show", "--json"}, "one FILE expected"},
+                      UsageCase{{"--demo", "show", "a.qmp", "--json", "b.qmp"},
+                                "one FILE expected"},
+                      UsageCase{{"--demo", "import", "--dry-run"}, "one FILE expected"},
+                      UsageCase{{"--demo", "import", "a.json", "b.json"}, "one FILE expected"}));
 
 TEST(Cli, BootAsksAndDoesNothingWithoutYes) {
     CliRunner cli;
