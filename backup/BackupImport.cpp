@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "backup/KeyEntryReading.h"
 #include "config/ConfigSession.h"
 #include "config/KeyImageTransfer.h"
 #include "config/ProfileFile.h"
@@ -244,40 +245,20 @@ std::array<uint8_t, lighting::UserColorTable::kProfileBytes> colourTable(
 // nothing for a key at its default.
 std::optional<Assignment> assignmentReadBack(const keys::KeyEntry& e,
                                              const std::vector<Macro>& macroList) {
-    Assignment a;
-    switch (e.type) {
-        case keys::kTypeDefault:
-            return std::nullopt;
-        case keys::kTypeSingleKey:
-            if (e.value < keys::kFirstGKey &&
-                !keys::stableKeyName(static_cast<keys::KeyCode>(e.value)).empty()) {
-                a.kind = K::Key;
-                a.key = static_cast<keys::KeyCode>(e.value);
-            }
-            break;
-        case keys::kTypePlayMacro:
-            if (e.value >= 1 && e.value <= macroList.size()) {
-                a.kind = K::Macro;
-                a.text = macroList[e.value - 1].name;
-            }
-            break;
-        case keys::kTypeStopMacro:
-            a.kind = K::StopMacro;
-            break;
-        case keys::kTypeMultimedia:
-            if (e.value < static_cast<uint32_t>(keys::kMultimediaCount)) {
-                a.kind = K::Multimedia;
-                a.number = static_cast<int>(e.value);
-            }
-            break;
-        case keys::kTypeKeyboardFunction:
-            a.kind = K::Function;
-            a.number = static_cast<int>(std::min<uint32_t>(e.value, 255)) + 1;
-            break;
-        default:
-            break;
+    if (e.type == keys::kTypeDefault) {
+        return std::nullopt;
     }
-    return a;
+    // Program and text keys never reach the image: they stay in the per-user file.
+    return readKeyEntry(
+               e,
+               [&](size_t position) -> std::optional<std::string> {
+                   if (position >= macroList.size()) {
+                       return std::nullopt;
+                   }
+                   return macroList[position].name;
+               },
+               [] { return std::string(); })
+        .assignment;
 }
 
 // The assignments as the keyboard will hold them: each is encoded into the

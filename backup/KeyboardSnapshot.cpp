@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "backup/KeyEntryReading.h"
 #include "config/ConfigSession.h"
 #include "config/KeyboardReadBack.h"
 #include "config/ProfileFile.h"
@@ -66,60 +67,16 @@ std::string profileLabel(int p) {
     return "profile " + std::to_string(p + 1);
 }
 
-Assignment assignmentOf(const keys::KeyEntry& e, const config::MasterCopy& master, int global,
-                        std::string* note) {
-    using K = Assignment::Kind;
-    Assignment a;
-    switch (e.type) {
-        case keys::kTypeSingleKey:
-            if (e.value <= 0xFFFF &&
-                !keys::stableKeyName(static_cast<keys::KeyCode>(e.value)).empty() &&
-                e.value < keys::kFirstGKey) {
-                a.kind = K::Key;
-                a.key = static_cast<keys::KeyCode>(e.value);
-            } else {
-                *note = "sends no key; written as disabled";
+EntryReading readEntry(const keys::KeyEntry& e, const config::MasterCopy& master, int global) {
+    return readKeyEntry(
+        e,
+        [&](size_t position) -> std::optional<std::string> {
+            if (position >= master.macros.size()) {
+                return std::nullopt;
             }
-            break;
-        case keys::kTypeRunProgram:
-            a.kind = K::Program;
-            a.text = platform::utf16ToUtf8(master.texts.text(global));
-            break;
-        case keys::kTypePlayMacro: {
-            const size_t position = e.value - 1;  // ids are positions + 1 after a read-back
-            if (e.value >= 1 && position < master.macros.size()) {
-                a.kind = K::Macro;
-                a.text = platform::utf16ToUtf8(master.macros[position].name());
-            } else {
-                *note = "plays macro " + std::to_string(e.value) +
-                        ", which the keyboard does not hold; written as disabled";
-            }
-            break;
-        }
-        case keys::kTypeStopMacro:
-            a.kind = K::StopMacro;
-            break;
-        case keys::kTypeTextBlock:
-            a.kind = K::Text;
-            a.text = platform::utf16ToUtf8(master.texts.text(global));
-            break;
-        case keys::kTypeMultimedia:
-            if (e.value < static_cast<uint32_t>(keys::kMultimediaCount)) {
-                a.kind = K::Multimedia;
-                a.number = static_cast<int>(e.value);
-            } else {
-                *note = "has multimedia number " + std::to_string(e.value) +
-                        ", which names no function; written as disabled";
-            }
-            break;
-        case keys::kTypeKeyboardFunction:
-            a.kind = K::Function;
-            a.number = static_cast<int>(std::min<uint32_t>(e.value, 255)) + 1;
-            break;
-        default:
-            break;
-    }
-    return a;
+            return platform::utf16ToUtf8(master.macros[position].name());
+        },
+        [&] { return platform::utf16ToUtf8(master.texts.text(global)); });
 }
 
 std::string versionText(uint16_t bcd) {
@@ -317,11 +274,11 @@ SnapshotResult takeSnapshot(protocol::KeyboardLink& link, const UserFiles& files
             if (entry.type == keys::kTypeDefault || entry.type > keys::kTypeKeyboardFunction) {
                 continue;
             }
-            std::string note;
-            profile.keys.push_back({code, assignmentOf(entry, *source, global, &note)});
-            if (!note.empty()) {
+            const EntryReading read = readEntry(entry, *source, global);
+            profile.keys.push_back({code, read.assignment});
+            if (!read.note.empty()) {
                 snap.notes.push_back(profileLabel(p) + ": key " +
-                                     std::string(keys::stableKeyName(code)) + " " + note);
+                                     std::string(keys::stableKeyName(code)) + " " + read.note);
             }
         }
     }
