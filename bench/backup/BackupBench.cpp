@@ -5,13 +5,13 @@
 // parameter blocks and the three colour layouts. The counters give the frame
 // count and the floor of two report times per frame beside the wall time.
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "TightTimerSlack.h"
 #include "backup/BackupFormat.h"
 #include "backup/BackupImport.h"
 #include "backup/KeyboardSnapshot.h"
@@ -32,24 +32,6 @@ class SilentPrompt : public platform::UserPrompt {
 platform::TextLookup keysOnly() {
     return [](std::string_view k) { return std::string(k); };
 }
-
-// As ApplyBench: the emulation keeps its 1 ms waits to the microsecond.
-class TightTimerSlack {
-  public:
-    TightTimerSlack() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
-        ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    }
-    ~TightTimerSlack() {
-        if (previous_ > 0) {
-            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
-        }
-    }
-    TightTimerSlack(const TightTimerSlack&) = delete;
-    TightTimerSlack& operator=(const TightTimerSlack&) = delete;
-
-  private:
-    int previous_;
-};
 
 // A configured keyboard: thirty keys per profile reassigned, a colour layout,
 // and ten macros of twenty events.
@@ -89,7 +71,7 @@ struct Bench {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    TightTimerSlack slack;
+    bench::TightTimerSlack slack;
     sim::SimBackend bus;
     std::shared_ptr<sim::SimKeyboard> keyboard;  // 1 ms per report each way
     protocol::KeyboardLink link;

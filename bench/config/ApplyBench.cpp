@@ -4,12 +4,12 @@
 // that floor and how far the wall time lies above it. Repetitions come from
 // the command line (scripts/bench.sh asks for 3 and reads their median).
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 
+#include "TightTimerSlack.h"
 #include "config/ConfigSession.h"
 #include "config/KeyImageTransfer.h"
 #include "device/KeyboardArrival.h"
@@ -58,30 +58,9 @@ void fillToCapacity(config::ConfigDocument& doc, size_t capacity) {
     }
 }
 
-// The emulated keyboard paces its reports with timed waits, which the kernel may
-// end up to the timer slack (50 us) late; a real keyboard's answer wakes the
-// reader by its interrupt. Threads inherit the slack, so the emulation started
-// under this guard keeps its 1 ms per report to the microsecond.
-class TightTimerSlack {
-  public:
-    TightTimerSlack() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
-        ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    }
-    ~TightTimerSlack() {
-        if (previous_ > 0) {
-            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
-        }
-    }
-    TightTimerSlack(const TightTimerSlack&) = delete;
-    TightTimerSlack& operator=(const TightTimerSlack&) = delete;
-
-  private:
-    int previous_;
-};
-
 void BM_FullApply(benchmark::State& state) {
     const auto variant = state.range(0) == 0 ? sim::Variant::A : sim::Variant::B;
-    TightTimerSlack slack;
+    bench::TightTimerSlack slack;
     sim::SimBackend bus;
     auto keyboard = bus.addKeyboard(variant);  // 1 ms per report each way
     protocol::KeyboardLink link(bus);
