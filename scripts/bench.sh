@@ -346,31 +346,38 @@ else
 fi
 
 # --- The real program under Xvfb: preview animating, hidden in the tray -----
-preview_labels=("mode 1, window shown" "mode 10, window shown" "mode 14, window shown")
+# Every mode whose preview changes from tick to tick, each at the 50 ms step.
+preview_modes="1 2 3 4 5 10 11 12 13 14 15 16 18"
+preview_target="≤ 1.5 % of one core"
 load="$(load1)"
 if ! command -v xvfb-run >/dev/null; then
-    for label in "${preview_labels[@]}"; do
-        row "CPU while the preview animates, $label (quillmap --demo)" "skipped: needs xvfb-run" "< 5 % of one core" "–" "$load"
+    for mode in $preview_modes; do
+        row "CPU while the preview animates, mode $mode, window shown (quillmap --demo)" "skipped: needs xvfb-run" "$preview_target" "–" "$load"
     done
     row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 0.2 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
-elif "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$out/preview-cpu.log" 2>&1; then
-    # preview_value LABEL: the number after LABEL in the script's output.
+elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
+    >"$out/preview-cpu.log" 2>&1; then
+    # preview_value LABEL: the number after LABEL in the script's output;
+    # preview_load LABEL: the load it gave beside that number.
     preview_value() { awk -v l="$1 " 'index($0, l) == 1 { $0 = substr($0, length(l) + 1); print $1; exit }' "$out/preview-cpu.log"; }
-    for label in "${preview_labels[@]}"; do
+    preview_load() { awk -v l="$1 " 'index($0, l) == 1 { sub(/.*\(load /, ""); sub(/\).*/, ""); print; exit }' "$out/preview-cpu.log"; }
+    for mode in $preview_modes; do
+        label="mode $mode, window shown"
         v="$(preview_value "$label")"
         row "CPU while the preview animates, $label (quillmap --demo, ${preview_seconds} s)" \
-            "$(fmt '%.2f %%' "$v")" "< 5 % of one core" "$(met "$v" lt 5)" "$load"
+            "$(fmt '%.2f %%' "$v")" "$preview_target" "$(met "$v" le 1.5)" "$(preview_load "$label")"
     done
-    v="$(preview_value "mode 14, hidden in the tray")"
+    label="mode 14, hidden in the tray"
+    v="$(preview_value "$label")"
     row "CPU hidden in the tray, preview panel on (quillmap --demo, ${preview_seconds} s)" \
-        "$(fmt '%.2f %%' "$v")" "< 0.2 % of one core" "$(met "$v" lt 0.2)" "$load"
+        "$(fmt '%.2f %%' "$v")" "< 0.2 % of one core" "$(met "$v" lt 0.2)" "$(preview_load "$label")"
     v="$(preview_value "resident memory, hidden in the tray")"
     anon="$(awk '/^resident memory, hidden in the tray / { sub(/.*\(anonymous /, ""); print $1; exit }' "$out/preview-cpu.log")"
     row "Resident memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
 else
-    fail_row "CPU while the preview animates (quillmap --demo)" "< 5 % of one core" "$out/preview-cpu.log"
+    fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$out/preview-cpu.log"
 fi
 
 # --- The table ----------------------------------------------------------------

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # CPU used by the running quillmap while the lighting panel animates its
-# preview: modes 1, 10 and 14 with the window shown, then the window hidden
-# (closed into the tray) with the panel still on, and the program's resident
-# memory while hidden. Runs on the demo keyboard under Xvfb with every per-user
+# preview: every animated mode with the window shown, then (after mode 14) the
+# window hidden (closed into the tray) with the panel still on, and the
+# program's resident memory while hidden. Runs on the demo keyboard under Xvfb with every per-user
 # folder in a temporary directory. Needs xvfb-run (Debian: xvfb xauth) and a C
 # compiler with the X11 headers (libx11-dev, there with the build packages).
 #
 # usage: scripts/measure-preview-cpu.sh [BUILD_DIR] [SECONDS]
 #   BUILD_DIR  a build with bin/quillmap and bin/quillmap-cli (default: build)
 #   SECONDS    length of each sample (default: 10)
+#   QM_PREVIEW_MODES  the modes to measure (default: every animated mode)
 # Prints one line per case: utime+stime of the process over the sample as a
-# percentage of one core; then the resident memory (VmRSS) while hidden.
+# percentage of one core and the machine's load; then the resident memory
+# (VmRSS) while hidden.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -44,6 +46,8 @@ export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
+# The real X11 platform of the Xvfb display, whatever the calling shell chose.
+unset QT_QPA_PLATFORM
 user_folder="$XDG_DATA_HOME/Vantorex M88-RGB Keyboard"
 cc -O2 -o "$tmp/xwin" "$root/bench/ui_cpu/xwin.c" -lX11
 
@@ -57,16 +61,18 @@ sample() {  # sample PID LABEL
     before="$(cpu_ticks "$1")"
     sleep "$seconds"
     after="$(cpu_ticks "$1")"
+    # The machine's 1-minute load at the end of the sample: others' work slows ours.
     awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" -v l="$2" \
-        'BEGIN { printf "%-34s %6.2f %% of one core\n", l, (a - b) * 100 / hz / s }'
+        -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+        'BEGIN { printf "%-34s %6.2f %% of one core (load %s)\n", l, (a - b) * 100 / hz / s, load }'
 }
 resident() {  # resident PID LABEL: VmRSS and its anonymous part, 1 MB = 10^6 bytes
     awk -v l="$2" '/^VmRSS:/ { rss = $2 } /^RssAnon:/ { anon = $2 }
         END { printf "%-34s %6.1f MB (anonymous %.1f MB)\n", l, rss * 1024 / 1e6, anon * 1024 / 1e6 }' \
         "/proc/$1/status"
 }
-start_gui() {
-    "$gui" --demo >"$tmp/gui.log" 2>&1 &
+start_gui() {  # start_gui VARIANT
+    "$gui" --demo="$1" >"$tmp/gui.log" 2>&1 &
     gui_pid=$!
     for _ in $(seq 100); do
         [ -n "$("$tmp/xwin" main)" ] && break
@@ -82,12 +88,19 @@ start_gui() {
     sleep 1
 }
 
-"$cli" --demo info >/dev/null  # creates the per-user folder and the demo keyboard
-for mode in 1 10 14; do
-    "$cli" --demo lighting set --mode "$mode" >/dev/null
+"$cli" --demo info >/dev/null  # creates the per-user folder and the demo keyboards
+"$cli" --demo=B info >/dev/null
+# The modes whose preview changes from tick to tick; 6 is static, 7, 8, 9
+# and 17 clear, 20 shows the user colours.
+modes="${QM_PREVIEW_MODES:-1 2 3 4 5 10 11 12 13 14 15 16 18}"
+for mode in $modes; do
+    # Model A offers modes 1 to 17 and 20; model B adds 18.
+    variant=A
+    [ "$mode" -le 17 ] || [ "$mode" = 20 ] || variant=B
+    "$cli" --demo="$variant" lighting set --mode "$mode" >/dev/null
     # The panel is on: the preview runs from the first tick.
     printf '[KEYCOLOR]\nDengCheck=1\n' >"$user_folder/wskb.ini"
-    start_gui
+    start_gui "$variant"
     sample "$gui_pid" "mode $mode, window shown"
     if [ "$mode" = 14 ]; then
         main="$("$tmp/xwin" main)"

@@ -14,6 +14,7 @@
 #include "ui/FileFilters.h"
 #include "ui/MainWindowIds.h"
 #include "ui/SkinPictureFile.h"
+#include "ui/TintLayerCache.h"
 #include "ui/TrayIcon.h"
 
 namespace qm::ui {
@@ -540,6 +541,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::hideEvent(QHideEvent* event) {
     SkinnedDialog::hideEvent(event);
     controller_->viewHidden();
+    // Nothing shows the tint layers while hidden; the tray keeps less memory.
+    TintLayerCache::shared().clear();
 }
 
 }  // namespace qm::ui

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/TintLayerCache.h"
 #include "ui/WinColour.h"
 
 namespace qm::ui {
@@ -45,6 +46,7 @@ SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
 
 void SkinButton::setSurfaces(const StateSurfaces& surfaces) {
     surfaces_ = surfaces;
+    refreshOpacity();
     update();
 }
 
@@ -54,6 +56,7 @@ void SkinButton::setSelectionPair(const SkinSurface* unselected, const SkinSurfa
     selectedSurface_ = selected;
     selectionMode_ = selectionMode;
     selected_ = isSelected;
+    refreshOpacity();
     update();
 }
 
@@ -64,17 +67,20 @@ void SkinButton::setSelected(bool isSelected) {
 
 void SkinButton::setPictureOrigin(QPoint origin) {
     origin_ = origin;
+    refreshOpacity();
     update();
 }
 
 void SkinButton::setMarked(bool marked) {
     marked_ = marked;
+    refreshOpacity();
     update();
 }
 
 void SkinButton::setFrameMode(bool on, QColor colour) {
     frameMode_ = on;
     frameColour_ = colour;
+    refreshOpacity();
     update();
 }
 
@@ -130,6 +136,22 @@ void SkinButton::setTooltipText(const QString& text, bool active) {
     if (!active) {
         tooltipTimer_.stop();
     }
+}
+
+void SkinButton::refreshOpacity() {
+    // A button whose every look covers its whole rectangle with a picture needs
+    // nothing of the window painted beneath it, so a change of its own (a tint
+    // each preview step) repaints the button alone.
+    const QRect cut = cutRect();
+    auto covers = [&cut](const SkinSurface* s) {
+        return s != nullptr && !s->isNull() && s->pixmap().rect().contains(cut);
+    };
+    const bool opaque =
+        !frameMode_ && covers(surfaces_.normal) && covers(surfaces_.over) &&
+        covers(surfaces_.down) && covers(surfaces_.disabled) &&
+        (!marked_ || covers(surfaces_.marked)) &&
+        (!selectionMode_ || (covers(unselectedSurface_) && covers(selectedSurface_)));
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 SkinButton::Look SkinButton::currentLook() const {
@@ -209,12 +231,7 @@ void SkinButton::paintEvent(QPaintEvent*) {
     }
 
     if (overlay_) {
-        QColor tint = *overlay_;
-        tint.setAlpha(150);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+        painter.drawImage(QPoint(0, 0), TintLayerCache::shared().layer(size(), *overlay_));
     }
 
     if (!capNote_.isEmpty() && !frameMode_) {
@@ -332,6 +349,17 @@ void SkinButton::paintCapNote(QPainter& painter) const {
     painter.drawText(strip.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                      metrics.elidedText(capNote_, Qt::ElideRight, strip.width() - 2));
     painter.restore();
+}
+
+void SkinButton::resizeEvent(QResizeEvent* event) {
+    refreshOpacity();
+    QAbstractButton::resizeEvent(event);
+}
+
+void SkinButton::showEvent(QShowEvent* event) {
+    // The window may have loaded its pictures after placing the button.
+    refreshOpacity();
+    QAbstractButton::showEvent(event);
 }
 
 void SkinButton::enterEvent(QEnterEvent* event) {

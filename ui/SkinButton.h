@@ -97,6 +97,8 @@ class SkinButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -107,6 +109,7 @@ class SkinButton : public QAbstractButton {
   private:
     void paintFocusRing(QPainter& painter) const;
     const SkinSurface* surfaceFor(Look look) const;
+    void refreshOpacity();
     uint32_t textColourFor(Look look) const;
     void paintCapNote(QPainter& painter) const;
 

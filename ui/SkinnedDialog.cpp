@@ -17,6 +17,29 @@
 
 namespace qm::ui {
 
+namespace {
+
+// Gives the dialog's native window its outline each time it shows: the native
+// window may be made anew (a change of window flags, a hide that released it).
+class WindowShaper : public QObject {
+  public:
+    explicit WindowShaper(SkinnedDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Show && dialog_->windowHandle() &&
+            !dialog_->windowShape().isEmpty()) {
+            dialog_->windowHandle()->setMask(dialog_->windowShape());
+        }
+        return false;
+    }
+
+  private:
+    SkinnedDialog* dialog_;
+};
+
+}  // namespace
+
 SkinnedDialog::SkinnedDialog(int resourceId, QWidget* parent, const QString& skinIni,
                              const QString& skinFolder)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
@@ -24,6 +47,7 @@ SkinnedDialog::SkinnedDialog(int resourceId, QWidget* parent, const QString& ski
       skinIni_(skinIni),
       skinFolder_(skinFolder) {
     setAttribute(Qt::WA_NoSystemBackground);
+    new WindowShaper(this);
 }
 
 QString SkinnedDialog::skinFile(const QString& name) const {
@@ -45,7 +69,10 @@ bool SkinnedDialog::initSkin() {
         return false;
     }
     setFixedSize(background_.size());
-    setMask(regionFromMask(mask));
+    shape_ = regionFromMask(mask);
+    if (windowHandle() != nullptr) {
+        windowHandle()->setMask(shape_);
+    }
     return true;
 }
 

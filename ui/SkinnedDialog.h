@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -38,6 +39,9 @@ class SkinnedDialog : public QDialog {
     bool initSkin();
     const QString& skinError() const { return skinError_; }
     const QImage& background() const { return background_; }
+    // The outline from the mask picture. It shapes the native window only: a
+    // widget mask would make every child's repaint clip against it as well.
+    const QRegion& windowShape() const { return shape_; }
 
     // The skinned push button with that control id, or null.
     SkinButton* skinButton(int id) const;
@@ -107,6 +111,7 @@ class SkinnedDialog : public QDialog {
     QString skinFolder_;
     QString skinError_;
     QImage background_;
+    QRegion shape_;
     std::map<int, SkinButton*> skinButtons_;
 };
 

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "ui/ReportTable.h"
 #include "ui/SkinButton.h"
@@ -313,8 +314,15 @@ TEST(SkinnedDialog, TakesSizeAndShapeFromTheSkinPictures) {
     SkinnedDialog dialog(102, nullptr, ini.fileName(), dir.path());
     ASSERT_TRUE(dialog.initSkin());
     EXPECT_EQ(dialog.size(), QSize(120, 80));
-    EXPECT_TRUE(dialog.mask().contains(QPoint(50, 40)));
-    EXPECT_FALSE(dialog.mask().contains(QPoint(5, 5)));
+    EXPECT_TRUE(dialog.windowShape().contains(QPoint(50, 40)));
+    EXPECT_FALSE(dialog.windowShape().contains(QPoint(5, 5)));
+    // The native window takes the shape; the widget keeps no mask, so its
+    // children repaint without clipping against the outline.
+    dialog.show();
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_EQ(dialog.windowHandle()->mask(), dialog.windowShape());
+    EXPECT_TRUE(dialog.mask().isEmpty());
+    dialog.hide();
 
     // A missing picture is reported with its path, not ignored.
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,0 +1,132 @@
+// A lighting step repaints the key buttons whose colour changed and nothing
+// else: not the other keys, not the window beneath them.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPaintEvent>
+#include <QTest>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "lighting/KeyButtons.h"
+#include "lighting/PanelControls.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "ui/LightingPanelView.h"
+
+using namespace qm;
+using namespace qm::ui;
+using qm::ui::testing::MainWindowFixture;
+using qm::ui::testing::waitFor;
+
+namespace {
+
+// Counts the paint events of the widgets it watches and keeps their regions.
+class PaintRecorder : public QObject {
+  public:
+    void watch(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            regions[watched].push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+    int paints(QObject* w) const {
+        auto it = regions.find(w);
+        return it == regions.end() ? 0 : int(it->second.size());
+    }
+    void reset() { regions.clear(); }
+
+    std::map<QObject*, std::vector<QRegion>> regions;
+};
+
+// Pause: changed in every step, so that the step's paint can be waited for.
+constexpr int kMarkerKey = 1093;
+
+}  // namespace
+
+class KeyRepaintTest : public MainWindowFixture {
+  protected:
+    void start() {
+        startWindow(true);
+        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        // The arrival handled: the key buttons show their assignments.
+        auto* view = window_->findChild<LightingPanelView*>("lightingPanel");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor(
+            [&] { return view->control<QComboBox>(lighting::control::ModeList)->count() > 0; }));
+        // Panel off: the preview leaves the keys to this test.
+        ASSERT_FALSE(window_->controller().lightingParams().state().panelActive);
+        recorder_.watch(window_.get());
+        for (int id : lighting::kTintableButtons) {
+            recorder_.watch(key(id));
+        }
+    }
+
+    SkinButton* key(int id) const { return window_->keyView().button(id); }
+
+    // Tints every key button: `changed` in one colour, the others in another;
+    // returns once the step's paint arrived.
+    void step(const std::set<int>& changed, lighting::Colour changedColour,
+              lighting::Colour otherColour) {
+        const int markerPaints = recorder_.paints(key(kMarkerKey));
+        for (int id : lighting::kTintableButtons) {
+            window_->keyView().setOverlay(id, changed.count(id) ? changedColour : otherColour);
+        }
+        ASSERT_TRUE(waitFor([&] { return recorder_.paints(key(kMarkerKey)) > markerPaints; }));
+    }
+
+    PaintRecorder recorder_;
+};
+
+TEST_F(KeyRepaintTest, AStepRepaintsOnlyTheKeysWhoseColourChanged) {
+    start();
+    std::set<int> everyKey(lighting::kTintableButtons.begin(), lighting::kTintableButtons.end());
+    const struct {
+        const char* name;
+        std::set<int> changed;
+    } cases[] = {
+        {"no other key", {}},
+        {"one key (U)", {1050}},
+        {"a column (F1, 2@, W, S, X)", {1010, 1031, 1045, 1059, 1072}},
+        {"Fn and a G key", {lighting::kFnButton, 1000}},
+        {"every key", everyKey},
+    };
+    constexpr lighting::Colour kBase = 0x00204060;
+    constexpr lighting::Colour kChanged = 0x00FF8000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> changed = c.changed;
+        changed.insert(kMarkerKey);
+        step({}, kBase, kBase);  // the marker alone repaints: everything settles on kBase
+        step({kMarkerKey}, kChanged, kBase);
+        recorder_.reset();
+
+        step(changed, kChanged + 1, kBase);
+        int painted = 0;
+        for (int id : lighting::kTintableButtons) {
+            SkinButton* b = key(id);
+            const int expected = changed.count(id) ? 1 : 0;
+            EXPECT_EQ(recorder_.paints(b), expected) << "key " << id;
+            painted += recorder_.paints(b);
+            if (recorder_.paints(b) > 0) {
+                // The button's own rectangle, not a larger one around it.
+                EXPECT_EQ(recorder_.regions[b].front(), QRegion(b->rect())) << "key " << id;
+            }
+        }
+        EXPECT_EQ(painted, int(changed.size()));
+        EXPECT_EQ(recorder_.paints(window_.get()), 0) << "the window beneath the keys repainted";
+    }
+}
+
+TEST_F(KeyRepaintTest, SameColourAgainPaintsNothing) {
+    start();
+    step({}, 0x000000FF, 0x000000FF);
+    recorder_.reset();
+    // Every key told its colour again; only the marker's paint is waited for.
+    step({kMarkerKey}, 0x0000FF00, 0x000000FF);
+    for (int id : lighting::kTintableButtons) {
+        EXPECT_EQ(recorder_.paints(key(id)), id == kMarkerKey ? 1 : 0) << "key " << id;
+    }
+}
