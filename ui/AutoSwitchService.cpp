@@ -48,11 +48,15 @@ void AutoSwitchService::start() {
 void AutoSwitchService::watchSettingsFile() {
     // Saves replace the file by renaming a new one over it, which a watch on
     // the file alone would lose: the folder is watched too. The folder is made
-    // here when missing, as the first save would make it.
+    // here when missing, as the first save would make it. Only then: changing
+    // the mode of a watched folder is itself a change the watch reports, which
+    // would bring us back here without end.
     const QFileInfo file(QString::fromStdString(store_.frameworkFilePath()));
-    QDir().mkpath(file.absolutePath());
-    QFile::setPermissions(file.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFileInfo::exists(file.absolutePath())) {
+        QDir().mkpath(file.absolutePath());
+        QFile::setPermissions(file.absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     if (!watcher_.directories().contains(file.absolutePath())) {
         watcher_.addPath(file.absolutePath());
     }
