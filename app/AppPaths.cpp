@@ -72,6 +72,7 @@ UserPaths computeUserPaths(const std::string& dataHome) {
     paths.settingsFile = paths.userFolder + "/" + kUserSettingsFileName;
     paths.colourPrefix = paths.userFolder + "/" + kColourFilePrefix;
     paths.profileFile = paths.userFolder + "/" + kUserProfileFileName;
+    paths.unappliedEditsFile = paths.profileFile + ".unapplied";
     return paths;
 }
 

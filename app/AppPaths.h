@@ -49,6 +49,9 @@ struct UserPaths {
     std::string settingsFile;  // user folder + "/wskb.ini"
     std::string colourPrefix;  // user folder + "/UserDengColor_"
     std::string profileFile;   // user folder + "/$Profile0"
+    // Edits not applied when the program was ended without a question (a
+    // signal, --kill, logout); the next start offers them again.
+    std::string unappliedEditsFile;  // profile file + ".unapplied"
 
     // colorPrefix + profile + ".userd".
     std::string colourFile(int profile) const;

@@ -29,6 +29,8 @@ struct MainContext {
     int threadTimeDivisor = 1;
     // Name prefix of the companion's named events (tests use their own).
     std::string eventPrefix = platform::NamedEvents::kDefaultPrefix;
+    // What opens the help page with the desktop's default application.
+    std::string opener = "xdg-open";
 };
 
 }  // namespace qm::app

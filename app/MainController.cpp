@@ -34,7 +34,10 @@ MainController::MainController(MainContext& context, MainView& view, platform::U
         *lightingParams_, *userLighting_, *preview_, view_.keyOverlay(),
         [this](int mode) { return ctx_.language.mode(std::to_string(mode)); },
         [this] {
-            return config::switchProfile(*session_, ctx_.link.currentProfile()) == config::kDone;
+            // Nothing switches here: unapplied edits are applied or dropped as
+            // the panel opens on the keyboard's current profile.
+            return config::switchProfile(*session_, ctx_.link.currentProfile(),
+                                         "LIGHTING_ON_PENDING_PROMPT") == config::kDone;
         });
 
     busyTimer_ = timers.create([this] { view_.stepBusyIndicator(false); });
@@ -98,6 +101,7 @@ void MainController::requestExit() {
         return;
     }
     exited_ = true;
+    keepUnappliedEdits();
     deviceWork_.clear();
     view_.hideWindow();
     view_.closeSecondaryDialogs();

@@ -50,10 +50,14 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     // The device threads start; initialisation completes once the loop runs
     // (the window hides then), and the preview ticks.
     void startDevices();
-    // The exit path: hides, closes the secondary windows, the named events and
-    // the tray icon, stops the timers and threads, then tells the view. Safe
-    // from a posted event (a signal handler's) and more than once.
+    // The exit path: keeps unapplied edits for the next start, hides, closes
+    // the secondary windows, the named events and the tray icon, stops the
+    // timers and threads, then tells the view. Safe from a posted event (a
+    // signal handler's) and more than once.
     void requestExit();
+    // The user's Exit (tray, main menu): with unapplied edits asks Apply /
+    // Discard / Cancel first; a failed Apply keeps the program running.
+    void requestExitByUser();
     // Stops the threads without the rest of the exit path (destruction).
     void stopThreads();
 
@@ -86,8 +90,12 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     void switchPanelMode();
     void apply();
     void restoreDefaults();
+    // Both say how it went: where the backup went or why not; what the
+    // keyboard holds after the restore.
     void restoreFromFile(const std::string& path);
     void backupToFile(const std::string& path);
+    // The help page in the desktop's browser; says why when it cannot be opened.
+    void openHelp();
     // The complete backup (JSON) of the keyboard and the per-user files. Export
     // says where it went or why not; import checks the whole file, says what
     // changes and what this keyboard cannot take, asks, saves an automatic
@@ -143,6 +151,11 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
 
   private:
     void initialisationComplete();
+    // Writes the master to the unapplied-edits file while Apply is on.
+    void keepUnappliedEdits();
+    // After the keyboard's arrival: edits kept by an earlier run are offered,
+    // loaded when taken (Apply then sends them), and the file goes either way.
+    void offerKeptEdits();
     backup::UserFiles userFiles() const;
     // The language text with value in its %s.
     std::string textWith(std::string_view key, std::string_view value) const;

@@ -1,10 +1,13 @@
 // The user's actions on the main window: profile switching, the key buttons,
 // the panel mode, Apply, restore defaults, backup and restore, and what the
 // configuration logic asks of the window.
+#include <filesystem>
+
 #include "app/MainController.h"
 #include "config/ConfigActions.h"
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
+#include "platform/ProcessLauncher.h"
 #include "protocol/CommandSet.h"
 
 namespace qm::app {
@@ -45,6 +48,9 @@ void MainController::keyButtonClicked(int controlId) {
     // While the lighting panel is on, key buttons paint (mode 20); G keys go on.
     if (panel_->state().panelActive && (!target || target->kind == editing::KeyViewTarget::Key)) {
         panel_->keyClicked(controlId);
+        if (!panel_->keyClicksPaint()) {
+            view_.showKeyHint(controlId, text("LIGHTING_KEYS_HINT"));
+        }
         return;
     }
     if (!target) {
@@ -88,7 +94,27 @@ void MainController::restoreFromFile(const std::string& path) {
 }
 
 void MainController::backupToFile(const std::string& path) {
-    static_cast<void>(config::backupToFile(*session_, path));
+    if (path.empty()) {
+        return;
+    }
+    std::string problem;
+    if (config::backupToFile(*session_, path, &problem) == config::kDone) {
+        prompt_.message(textWith("BACKUP_DONE", path));
+    } else {
+        prompt_.message(textWith("BACKUP_FAILED", problem));
+    }
+}
+
+void MainController::openHelp() {
+    const std::string page = ctx_.paths.helpPage();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error)) {
+        prompt_.message(textWith("HELP_MISSING", page));
+        return;
+    }
+    if (!platform::openWithDefaultApplication(page, ctx_.opener)) {
+        prompt_.message(textWith("HELP_NO_OPENER", page));
+    }
 }
 
 void MainController::sendTestCommand() {

@@ -18,6 +18,7 @@ void MainController::keyboardArrived(const device::KeyboardArrival& arrival) {
             prompt_.message(text("MAIN_DEFAULT_MATRIX_PROMPT"));
         }
         reloadActiveProfile();
+        offerKeptEdits();
     });
 }
 

@@ -46,6 +46,8 @@ class MainView {
 
     // The secondary windows.
     virtual void openKeyDialog(int controlId) = 0;
+    // A short note at a key button: why its click did nothing.
+    virtual void showKeyHint(int controlId, const std::string& text) = 0;
     virtual bool keyDialogOpen() const = 0;
     virtual bool profileManagerHasUnappliedChanges() const = 0;
     virtual void profileManagerSelect(int index) = 0;

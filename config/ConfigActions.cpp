@@ -109,18 +109,20 @@ int restoreFromFile(ConfigSession& session, const std::string& path) {
     }
     // What the keyboard did not take stays pending, so Apply can send it again.
     session.window.setApplyEnabled(result != kDone);
+    session.prompt.message(platform::formatWithText(
+        session.textOf(result == kDone ? "RESTORE_DONE" : "RESTORE_NOT_SENT"), path));
     return result;
 }
 
-int backupToFile(ConfigSession& session, const std::string& path) {
+int backupToFile(ConfigSession& session, const std::string& path, std::string* problem) {
     if (path.empty()) {
         return kNotDone;
     }
     std::lock_guard lock(session.doc.masterLock());
-    return exportProfileFile(session.doc, false, path);
+    return exportProfileFile(session.doc, false, path, problem);
 }
 
-int switchProfile(ConfigSession& session, int index) {
+int switchProfile(ConfigSession& session, int index, std::string_view questionKey) {
     if (index >= keys::kProfileCount || index < 0) {
         index = 0;
     }
@@ -133,7 +135,7 @@ int switchProfile(ConfigSession& session, int index) {
         session.window.profileManagerHasUnappliedChanges() || session.window.applyEnabled();
     if (pending && !session.askingToSwitch) {
         session.askingToSwitch = true;
-        const bool apply = session.prompt.askYesNo(session.textOf("PROFILE_SELECT_PROMPT"));
+        const bool apply = session.prompt.askYesNo(session.textOf(questionKey));
         session.askingToSwitch = false;
         if (apply) {
             session.window.sendApplyCommand();

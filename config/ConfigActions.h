@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "config/ActionResult.h"
 #include "config/ConfigSession.h"
@@ -27,15 +28,20 @@ int restoreDefaultsAction(ConfigSession& session);
 // Restore from a file the user chose (empty path: cancelled). An invalid file
 // shows "MAIN_PROMPT_INPORT" (after the format message where one was shown).
 // Otherwise loads it, saves it to the per-user file and sends all three
-// profiles; Apply is disabled when that succeeded. kDone when all of it succeeded.
+// profiles; Apply is disabled when that succeeded. The outcome is said:
+// "RESTORE_DONE", or "RESTORE_NOT_SENT" when the keyboard did not take it.
+// kDone when all of it succeeded.
 int restoreFromFile(ConfigSession& session, const std::string& path);
 
-// Backup to a file the user chose; kDone when written.
-int backupToFile(ConfigSession& session, const std::string& path);
+// Backup to a file the user chose; kDone when written. With problem given, why
+// it was not written goes there instead of being reported.
+int backupToFile(ConfigSession& session, const std::string& path, std::string* problem = nullptr);
 
 // Makes `index` the active profile (3 or more counts as 0). Refused (0) while
 // the key dialog is open. Pending edits are applied or dropped as the user
-// answers "PROFILE_SELECT_PROMPT". kNotDone also when the keyboard did not switch.
-int switchProfile(ConfigSession& session, int index);
+// answers the question (a caller for whom nothing switches words it for what
+// it does). kNotDone also when the keyboard did not switch.
+int switchProfile(ConfigSession& session, int index,
+                  std::string_view questionKey = "PROFILE_SELECT_PROMPT");
 
 }  // namespace qm::config

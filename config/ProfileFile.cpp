@@ -24,7 +24,7 @@ bool fileExists(const std::string& path) {
 }
 
 int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path,
-                platform::LinkRule links) {
+                platform::LinkRule links, std::string* problem = nullptr) {
     std::unique_lock lock(doc.masterLock(), std::defer_lock);
     if (takeLock) {
         lock.lock();
@@ -32,7 +32,7 @@ int writeMaster(ConfigDocument& doc, bool takeLock, const std::string& path,
     if (!doc.master().keyBlock) {
         return kNotDone;
     }
-    return replaceFileContents(path, serializeMaster(doc.master()), links);
+    return replaceFileContents(path, serializeMaster(doc.master()), links, problem);
 }
 
 // "PATH: not a regular file", for a file that is not what a profile file can be.
@@ -45,9 +45,13 @@ void reportRefused(const platform::FileReadResult& opened, const std::string& pa
 }  // namespace
 
 int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes,
-                        platform::LinkRule links) {
+                        platform::LinkRule links, std::string* problem) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const platform::AtomicWriteResult written = platform::replaceFileAtomically(path, view, links);
+    if (!written && problem != nullptr) {
+        *problem = written.describe(path);
+        return kNotDone;
+    }
     if (!written) {
         platform::reportFileProblem(written.describe(path) + " (the profile file was not saved)",
                                     platform::ProblemRepeat::Always);
@@ -89,11 +93,12 @@ int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath, boo
                : kSaveFailed;
 }
 
-int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path) {
+int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path,
+                      std::string* problem) {
     if (path.empty()) {
         return kNotDone;
     }
-    return writeMaster(doc, takeLock, path, platform::LinkRule::Protected);
+    return writeMaster(doc, takeLock, path, platform::LinkRule::Protected, problem);
 }
 
 int writeBlankProfileFile(const std::string& path, uint8_t flag) {

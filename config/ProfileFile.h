@@ -49,7 +49,10 @@ std::vector<uint8_t> serializeMaster(MasterCopy& master);
 [[nodiscard]] int saveProfileFile(ConfigDocument& doc, const std::string& profileFilePath,
                                   bool takeLock);
 // Writes the master to a path of the user's choice, creating or replacing it.
-[[nodiscard]] int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path);
+// With problem given, a failure is described there for the caller to say
+// instead of being reported.
+[[nodiscard]] int exportProfileFile(ConfigDocument& doc, bool takeLock, const std::string& path,
+                                    std::string* problem = nullptr);
 // A file holding only a blank key block with the flag, at a path of the user's choice.
 [[nodiscard]] int writeBlankProfileFile(const std::string& path, uint8_t flag);
 
@@ -72,8 +75,8 @@ std::vector<uint8_t> serializeMaster(MasterCopy& master);
                                       const platform::TextLookup& text);
 
 // Replaces a file atomically with the bytes. kDone on success; kNotDone on failure, which
-// is reported.
+// is reported, or described in *problem when given.
 [[nodiscard]] int replaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes,
-                                      platform::LinkRule links);
+                                      platform::LinkRule links, std::string* problem = nullptr);
 
 }  // namespace qm::config

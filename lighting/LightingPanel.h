@@ -95,6 +95,9 @@ class LightingPanel {
     // lighting panel (it is active and the key is no G key); the key is then
     // painted if the user mode is chosen.
     bool keyClicked(int controlId);
+    // True when such a click paints the key (the user-defined mode is chosen);
+    // in every other mode it does nothing while the panel is on.
+    bool keyClicksPaint() const { return chosenMode() == kUserDefinedMode; }
 
     // --- the user mode controls
     void userModeChosen(int index);

@@ -5,6 +5,7 @@
 
 #include "config/ConfigActions.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/TextFormat.h"
 #include "protocol/CommandSet.h"
 #include "protocol/ResultCode.h"
 
@@ -61,9 +62,13 @@ int FirmwareUpdate::backup(const std::string& chosen) {
     if (chosen.empty()) {
         return config::kNotDone;
     }
-    const int written = config::backupToFile(session_, chosen);
+    // One message names the file, or says why it could not be written.
+    std::string problem;
+    const int written = config::backupToFile(session_, chosen, &problem);
     session_.prompt.message(
-        session_.textOf(written == config::kDone ? kMsgBackupDone : kMsgBackupFailed));
+        written == config::kDone
+            ? platform::formatWithText(session_.textOf(kMsgBackupDone), chosen)
+            : platform::formatWithText(session_.textOf(kMsgBackupFailed), problem));
     return written;
 }
 

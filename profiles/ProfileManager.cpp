@@ -135,6 +135,23 @@ bool ProfileManager::remove() {
     return true;
 }
 
+std::string ProfileManager::label(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) {
+        return {};
+    }
+    const int onboard = rows_[row].onboardProfile;
+    return onboard >= 0 ? session_.textOf("PROFILE_" + std::to_string(onboard + 1))
+                        : rows_[row].name();
+}
+
+std::string ProfileManager::applyEffect(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) {
+        return {};
+    }
+    return session_.textOf(rows_[row].onboardProfile >= 0 ? "PROFILE_ROW_MAKES_ACTIVE"
+                                                          : "PROFILE_ROW_REPLACES_ALL");
+}
+
 void ProfileManager::select(int row) {
     selected_ = (row >= 0 && row < static_cast<int>(rows_.size())) ? row : -1;
     notify();
@@ -174,9 +191,8 @@ int ProfileManager::apply() {
     const bool fileRow = checked_ >= 0 && rows_[checked_].onboardProfile < 0;
     if (fileRow) {
         // The file replaces the document and goes to all three onboard profiles.
+        // The check stays where the user put it: it names what was applied.
         result = config::restoreFromFile(session_, rows_[checked_].path);
-        const int active = config::currentProfile(session_);
-        checked_ = (active >= 0 && active < kOnboardRows) ? active : -1;
     } else {
         // Rebuilding from the keyboard drops edits it has not received yet: ask first.
         if (session_.window.applyEnabled() && !session_.askingToSwitch) {
@@ -201,7 +217,9 @@ int ProfileManager::apply() {
         session_.window.setApplyEnabled(false);
     }
     session_.window.refreshProfileButton();
-    changed_ = false;
+    // A file the user declined or the keyboard did not take is still to be
+    // applied: Apply stays on for another try.
+    changed_ = fileRow && result != config::kDone;
     notify();
     return result;
 }

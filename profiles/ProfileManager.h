@@ -5,9 +5,10 @@
 // The first three rows are always the onboard profiles 0, 1 and 2, in that
 // order, and cannot be removed, so a row's position below three is its profile
 // number. Rows from position 3 on are profile files: checking one and applying
-// loads that file into the document and sends it to the keyboard (the restore
-// command's road); the keyboard's active profile stays where it is and the check
-// mark returns to its row. No number above 2 is ever sent as a profile.
+// loads that file into the document and sends it to all three onboard profiles
+// (the restore command's road, which asks first); the keyboard's active profile
+// stays where it is and the check mark stays on the file's row. No number above
+// 2 is ever sent as a profile.
 //
 // The list is kept in the framework settings, section "PROFILES": "PROFILE00"
 // holds the number of rows, "PROFILE01", "PROFILE02", ... each row's file path.
@@ -81,6 +82,11 @@ class ProfileManager {
     // neighbour. The file is not touched.
     bool canRemove(int row) const;
     bool remove();
+
+    // What a row shows: "Profile 1".."Profile 3" for the onboard rows, the file
+    // name for a file row; and what Apply does with it when it is checked.
+    std::string label(int row) const;
+    std::string applyEffect(int row) const;
 
     void select(int row);
     // A check mark set or cleared by the user.

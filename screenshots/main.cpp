@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
          [](const std::string& text) {
              std::fprintf(stderr, "question: %s\n", text.c_str());
              return false;
+         },
+         [](const std::string& text) {
+             std::fprintf(stderr, "question: %s\n", text.c_str());
+             return platform::PendingEditsChoice::Cancel;
          }});
     ui::attachDialogs(window);
     if (!window.initDialog()) {

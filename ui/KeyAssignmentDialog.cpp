@@ -5,13 +5,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <cstdio>
 
 #include "app/SkinLayout.h"
 #include "editing/KeyDialogOnScreenKeyboard.h"
 #include "editing/KeyDialogPlacement.h"
 #include "editing/KeyView.h"
 #include "keys/KeyCatalogue.h"
+#include "platform/TextFormat.h"
 #include "ui/MainWindow.h"
 
 namespace qm::ui {
@@ -502,8 +502,8 @@ void KeyAssignmentDialog::command(int id) {
             const std::string program =
                 editing::onScreenKeyboardProgram(&window_.context().settings);
             if (editing::startOnScreenKeyboard(program) == editing::OskResult::Failed) {
-                std::fprintf(stderr, "quillmap: cannot start the on-screen keyboard %s\n",
-                             program.c_str());
+                window_.prompt().message(platform::formatWithText(
+                    window_.context().language.text("OSK_FAILED"), program));
             }
             return;
         }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QToolTip>
 
 #include "platform/ProcessLauncher.h"
 #include "ui/AboutDialog.h"
@@ -282,6 +283,14 @@ void MainWindow::openKeyDialog(int controlId) {
     }
 }
 
+void MainWindow::showKeyHint(int controlId, const std::string& text) {
+    QWidget* key = control(controlId);
+    if (key == nullptr) {
+        return;
+    }
+    QToolTip::showText(key->mapToGlobal(key->rect().center()), QString::fromStdString(text), key);
+}
+
 bool MainWindow::keyDialogOpen() const {
     return hooks_.keyDialogOpen && hooks_.keyDialogOpen();
 }
@@ -319,7 +328,7 @@ void MainWindow::closeSecondaryDialogs() {
 // --- commands
 
 void MainWindow::openHelp() {
-    platform::openWithDefaultApplication(ctx_.paths.helpPage());
+    controller_->openHelp();
 }
 
 void MainWindow::openAbout() {
@@ -357,7 +366,7 @@ void MainWindow::command(int id) {
             break;
         case ids::kCmdExit:
         case ids::kCmdMenuExit:
-            controller_->requestExit();
+            controller_->requestExitByUser();
             break;
         case ids::kClose:
             // The window's own close button hides, as the system's close does;

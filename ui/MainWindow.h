@@ -101,6 +101,7 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     void hideWindow() override { hide(); }
     bool shownNormally() const override { return isVisible() && !isMinimized(); }
     void openKeyDialog(int controlId) override;
+    void showKeyHint(int controlId, const std::string& text) override;
     bool keyDialogOpen() const override;
     bool profileManagerHasUnappliedChanges() const override;
     void profileManagerSelect(int index) override;

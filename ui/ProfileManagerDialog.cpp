@@ -84,9 +84,11 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
 
     list_ = new ReportTable(this);
     list_->setObjectName("PROGRAM_LIST");
-    list_->insertColumn(0, QString(), Qt::AlignLeft, 60);
-    list_->insertColumn(1, QString(), Qt::AlignLeft, 120);
-    list_->insertColumn(2, QString(), Qt::AlignLeft, 230);
+    // Check mark, name, what Apply does with the row, where the file is.
+    list_->insertColumn(0, QString(), Qt::AlignLeft, 50);
+    list_->insertColumn(1, QString(), Qt::AlignLeft, 100);
+    list_->insertColumn(2, QString(), Qt::AlignLeft, 190);
+    list_->insertColumn(3, QString(), Qt::AlignLeft, 100);
     list_->setCheckMode(ReportTable::SingleChoice);
     list_->setShowGrid(true);
     list_->setTextElideMode(Qt::ElideMiddle);
@@ -161,9 +163,9 @@ void ProfileManagerDialog::showTexts() {
         return QString::fromStdString(language.text(key));
     };
     setWindowTitle(text("PROFILE_MANAGER_TITLE"));
-    const char* const columns[3] = {"PROFILE_COLUMN_ACTIVE", "PROFILE_COLUMN_NAME",
-                                    "PROFILE_COLUMN_FOLDER"};
-    for (int c = 0; c < 3; ++c) {
+    const char* const columns[4] = {"PROFILE_COLUMN_ACTIVE", "PROFILE_COLUMN_NAME",
+                                    "PROFILE_COLUMN_ON_APPLY", "PROFILE_COLUMN_FOLDER"};
+    for (int c = 0; c < 4; ++c) {
         list_->horizontalHeaderItem(c)->setText(text(columns[c]));
     }
     list_->setAccessibleName(text("PROFILE_MANAGER_TITLE"));
@@ -183,15 +185,23 @@ void ProfileManagerDialog::showTexts() {
 
 void ProfileManagerDialog::rebuildRows() {
     const auto& rows = model_->rows();
+    const app::Language& language = window_.context().language;
     list_->setRowCount(0);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = list_->insertRow(static_cast<int>(i), QString());
-        const QString path = QString::fromStdString(rows[i].path);
-        list_->setCellText(r, 1, QString::fromStdString(rows[i].name()));
-        list_->setCellText(r, 2, QString::fromStdString(rows[i].folder()));
-        for (int c = 0; c < 3; ++c) {
-            list_->item(r, c)->setToolTip(path);
+        const bool onboard = rows[i].onboardProfile >= 0;
+        const QString effect = QString::fromStdString(model_->applyEffect(r));
+        list_->setCellText(r, 1, QString::fromStdString(model_->label(r)));
+        list_->setCellText(r, 2, effect);
+        // The onboard rows live in the keyboard; the per-user file only mirrors them.
+        list_->setCellText(r, 3,
+                           onboard ? QString::fromStdString(language.text("PROFILE_ON_KEYBOARD"))
+                                   : QString::fromStdString(rows[i].folder()));
+        const QString tip = onboard ? effect : QString::fromStdString(rows[i].path) + "\n" + effect;
+        for (int c = 0; c < 4; ++c) {
+            list_->item(r, c)->setToolTip(tip);
         }
+        list_->item(r, 1)->setData(Qt::UserRole, QString::fromStdString(rows[i].path));
     }
 }
 
@@ -200,8 +210,8 @@ void ProfileManagerDialog::sync() {
     const auto& rows = model_->rows();
     bool same = list_->rowCount() == static_cast<int>(rows.size());
     for (int r = 0; same && r < list_->rowCount(); ++r) {
-        same = list_->item(r, 1) != nullptr &&
-               list_->item(r, 1)->toolTip() == QString::fromStdString(rows[r].path);
+        same = list_->item(r, 1) != nullptr && list_->item(r, 1)->data(Qt::UserRole).toString() ==
+                                                   QString::fromStdString(rows[r].path);
     }
     if (!same) {
         rebuildRows();

@@ -1,5 +1,6 @@
 #include "ui/QtUserPrompt.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -18,8 +19,12 @@ QtUserPrompt::~QtUserPrompt() {
         waiting.swap(waiters_);
     }
     for (const auto& w : waiting) {
-        finish(w, false);
+        finish(w, w->unanswered);
     }
+}
+
+int QtUserPrompt::unanswered(Kind kind) {
+    return kind == Kind::PendingEdits ? static_cast<int>(platform::PendingEditsChoice::Cancel) : 0;
 }
 
 void QtUserPrompt::message(const std::string& text) {
@@ -31,21 +36,26 @@ void QtUserPrompt::topmostMessage(const std::string& text) {
 }
 
 bool QtUserPrompt::askYesNo(const std::string& text) {
-    return ask(Kind::Question, text);
+    return ask(Kind::Question, text) != 0;
 }
 
-bool QtUserPrompt::ask(Kind kind, const std::string& text) {
+platform::PendingEditsChoice QtUserPrompt::askApplyDiscardCancel(const std::string& text) {
+    return static_cast<platform::PendingEditsChoice>(ask(Kind::PendingEdits, text));
+}
+
+int QtUserPrompt::ask(Kind kind, const std::string& text) {
     if (shutDown_.load()) {
-        return false;
+        return unanswered(kind);
     }
     if (QThread::currentThread() == guiThread_.thread()) {
         return show(kind, text);
     }
     auto waiter = std::make_shared<Waiter>();
+    waiter->unanswered = unanswered(kind);
     {
         std::lock_guard lock(waitersLock_);
         if (shutDown_.load()) {
-            return false;
+            return waiter->unanswered;
         }
         waiters_.push_back(waiter);
     }
@@ -66,7 +76,7 @@ bool QtUserPrompt::ask(Kind kind, const std::string& text) {
     return waiter->answer;
 }
 
-void QtUserPrompt::finish(const std::shared_ptr<Waiter>& waiter, bool answer) {
+void QtUserPrompt::finish(const std::shared_ptr<Waiter>& waiter, int answer) {
     {
         std::lock_guard lock(waiter->mutex);
         if (waiter->finished) {
@@ -80,35 +90,72 @@ void QtUserPrompt::finish(const std::shared_ptr<Waiter>& waiter, bool answer) {
     waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
 }
 
-bool QtUserPrompt::show(Kind kind, const std::string& text) {
+int QtUserPrompt::show(Kind kind, const std::string& text) {
     if (shutDown_.load()) {
-        return false;
+        return unanswered(kind);
     }
-    if (kind == Kind::Question ? bool(recorder_.askYesNo) : bool(recorder_.message)) {
-        if (kind == Kind::Question) {
-            return recorder_.askYesNo(text);
-        }
-        recorder_.message(text);
-        return false;
+    switch (kind) {
+        case Kind::Question:
+            if (recorder_.askYesNo) {
+                return recorder_.askYesNo(text) ? 1 : 0;
+            }
+            break;
+        case Kind::PendingEdits:
+            if (recorder_.askApplyDiscardCancel) {
+                return static_cast<int>(recorder_.askApplyDiscardCancel(text));
+            }
+            break;
+        default:
+            if (recorder_.message) {
+                recorder_.message(text);
+                return 0;
+            }
+            break;
     }
     const QString body = QString::fromStdString(text);
-    QMessageBox box(kind == Kind::Question  ? QMessageBox::Question
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (kind == Kind::Question) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    } else if (kind == Kind::PendingEdits) {
+        buttons = QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel;
+    }
+    const bool asking = kind == Kind::Question || kind == Kind::PendingEdits;
+    QMessageBox box(asking                  ? QMessageBox::Question
                     : kind == Kind::Topmost ? QMessageBox::Information
                                             : QMessageBox::NoIcon,
-                    QString(), body,
-                    kind == Kind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    parent_);
+                    QString(), body, buttons, parent_);
     box.setObjectName("prompt");
     if (kind == Kind::Question) {
         box.setDefaultButton(QMessageBox::No);
+    } else if (kind == Kind::PendingEdits) {
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
     }
     if (kind == Kind::Topmost) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     open_.push_back(&box);
-    const int result = box.exec();
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton pressed =
+        clicked != nullptr ? box.standardButton(const_cast<QAbstractButton*>(clicked))
+                           : QMessageBox::NoButton;
     open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QMessageBox>(&box)), open_.end());
-    return kind == Kind::Question && result == QMessageBox::Yes && !shutDown_.load();
+    if (shutDown_.load()) {
+        return unanswered(kind);
+    }
+    if (kind == Kind::Question) {
+        return pressed == QMessageBox::Yes ? 1 : 0;
+    }
+    if (kind == Kind::PendingEdits) {
+        using platform::PendingEditsChoice;
+        const PendingEditsChoice choice = pressed == QMessageBox::Apply ? PendingEditsChoice::Apply
+                                          : pressed == QMessageBox::Discard
+                                              ? PendingEditsChoice::Discard
+                                              : PendingEditsChoice::Cancel;
+        return static_cast<int>(choice);
+    }
+    return 0;
 }
 
 void QtUserPrompt::shutDown() {
@@ -124,7 +171,7 @@ void QtUserPrompt::shutDown() {
         waiting = waiters_;
     }
     for (const auto& w : waiting) {
-        finish(w, false);
+        finish(w, w->unanswered);
     }
 }
 

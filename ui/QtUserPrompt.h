@@ -5,8 +5,8 @@
 // ever builds a widget.
 //
 // shutDown() (the exit path) closes the boxes that are open, releases every
-// waiting caller and answers every later call at once (No, nothing shown), so
-// the exit never waits for a user, nor a thread for an exit.
+// waiting caller and answers every later call at once (No or Cancel, nothing
+// shown), so the exit never waits for a user, nor a thread for an exit.
 //
 // Tests install a recorder through setOverride; it is called where a box would
 // be shown, on the GUI thread, so no box blocks them.
@@ -34,6 +34,7 @@ class QtUserPrompt : public platform::UserPrompt {
     struct Recorder {
         std::function<void(const std::string&)> message;
         std::function<bool(const std::string&)> askYesNo;
+        std::function<platform::PendingEditsChoice(const std::string&)> askApplyDiscardCancel;
     };
 
     // Construct on the GUI thread; parent may be null.
@@ -48,6 +49,7 @@ class QtUserPrompt : public platform::UserPrompt {
     void message(const std::string& text) override;
     void topmostMessage(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
+    platform::PendingEditsChoice askApplyDiscardCancel(const std::string& text) override;
 
     // On the GUI thread: closes the open boxes (a question answers No), wakes
     // every waiting caller and makes every later call return at once.
@@ -57,17 +59,21 @@ class QtUserPrompt : public platform::UserPrompt {
     int openBoxes() const { return static_cast<int>(open_.size()); }
 
   private:
-    enum class Kind { Message, Topmost, Question };
+    enum class Kind { Message, Topmost, Question, PendingEdits };
+    // Answers as numbers: a question's No and the pending edits' Cancel are
+    // what a box that was never answered gives.
+    static int unanswered(Kind kind);
     struct Waiter {
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
-        bool answer = false;
+        int answer = 0;
+        int unanswered = 0;
     };
 
-    bool ask(Kind kind, const std::string& text);
-    bool show(Kind kind, const std::string& text);
-    void finish(const std::shared_ptr<Waiter>& waiter, bool answer);
+    int ask(Kind kind, const std::string& text);
+    int show(Kind kind, const std::string& text);
+    void finish(const std::shared_ptr<Waiter>& waiter, int answer);
 
     QObject guiThread_;  // lives on the GUI thread; boxes are shown through it
     QPointer<QWidget> parent_;

@@ -133,6 +133,9 @@ class RecordingView : public MainView, public lighting::KeyOverlaySink {
     }
     bool shownNormally() const override { return shown; }
     void openKeyDialog(int controlId) override { add("key dialog " + std::to_string(controlId)); }
+    void showKeyHint(int controlId, const std::string& text) override {
+        add("hint " + std::to_string(controlId) + " " + text);
+    }
     bool keyDialogOpen() const override { return false; }
     bool profileManagerHasUnappliedChanges() const override { return managerPending; }
     void profileManagerSelect(int index) override { add("manager " + std::to_string(index)); }
@@ -173,11 +176,16 @@ class RecordingPrompt : public platform::UserPrompt {
         add("ask " + text);
         return answer;
     }
+    platform::PendingEditsChoice askApplyDiscardCancel(const std::string& text) override {
+        add("choose " + text);
+        return choice;
+    }
     std::vector<std::string> seen() const {
         std::lock_guard lock(mutex_);
         return seen_;
     }
     bool answer = false;
+    platform::PendingEditsChoice choice = platform::PendingEditsChoice::Cancel;
 
   private:
     void add(std::string s) {

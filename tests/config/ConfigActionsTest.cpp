@@ -132,7 +132,7 @@ TEST_F(ActionsTest, RestoreFromFileLoadsSavesAndSendsAllProfiles) {
     EXPECT_EQ(keys::imageEntryAt(kb.keymap(2).data(), kb.positionOf(0x030)),
               (keys::KeyMatrixEntry{3, 0xE2, 0}));
     EXPECT_FALSE(kb.window.apply);
-    EXPECT_TRUE(kb.prompt.messages.empty());
+    EXPECT_EQ(kb.prompt.messages, std::vector<std::string>{"<RESTORE_DONE>"});
 }
 
 // Restoring replaces what the keyboard holds: only after a Yes, and only once

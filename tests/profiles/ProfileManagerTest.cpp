@@ -42,6 +42,9 @@ TEST_F(ProfileManagerTest, OpensWithThreeOnboardRowsAndTheActiveOneChecked) {
         EXPECT_EQ(manager.rows()[r].onboardProfile, r);
         EXPECT_EQ(manager.rows()[r].name(), "$Profile0");
         EXPECT_EQ(manager.rows()[r].folder(), userFolder() + "/");
+        // Shown by number, not by the one file that mirrors all three.
+        EXPECT_EQ(manager.label(r), "<PROFILE_" + std::to_string(r + 1) + ">");
+        EXPECT_EQ(manager.applyEffect(r), "<PROFILE_ROW_MAKES_ACTIVE>");
     }
     EXPECT_EQ(manager.checkedRow(), 1);
     EXPECT_FALSE(manager.changed());
@@ -121,6 +124,8 @@ TEST_F(ProfileManagerTest, AddWritesABlankFileAndAppendsItsRow) {
     EXPECT_EQ(manager.rows()[3].onboardProfile, -1);
     EXPECT_EQ(manager.rows()[3].name(), "Gaming");
     EXPECT_EQ(manager.rows()[3].folder(), folder.path() + "/");
+    EXPECT_EQ(manager.label(3), "Gaming");
+    EXPECT_EQ(manager.applyEffect(3), "<PROFILE_ROW_REPLACES_ALL>");
     EXPECT_TRUE(manager.changed());
     EXPECT_EQ(readBytes(path).size(), keys::kKeyBlockSize);
     EXPECT_EQ(config::validateProfileFile(path, &prompt, session.text), config::kDone);
@@ -228,7 +233,7 @@ TEST_F(ProfileManagerTest, ACheckedProfileFileIsLoadedAndSentWithoutSwitchingPro
         EXPECT_EQ(doc.master().keyBlock->entry(0, slot).type, keys::kTypeTextBlock);
         EXPECT_EQ(doc.master().texts.byteLength(slot), 8u);
     }
-    EXPECT_EQ(manager.checkedRow(), 1);  // the mark returns to the active profile
+    EXPECT_EQ(manager.checkedRow(), 3);  // the mark stays on the file that was applied
     EXPECT_FALSE(manager.changed());
     EXPECT_FALSE(window.apply);
 }
@@ -243,6 +248,9 @@ TEST_F(ProfileManagerTest, ACheckedFileThatIsNotAProfileIsRefused) {
     EXPECT_TRUE(keyboard->framesReceived().empty());
     ASSERT_FALSE(prompt.messages.empty());
     EXPECT_EQ(prompt.messages.back(), "<MAIN_PROMPT_INPORT>");
+    // Still checked and still to be applied.
+    EXPECT_EQ(manager.checkedRow(), 3);
+    EXPECT_TRUE(manager.changed());
 }
 
 TEST_F(ProfileManagerTest, PendingEditsAreNotDroppedWithoutAsking) {

@@ -10,6 +10,7 @@
 
 #include "editing/KeyView.h"
 #include "keys/KeyCatalogue.h"
+#include "platform/TextFormat.h"
 #include "sim/KeyboardFirmware.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/KeyAssignmentDialog.h"
@@ -397,6 +398,18 @@ TEST_F(KeyDialogTest, ARemappedKeyShowsItsAssignmentOnItsCap) {
     dialog_->mouseList()->setCurrentIndex(3);
     click("CONTROL_OK");
     EXPECT_EQ(named(window_.get(), "FUNC_G1")->capNote().toStdString(), name(0x161));
+}
+
+TEST_F(KeyDialogTest, AnOnScreenKeyboardThatCannotStartIsSaid) {
+    const std::string program = dir_.path().toStdString() + "/no-such-osk";
+    settings_->writeProfileString("Settings", "osk", program);
+    named(window_.get(), kButtonA)->click();
+    ASSERT_TRUE(dialog_->isVisible());
+    messages_.clear();
+    click("CONTROL_OSK");
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{platform::formatWithText(text("OSK_FAILED"), program)});
+    click("CONTROL_CANCEL");
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ class MainWindowFixture : public ::testing::Test {
                                                promptThreads_.push_back(std::this_thread::get_id());
                                                questions_.push_back(text);
                                                return answerYes_;
+                                           },
+                                           [this](const std::string& text) {
+                                               promptThreads_.push_back(std::this_thread::get_id());
+                                               questions_.push_back(text);
+                                               return pendingEditsAnswer_;
                                            }});
         }
         attachDialogs(*window_);
@@ -96,7 +101,7 @@ class MainWindowFixture : public ::testing::Test {
 
     void TearDown() override {
         if (window_) {
-            window_->command(ids::kCmdExit);  // stops the threads
+            window_->controller().requestExit();  // stops the threads
         }
         window_.reset();
     }
@@ -118,6 +123,7 @@ class MainWindowFixture : public ::testing::Test {
     // The thread each recorded message or question was shown on.
     std::vector<std::thread::id> promptThreads_;
     bool answerYes_ = false;
+    platform::PendingEditsChoice pendingEditsAnswer_ = platform::PendingEditsChoice::Cancel;
     // Set before startWindow: real message boxes instead of the recorder.
     bool realPrompts_ = false;
     // Set before startWindow: runs on the keyboard before the window starts.

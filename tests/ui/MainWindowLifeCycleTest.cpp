@@ -132,6 +132,23 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
     EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
 }
 
+TEST_F(MainWindowFixture, ExitWithUnappliedEditsAsksApplyDiscardOrCancel) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    QSignalSpy exits(window_.get(), &MainWindow::exitRequested);
+    window_->controller().setApplyEnabled(true);
+    pendingEditsAnswer_ = platform::PendingEditsChoice::Cancel;
+    window_->command(ids::kCmdExit);  // the tray's Exit
+    EXPECT_EQ(questions_, std::vector<std::string>{text("EXIT_UNAPPLIED_ASK")});
+    EXPECT_EQ(exits.count(), 0);
+    EXPECT_TRUE(named(window_.get(), "CONTROL2_APPLY")->isEnabled());
+
+    pendingEditsAnswer_ = platform::PendingEditsChoice::Discard;
+    window_->command(ids::kCmdMenuExit);  // the main menu's Exit
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(exits.count(), 1);
+}
+
 TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
     startWindow(true);
     ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));

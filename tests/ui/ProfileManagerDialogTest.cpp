@@ -58,18 +58,22 @@ TEST_F(ProfileManagerDialogTest, OpensWithThreeRowsTheActiveOneCheckedAndApplyDi
     EXPECT_EQ(dialog_->size(), QSize(480, 340));
     ReportTable* list = dialog_->list();
     ASSERT_EQ(list->rowCount(), 3);
-    ASSERT_EQ(list->columnCount(), 3);
+    ASSERT_EQ(list->columnCount(), 4);
     // Title and headers in the language file's words (English here), which
     // every desktop font can show.
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Profiles"));
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("Active"));
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Name"));
-    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("Folder"));
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("Apply does"));
+    EXPECT_EQ(list->horizontalHeaderItem(3)->text(), QStringLiteral("Folder"));
+    // The onboard rows by their numbers, not three alike "$Profile0" rows.
+    const QString names[3] = {"Profile 1", "Profile 2", "Profile 3"};
     for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(list->isChecked(r), r == 1) << r;
         EXPECT_EQ(list->cellText(r, 0), QString());
-        EXPECT_EQ(list->cellText(r, 1), QStringLiteral("$Profile0"));
-        EXPECT_EQ(list->cellText(r, 2).toStdString(), context_->userPaths.userFolder + "/");
+        EXPECT_EQ(list->cellText(r, 1), names[r]);
+        EXPECT_EQ(list->cellText(r, 2), QStringLiteral("Makes it the active profile"));
+        EXPECT_EQ(list->cellText(r, 3), QStringLiteral("On the keyboard"));
     }
     EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
     EXPECT_FALSE(named(dialog_, "FUNC_DELETE")->isEnabled());
@@ -164,7 +168,8 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
     ASSERT_EQ(list->rowCount(), 5);
     EXPECT_EQ(list->cellText(3, 1), QStringLiteral("Gaming"));
     EXPECT_EQ(list->cellText(4, 1), QStringLiteral("Other"));
-    EXPECT_EQ(list->cellText(4, 2), folder + "/");
+    EXPECT_EQ(list->cellText(4, 2), QStringLiteral("Replaces all three onboard profiles"));
+    EXPECT_EQ(list->cellText(4, 3), folder + "/");
     EXPECT_TRUE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
 
     list->selectRow(1);
@@ -181,6 +186,25 @@ TEST_F(ProfileManagerDialogTest, NewOpenAndRemoveWorkOnProfileFileRows) {
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(stored(0), "4");
     EXPECT_EQ(stored(4), (folder + "/Other.qmp").toStdString());
+}
+
+TEST_F(ProfileManagerDialogTest, AfterApplyingANewFileItsRowStaysTicked) {
+    startOn(0);
+    const QString path = QString::fromStdString(dir_.path().toStdString()) + "/Blank.qmp";
+    dialog_->setFileChooser([&](QWidget*, const FileRequest&) { return path; });
+    window_->command(ids::kProfileMenuButton);
+    click("FUNC_ADD");
+    ReportTable* list = dialog_->list();
+    ASSERT_EQ(list->rowCount(), 4);
+    list->setChecked(3, true);
+    answerYes_ = true;
+    click("CONTROL2_APPLY");
+    ASSERT_EQ(questions_.size(), 1u);  // what is replaced, asked first
+    EXPECT_NE(questions_[0].find(path.toStdString()), std::string::npos);
+    EXPECT_TRUE(list->isChecked(3));
+    EXPECT_FALSE(list->isChecked(0));
+    EXPECT_FALSE(named(dialog_, "CONTROL2_APPLY")->isEnabled());
+    EXPECT_EQ(activeOnKeyboard(), 0);  // the onboard profile did not change
 }
 
 TEST_F(ProfileManagerDialogTest, TheKeyboardLeavingClosesItAsCancel) {

@@ -222,4 +222,49 @@ TEST(PromptService, ShutDownReleasesTheWaitingThreadAndClosesTheBox) {
     EXPECT_EQ(log.warnings(), std::vector<std::string>{});
 }
 
+// The question about unapplied edits: Apply, Discard and Cancel, Cancel the
+// default; each button gives its answer, and a box closed by the exit path
+// loses nothing (Cancel).
+TEST(PromptService, PendingEditsAskApplyDiscardOrCancel) {
+    using platform::PendingEditsChoice;
+    const struct {
+        QMessageBox::StandardButton press;
+        PendingEditsChoice answer;
+    } cases[] = {{QMessageBox::Apply, PendingEditsChoice::Apply},
+                 {QMessageBox::Discard, PendingEditsChoice::Discard},
+                 {QMessageBox::Cancel, PendingEditsChoice::Cancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.press));
+        QtUserPrompt prompt;
+        BoxWatcher watcher;
+        bool cancelIsDefault = false;
+        watcher.onSeen = [&] {
+            QMessageBox* box = openBox();
+            ASSERT_NE(box, nullptr);
+            cancelIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) ==
+                              box->button(QMessageBox::Cancel);
+            box->button(c.press)->click();
+        };
+        watcher.start();
+        EXPECT_EQ(prompt.askApplyDiscardCancel("unapplied edits"), c.answer);
+        EXPECT_TRUE(watcher.seen);
+        EXPECT_EQ(watcher.text.toStdString(), "unapplied edits");
+        EXPECT_TRUE(cancelIsDefault);
+    }
+
+    QtUserPrompt prompt;
+    BoxWatcher watcher;
+    watcher.onSeen = [&] { prompt.shutDown(); };
+    watcher.start();
+    std::atomic<bool> done{false};
+    PendingEditsChoice answer = PendingEditsChoice::Apply;
+    std::thread asker([&] {
+        answer = prompt.askApplyDiscardCancel("keep waiting?");
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    asker.join();
+    EXPECT_EQ(answer, PendingEditsChoice::Cancel);
+}
+
 }  // namespace

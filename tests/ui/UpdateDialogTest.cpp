@@ -161,9 +161,14 @@ TEST_F(UpdateDialogTest, BackupReportsSuccessAndFailure) {
     click("CONTROL_BACKUPButton");
     platform::setAtomicWriteFaultHook({});
 
-    EXPECT_EQ(messages_, (std::vector<std::string>{text(profiles::kMsgBackupDone),
-                                                   text(profiles::kMsgBackupFailed),
-                                                   text(profiles::kMsgBackupFailed)}));
+    // One message each: where it went, or why not (not a second box from the file layer).
+    ASSERT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(messages_[0], "The backup was saved to " + file("saved.qmp") + ".");
+    for (const size_t failed : {1u, 2u}) {
+        EXPECT_EQ(messages_[failed].rfind("The backup could not be saved: ", 0), 0u)
+            << messages_[failed];
+    }
+    EXPECT_NE(messages_[1].find(file("plain/backup.qmp")), std::string::npos) << messages_[1];
     EXPECT_EQ(std::filesystem::file_size(file("saved.qmp")), 32832u);
     EXPECT_TRUE(dialog_->isVisible());
 }

@@ -51,6 +51,15 @@ TextEntries buildText() {
          "window keeps quillmap running; start quillmap again to show it, or run quillmap --kill "
          "to end it."},
         {"MENU_AUTOSTART", "Start with the desktop session"},
+        {"EXIT_UNAPPLIED_ASK",
+         "Some key changes are not on the keyboard yet. Apply them before quillmap exits, or "
+         "discard them?"},
+        {"KEPT_EDITS_ASK",
+         "quillmap was ended last time with key changes that were not on the keyboard yet. Load "
+         "them again? (Yes shows them in the window and Apply sends them; No deletes them.)"},
+        {"KEPT_EDITS_UNREADABLE",
+         "The key changes kept from last time could not be read. They were removed; the window "
+         "shows what the keyboard holds."},
         {"AUTOSTART_FAILED", "The autostart entry could not be changed."},
         {"PROFILE_1", "Profile 1"},
         {"PROFILE_2", "Profile 2"},
@@ -77,12 +86,22 @@ TextEntries buildText() {
         {"PROFILE_SELECT_PROMPT",
          "Some changes are not on the keyboard yet. Apply them to the current profile before "
          "switching? (No drops them.)"},
+        {"LIGHTING_ON_PENDING_PROMPT",
+         "Some key changes are not on the keyboard yet. Apply them before the lighting panel "
+         "opens? (No discards them; the panel opens either way.)"},
+        {"LIGHTING_KEYS_HINT",
+         "The lighting panel is on: keys show the lighting. Turn the lighting switch off to "
+         "change what a key does."},
         {"PROFILE_SEELCT_PROMPT2", "Close the key settings window before switching profiles."},
         // Profile manager window.
         {"PROFILE_MANAGER_TITLE", "Profiles"},
         {"PROFILE_COLUMN_ACTIVE", "Active"},
         {"PROFILE_COLUMN_NAME", "Name"},
+        {"PROFILE_COLUMN_ON_APPLY", "Apply does"},
         {"PROFILE_COLUMN_FOLDER", "Folder"},
+        {"PROFILE_ON_KEYBOARD", "On the keyboard"},
+        {"PROFILE_ROW_MAKES_ACTIVE", "Makes it the active profile"},
+        {"PROFILE_ROW_REPLACES_ALL", "Replaces all three onboard profiles"},
         {"PROFILE_ACC_NEW", "New profile file"},
         {"PROFILE_ACC_OPEN", "Add a profile file to the list"},
         {"PROFILE_ACC_REMOVE", "Remove the selected file from the list"},
@@ -115,6 +134,19 @@ TextEntries buildText() {
          "profiles."},
         {"UNDO_DONE", "The keyboard holds again what %s kept."},
         {"UNDO_NOTHING", "There is no automatic backup to go back to. Nothing was changed."},
+        {"BACKUP_DONE", "The key assignments and macros were saved to %s."},
+        {"BACKUP_FAILED", "Nothing was saved: %s. Choose another folder and retry."},
+        {"RESTORE_DONE",
+         "All three onboard profiles now hold the key assignments and macros of %s."},
+        {"RESTORE_NOT_SENT",
+         "%s was loaded, but the keyboard did not take all of it. Press Apply to send it again."},
+        {"HELP_MISSING", "The help page %s is missing. Reinstall quillmap to get it back."},
+        {"HELP_NO_OPENER",
+         "The help page %s could not be opened: xdg-open (package xdg-utils) was not found."},
+        {"OSK_FAILED",
+         "The on-screen keyboard \"%s\" could not be started. Install it (for example the "
+         "package onboard), or name another program as osk in section [Settings] of quillmap's "
+         "settings."},
         {"RESTORE_FILE_ASK",
          "Replace the key assignments and macros of all three onboard profiles with %s? The "
          "lighting stays as it is."},
@@ -204,8 +236,9 @@ TextEntries buildText() {
         {"UPDATE_CANNOT_RUN",
          "The chosen updater program could not be started. Check that it is a program you may "
          "run."},
-        {"UPDATE_BACKUP_DONE", "The backup was saved."},
-        {"UPDATE_BACKUP_FAILED", "The backup could not be saved. Choose another file and retry."},
+        {"UPDATE_BACKUP_DONE", "The backup was saved to %s."},
+        {"UPDATE_BACKUP_FAILED",
+         "The backup could not be saved: %s. Choose another file and retry."},
         {"UPDATE_ACC_BROWSE", "Choose the updater program"},
         {"UPDATE_ACC_UPDATE", "Update the firmware"},
         {"UPDATE_ACC_CANCEL", "Cancel the update"},
