@@ -81,6 +81,10 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     void openWindow();
     // What a profile button does (also the profile menu and automatic switching).
     void requestProfileSwitch(int profile);
+    // The arrows beside the profile buttons: the previous (-1) or next (+1)
+    // profile from the one shown pressed, switched as its button would. They
+    // stop at the first and the last profile.
+    void stepProfile(int step);
     // True when a switch would neither ask nor drop anything: a keyboard is
     // there, nothing waits to be applied and no dialog is open.
     bool canSwitchAutomatically() const;
@@ -141,6 +145,8 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     device::DeviceThreads& deviceThreads() { return threads_; }
     // The profile the key buttons and the lighting show.
     int currentProfile() const;
+    // The profile the buttons show pressed; -1 before the keyboard told it.
+    int shownProfile() const { return shownProfile_; }
     int panelMode() const { return panelMode_; }
     bool keyboardPresent() const { return keyboardPresent_; }
     bool initComplete() const { return deviceEvents_.windowInitialised(); }
@@ -173,6 +179,8 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     void importBackup(const std::string& path, const std::string& question,
                       std::string_view doneKey);
     void updateProfileButtons();
+    // Shows profile pressed (and its bar lit) and remembers it for the arrows.
+    void showProfileSelected(int profile);
     void resetAfterKeyboardReset();
     void rereadLighting();
     void previewTick();
@@ -210,7 +218,8 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     bool busy_ = false;
     bool previewFirstTick_ = true;
     bool inPreview_ = false;
-    int panelMode_ = 0;  // 0 function mode, 1 colour mode
+    int panelMode_ = 0;      // 0 function mode, 1 colour mode
+    int shownProfile_ = -1;  // the profile button shown pressed; -1 before the first
     bool exited_ = false;
     bool threadsStopped_ = false;
 };

@@ -30,12 +30,28 @@ void MainController::requestProfileSwitch(int profile) {
     if (config::switchProfile(*session_, profile) != config::kDone) {
         return;
     }
-    view_.showProfileSelected(profile);
+    showProfileSelected(profile);
     panelMode_ = 0;
     view_.showPanelMode(panelMode_);
     std::lock_guard lock(ctx_.document.masterLock());
     view_.showKeyMarks(false, ctx_.document.master(), profile);
     view_.showKeyFunctions(ctx_.document.master(), profile);
+}
+
+void MainController::stepProfile(int step) {
+    if (shownProfile_ < 0) {
+        return;
+    }
+    const int target = shownProfile_ + step;
+    if (target < 0 || target > 2) {
+        return;
+    }
+    requestProfileSwitch(target);
+}
+
+void MainController::showProfileSelected(int profile) {
+    shownProfile_ = profile;
+    view_.showProfileSelected(profile);
 }
 
 bool MainController::canSwitchAutomatically() const {

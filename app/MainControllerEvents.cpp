@@ -69,7 +69,7 @@ void MainController::updateProfileButtons() {
     }
     lightingParams_->setCurrentProfile(active);
     ctx_.link.setCurrentProfile(active);
-    view_.showProfileSelected(active);
+    showProfileSelected(active);
     view_.refreshProfileButton();
 }
 
@@ -100,7 +100,7 @@ void MainController::resetAfterKeyboardReset() {
     panel_->leaveIfActive();
     const bool switched = config::switchProfile(*session_, active) == config::kDone;
     if (switched) {
-        view_.showProfileSelected(active);
+        showProfileSelected(active);
     }
     panel_->keyboardReset(active, switched);
     ctx_.link.setCurrentProfile(active);

@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev python3-jsonschema
   xvfb xauth trayer x11-utils
   weston qt6-wayland dbus python3-dbus python3-gi
-  libxcb1-dev libxcb-ewmh-dev openbox xdotool dbus-daemon
+  libxcb1-dev libxcb-ewmh-dev libxcb-xkb-dev openbox xdotool dbus-daemon
 )
 for extra in "$@"; do
   case "$extra" in

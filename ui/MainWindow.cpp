@@ -47,6 +47,7 @@ constexpr NamedButton kNamedButtons[] = {
 
 constexpr const char* kColour0Picture = "main_color0.jpg";
 constexpr const char* kColour1Picture = "main_color1.jpg";
+constexpr const char* kArrowPicture = "Arrow.jpg";
 
 }  // namespace
 
@@ -95,9 +96,16 @@ void MainWindow::createControls() {
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { command(id); });
         controls_[b.id] = button;
     }
+    strip_ = new ProfileStrip(this, surfaces_, [this](const char* key) { return text(key); });
+    connect(strip_, &ProfileStrip::stepRequested, this,
+            [this](int step) { controller_->stepProfile(step); });
+    hostLocks_ = new HostLockLights(this);
+    connect(hostLocks_, &HostLockLights::changed, this,
+            [this](const LockStates& locks) { strip_->showLocks(locks, true); });
+    strip_->showLocks(hostLocks_->states(), hostLocks_->available());
 }
 
-void MainWindow::layoutControls() {
+bool MainWindow::layoutControls() {
     const app::SkinLayout skin(ctx_.paths.mainSkinFile);
     for (const NamedButton& b : kNamedButtons) {
         const app::ControlPlacement p = skin.skinnedButton(b.layoutKey);
@@ -113,6 +121,11 @@ void MainWindow::layoutControls() {
     linkAddress_ = QString::fromStdString(skin.link());
     // Without an address the link button has nothing to open.
     controls_[ids::kLink]->setEnabled(controls_[ids::kLink]->isEnabled());
+    if (!strip_->layout(skin, skinFile(kArrowPicture))) {
+        setSkinError(skinFile(kArrowPicture));
+        return false;
+    }
+    return true;
 }
 
 bool MainWindow::initDialog() {
@@ -139,7 +152,9 @@ bool MainWindow::initDialog() {
         }
     }
     // Controls from the skin, their tooltips.
-    layoutControls();
+    if (!layoutControls()) {
+        return false;
+    }
     // Per-user folder, lighting panel, per-key lighting, named events, function mode.
     controller_->prepareModels();
     // A tool window: no task-bar entry while it lives in the tray.
@@ -179,6 +194,7 @@ void MainWindow::refreshTexts() {
         b->setCaptionStyle(c.size);
     }
     labelSwitchButton();
+    strip_->refreshTexts();
     refreshProfileButton();
     setWindowTitle(text("MAIN_CAPTION"));
     if (about_) {
@@ -202,6 +218,7 @@ void MainWindow::showProfileSelected(int profile) {
         controls_[ids::kProfile1 + p]->setSelectionPair(&surfaces_.normal, &surfaces_.down, true,
                                                         p == profile);
     }
+    strip_->showProfile(profile);
 }
 
 void MainWindow::showKeyFunctions(const config::MasterCopy& master, int profile) {

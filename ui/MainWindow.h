@@ -16,7 +16,9 @@
 #include "app/MainView.h"
 #include "ui/AboutDialog.h"
 #include "ui/BusyIndicator.h"
+#include "ui/HostLockLights.h"
 #include "ui/KeyViewButtons.h"
+#include "ui/ProfileStrip.h"
 #include "ui/QtPoster.h"
 #include "ui/QtTimers.h"
 #include "ui/QtUserPrompt.h"
@@ -77,6 +79,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     app::Poster& poster() { return poster_; }
     SkinButton* control(int id) const;
     KeyViewButtons& keyView() { return *keyView_; }
+    ProfileStrip& profileStrip() { return *strip_; }
+    HostLockLights& hostLocks() { return *hostLocks_; }
     TrayIcon& tray() { return *tray_; }
     AboutDialog* about() const { return about_; }
     BusyIndicator& busyIndicator() { return *busy_; }
@@ -126,7 +130,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
   private:
     QString text(const char* key) const;
     void createControls();
-    void layoutControls();
+    // False when a picture the controls are cut from cannot be read.
+    bool layoutControls();
     void labelSwitchButton();
     void openAbout();
     void openMenu();
@@ -145,6 +150,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     std::unique_ptr<TrayIcon> tray_;
     QPointer<AboutDialog> about_;
     BusyIndicator* busy_ = nullptr;
+    ProfileStrip* strip_ = nullptr;
+    HostLockLights* hostLocks_ = nullptr;
     int panelMode_ = 0;  // as the controller last showed it
     DialogHooks hooks_;
     QString linkAddress_;

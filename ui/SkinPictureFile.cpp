@@ -1,6 +1,8 @@
 #include "ui/SkinPictureFile.h"
 
 #include <QBuffer>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 
 #include <string>
@@ -32,6 +34,26 @@ bool loadSkinImage(const QString& path, QImage& image, const char* format) {
 bool loadSkinPixmap(const QString& path, QPixmap& pixmap, const char* format) {
     const QByteArray bytes = readSkinPicture(path);
     return !bytes.isEmpty() && pixmap.loadFromData(bytes, format);
+}
+
+qreal skinPixelRatio() {
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QString atTwiceThePixels(const QString& path) {
+    const qsizetype dot = path.lastIndexOf('.');
+    const qsizetype slash = path.lastIndexOf('/');
+    return dot <= slash ? path + "@2x" : path.left(dot) + "@2x" + path.mid(dot);
+}
+
+bool loadSkinImageForRatio(const QString& path, QImage& image, qreal ratio) {
+    // Scaled down from twice the pixels (1.25, 1.5) stays sharper than scaled up.
+    if (ratio > 1.0 && QFileInfo::exists(atTwiceThePixels(path)) &&
+        loadSkinImage(atTwiceThePixels(path), image)) {
+        image.setDevicePixelRatio(2.0);
+        return true;
+    }
+    return loadSkinImage(path, image);
 }
 
 bool skinPictureReadable(const QString& path) {

@@ -20,6 +20,16 @@ inline constexpr uint64_t kSkinPictureLimit = 32u << 20;
 QByteArray readSkinPicture(const QString& path);
 bool loadSkinImage(const QString& path, QImage& image, const char* format = nullptr);
 bool loadSkinPixmap(const QString& path, QPixmap& pixmap, const char* format = nullptr);
+// Device pixels per window pixel that the skin's pictures are chosen for: the
+// highest of the screens' (QT_SCALE_FACTOR, the desktop's scale).
+qreal skinPixelRatio();
+// "Skins/main_normal.jpg" -> "Skins/main_normal@2x.jpg": the same picture
+// with twice the pixels each way.
+QString atTwiceThePixels(const QString& path);
+// Above ratio 1 the picture with twice the pixels, where the skin has it,
+// marked with device pixel ratio 2 so it draws at the window's size; else the
+// picture itself.
+bool loadSkinImageForRatio(const QString& path, QImage& image, qreal ratio);
 // Whether the file holds a picture Qt can decode, without decoding it.
 bool skinPictureReadable(const QString& path);
 

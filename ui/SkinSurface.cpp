@@ -7,19 +7,28 @@
 
 namespace qm::ui {
 
-bool SkinSurface::load(const QString& path, QSize clientSize) {
+bool SkinSurface::load(const QString& path, QSize clientSize, qreal ratio) {
     QImage picture;
-    if (!loadSkinImage(path, picture)) {
+    if (!loadSkinImageForRatio(path, picture, ratio)) {
         surface_ = QPixmap();
         return false;
     }
-    QPixmap surface(clientSize + QSize(100, 100));
+    const qreal pictureRatio = picture.devicePixelRatio();
+    QPixmap surface((clientSize + QSize(100, 100)) * pictureRatio);
+    surface.setDevicePixelRatio(pictureRatio);
     surface.fill(Qt::black);
     QPainter painter(&surface);
     painter.drawImage(0, 0, picture);
     painter.end();
     surface_ = surface;
     return true;
+}
+
+SkinSurface SkinSurface::cell(QRect rect) const {
+    SkinSurface part;
+    part.surface_ = surface_.copy(pixels(rect));
+    part.surface_.setDevicePixelRatio(surface_.devicePixelRatio());
+    return part;
 }
 
 }  // namespace qm::ui

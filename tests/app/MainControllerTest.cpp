@@ -134,6 +134,43 @@ TEST_F(MainControllerTest, AutomaticSwitchingOnlyWhenNothingWouldBeAskedOrLost) 
     EXPECT_FALSE(controller_->canSwitchAutomatically());
 }
 
+// The arrows beside the profile buttons step from the profile shown pressed
+// and stop at the ends; each step sends the keyboard what that profile's
+// button sends, and the bar under the new profile lights (the view is told).
+TEST_F(MainControllerTest, ArrowsStepThroughTheProfilesAsTheirButtonsDo) {
+    start();
+    controller_->stepProfile(+1);  // nothing shown pressed yet: nothing to step from
+    EXPECT_EQ(controller_->shownProfile(), -1);
+    ASSERT_TRUE(poster_.runUntil([&] { return view_.has("show"); }));
+    ASSERT_EQ(controller_->shownProfile(), 0);
+
+    const struct {
+        int step;
+        int expected;
+    } steps[] = {{+1, 1}, {+1, 2}, {+1, 2}, {-1, 1}, {-1, 0}, {-1, 0}};
+    for (const auto& s : steps) {
+        const int before = controller_->shownProfile();
+        SCOPED_TRACE(std::to_string(before) + (s.step > 0 ? " next" : " previous"));
+        decltype(keyboard_->framesReceived()) byButton;
+        if (s.expected != before) {
+            // What the profile button sends from the same place, to compare with.
+            keyboard_->clearLog();
+            controller_->requestProfileSwitch(s.expected);
+            byButton = keyboard_->framesReceived();
+            controller_->requestProfileSwitch(before);
+            ASSERT_EQ(keyboardsProfile(), before);
+        }
+        view_.calls.clear();
+        keyboard_->clearLog();
+        controller_->stepProfile(s.step);
+        EXPECT_EQ(keyboard_->framesReceived(), byButton);
+        EXPECT_EQ(keyboardsProfile(), s.expected);
+        EXPECT_EQ(controller_->shownProfile(), s.expected);
+        EXPECT_EQ(view_.has("profile " + std::to_string(s.expected)), s.expected != before);
+    }
+    EXPECT_TRUE(prompt_.seen().empty());
+}
+
 // The exit path, as a signal handler's posted event would run it: once, in
 // order, every timer stopped.
 TEST_F(MainControllerTest, ExitFromAPostedEventRunsOnceAndStopsEverything) {

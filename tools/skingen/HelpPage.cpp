@@ -70,16 +70,19 @@ emulated keyboard that remembers what you apply.</p>
 <tr><th>Area</th><th>What it does</th></tr>
 <tr><td>Title bar</td><td>Help, the menu (restore or back up a configuration file, About, Exit),
 minimize, and exit.</td></tr>
-<tr><td>Profile 1 / 2 / 3</td><td>Switches the keyboard to that onboard profile. The pressed button
-is the active profile.</td></tr>
+<tr><td>Profile 1 / 2 / 3</td><td>Switches the keyboard to that onboard profile. The pressed button,
+with the lit bar under it, is the active profile. The arrows on either side switch to the
+previous and the next profile.</td></tr>
 <tr><td>Profiles</td><td>Opens the profile manager.</td></tr>
 <tr><td>Macros</td><td>Opens the macro editor and assigns the chosen macro to G9.</td></tr>
 <tr><td>Mode switch</td><td><b>Assign</b>: clicking a key opens its settings. <b>Mark</b>: clicking a
 key marks or unmarks it.</td></tr>
 <tr><td>Restore defaults</td><td>Puts the factory key assignments and lighting back on all three
 profiles after asking.</td></tr>
-<tr><td>Keyboard picture</td><td>Every key, the macro keys G1 to G9 and the lock indicators. Hover a
-key to see what it is assigned to.</td></tr>
+<tr><td>Keyboard picture</td><td>Every key and the macro keys G1 to G9. Hover a key to see what it
+is assigned to. The NUM, CAPS and SCRL lights above the numeric pad show your computer's Num Lock,
+Caps Lock and Scroll Lock on an X11 desktop; on Wayland a program cannot read them, and they stay
+dark.</td></tr>
 <tr><td>Lighting panel</td><td>Effect, brightness, speed, direction, colours and the report
 rate (see <a href="#lighting">Lighting</a>).</td></tr>
 <tr><td>OK / Cancel / Apply</td><td><b>Apply</b> sends your key and macro changes to the keyboard.

@@ -240,7 +240,8 @@ Window buildMain() {
     c.push_back(ctl("LOCK_NUM", 0, {800, 180, 40, 40}, Look::Led, "NUM"));
     c.push_back(ctl("LOCK_CAPS", 0, {840, 180, 40, 40}, Look::Led, "CAPS"));
     c.push_back(ctl("LOCK_SCROLL", 0, {880, 180, 40, 40}, Look::Led, "SCRL"));
-    c.push_back(ctl("LOCK_AB", 0, {920, 180, 40, 40}, Look::Led, "WIN"));
+    // The keyboard never reports its Windows-key lock: nothing to show there.
+    c.push_back(ctl("LOCK_AB", 0, {920, 180, 40, 40}, Look::Hidden));
     // Lighting panel.
     const int y0 = lightingCard().y;
     c.push_back(ctl("CONTROL_DengStatic", 1171, {40, y0 + 14, 130, 20}, Look::Text));
