@@ -144,7 +144,7 @@ void SkinButton::refreshOpacity() {
     // each preview step) repaints the button alone.
     const QRect cut = cutRect();
     auto covers = [&cut](const SkinSurface* s) {
-        return s != nullptr && !s->isNull() && s->pixmap().rect().contains(cut);
+        return s != nullptr && !s->isNull() && s->pixmap().rect().contains(s->pixels(cut));
     };
     const bool opaque =
         !frameMode_ && covers(surfaces_.normal) && covers(surfaces_.over) &&
@@ -227,7 +227,7 @@ void SkinButton::paintEvent(QPaintEvent*) {
         painter.drawRect(
             QRect(QPoint(1, 1), QPoint(width() - 1, height() - 1)).adjusted(0, 0, -1, -1));
     } else if (surface != nullptr && !surface->isNull()) {
-        painter.drawPixmap(QPoint(0, 0), surface->pixmap(), cutRect());
+        painter.drawPixmap(QPoint(0, 0), surface->pixmap(), surface->pixels(cutRect()));
     }
 
     if (overlay_) {

@@ -60,7 +60,8 @@ bool SkinnedDialog::initSkin() {
     const QString maskName =
         QString::fromStdString(ini.getString("SCREEN", "Mask", mainName.toStdString()));
     QImage mask;
-    if (mainName.isEmpty() || !loadSkinImage(skinFile(mainName), background_)) {
+    if (mainName.isEmpty() ||
+        !loadSkinImageForRatio(skinFile(mainName), background_, skinPixelRatio())) {
         skinError_ = skinFile(mainName);
         return false;
     }
@@ -68,7 +69,8 @@ bool SkinnedDialog::initSkin() {
         skinError_ = skinFile(maskName);
         return false;
     }
-    setFixedSize(background_.size());
+    // The window's size in its own pixels, whichever picture was taken.
+    setFixedSize(background_.deviceIndependentSize().toSize());
     shape_ = regionFromMask(mask);
     if (windowHandle() != nullptr) {
         windowHandle()->setMask(shape_);

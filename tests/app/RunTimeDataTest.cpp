@@ -266,10 +266,18 @@ TEST(RunTimeData, StatePicturesHaveTheWindowSize) {
         const Size window = windowSize(ini);
         ASSERT_GT(window.w, 0);
         EXPECT_EQ(pictureSize(kSkins + ini.getString("SCREEN", "Mask", "")), window);
+        // Each picture also with twice the pixels each way, for scaled screens.
+        const Size twice{window.w * 2, window.h * 2};
+        std::string background = ini.getString("SCREEN", "Main", "");
+        background.insert(background.rfind('.'), "@2x");
+        EXPECT_EQ(pictureSize(kSkins + background), twice) << background;
         for (const std::string& name : words(pictures)) {
             EXPECT_EQ(pictureSize(kSkins + name + ".jpg"), window) << name;
+            EXPECT_EQ(pictureSize(kSkins + name + "@2x.jpg"), twice) << name;
         }
     }
+    const Size sheet = pictureSize(kSkins + "Arrow.jpg");
+    EXPECT_EQ(pictureSize(kSkins + "Arrow@2x.jpg"), (Size{sheet.w * 2, sheet.h * 2}));
 }
 
 TEST(RunTimeData, PanelBitmapsFitTheirControls) {

@@ -58,6 +58,57 @@ TEST(SkinButton, CutsItsRectangleFromTheStatePictureOneLeftAndAboveItsOrigin) {
     EXPECT_EQ(shown.pixel(79, 23), qRgb(118, 82, 7));
 }
 
+// On a screen with two device pixels per window pixel the button shows the
+// picture with twice the pixels, one of its pixels to each device pixel; on
+// one with one it shows the plain picture. Blue tells the pictures apart.
+TEST(SkinButton, TakesThePictureWithTwiceThePixelsAboveRatioOne) {
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, QSize size, int blue) {
+        QImage img(size, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                img.setPixel(x, y, qRgb(x, y, blue));
+            }
+        }
+        ASSERT_TRUE(img.save(dir.filePath(name), "PNG"));
+    };
+    write("normal.png", QSize(100, 60), 1);
+    write("normal@2x.png", QSize(200, 120), 2);
+    write("alone.png", QSize(100, 60), 1);
+    const struct {
+        const char* file;
+        qreal ratio;
+        qreal expectedRatio;
+        int blue;
+    } cases[] = {{"normal.png", 2.0, 2.0, 2},
+                 {"normal.png", 1.25, 2.0, 2},
+                 {"normal.png", 1.0, 1.0, 1},
+                 {"alone.png", 2.0, 1.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.ratio));
+        SkinSurface normal;
+        ASSERT_TRUE(normal.load(dir.filePath(c.file), QSize(100, 60), c.ratio));
+        EXPECT_EQ(normal.pixmap().devicePixelRatio(), c.expectedRatio);
+        EXPECT_EQ(normal.pixmap().deviceIndependentSize(), QSizeF(200, 160));
+
+        SkinButton button;
+        button.setSurfaces({&normal, &normal, &normal, &normal, &normal});
+        button.setGeometry(20, 10, 30, 20);
+        button.setPictureOrigin(QPoint(20, 10));
+        // Drawn for a screen of ratio 2: 60 x 40 device pixels.
+        QImage shown(QSize(60, 40), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(2.0);
+        shown.fill(Qt::black);
+        button.render(&shown);
+        const int k = int(c.expectedRatio);
+        // The cut starts at window pixel 19, 9.
+        EXPECT_EQ(shown.pixel(0, 0), qRgb(19 * k, 9 * k, c.blue));
+        EXPECT_EQ(shown.pixel(59, 39), qRgb(19 * k + 59 / (3 - k), 9 * k + 39 / (3 - k), c.blue));
+        // Twice the pixels: neighbouring device pixels show neighbouring picture pixels.
+        EXPECT_EQ(shown.pixel(1, 0) != shown.pixel(0, 0), k == 2);
+    }
+}
+
 TEST(SkinButton, LookFollowsTheFirstMatchingState) {
     SkinButton button;
     button.resize(20, 20);

@@ -24,13 +24,14 @@ QSize sizeOf(const char* key) {
 }
 
 bool save(const QString& folder, const QString& name, QSize size, const Draw& draw,
-          const char* format = "BMP") {
-    QImage image(size, QImage::Format_RGB32);
+          const char* format = "BMP", int scale = 1) {
+    QImage image(size * scale, QImage::Format_RGB32);
     image.fill(theme::kCard);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(scale, scale);
         draw(p, QRectF(0, 0, size.width(), size.height()));
     }
     const QString path = folder + "/" + name;
@@ -280,23 +281,31 @@ bool writePanelBitmaps(const QString& folder) {
     return ok;
 }
 
+namespace {
+
+// Released and pressed looks of both arrows, active and dimmed.
+void arrowSheet(QPainter& p, const QRectF&) {
+    // The arrows sit on the window's background just below the title bar.
+    p.fillRect(QRect(0, 0, arrowSheetWidth(), arrowSheetHeight()), QColor(0x1b, 0x1e, 0x24));
+    for (const ArrowPoint& a : arrowPoints()) {
+        const bool right = a.key.find("RIGHT") != std::string::npos;
+        const bool pressed = a.key.rfind("DOWN", 0) == 0;
+        const bool dimmed = a.key.back() == '2';
+        // The button cuts its look one pixel up and left of its point.
+        paintArrow(p, QRect(a.x - 1, a.y - 1, 26, 32), right, pressed, dimmed);
+    }
+}
+
+}  // namespace
+
 bool writeArrowSheet(const QString& folder) {
     const QSize size(arrowSheetWidth(), arrowSheetHeight());
-    return save(
-        folder, "Arrow.jpg", size,
-        [](QPainter& p, const QRectF&) {
-            // The arrows sit on the window's background just below the title bar.
-            p.fillRect(QRect(0, 0, arrowSheetWidth(), arrowSheetHeight()),
-                       QColor(0x1b, 0x1e, 0x24));
-            for (const ArrowPoint& a : arrowPoints()) {
-                const bool right = a.key.find("RIGHT") != std::string::npos;
-                const bool pressed = a.key.rfind("DOWN", 0) == 0;
-                const bool dimmed = a.key.back() == '2';
-                // The button cuts its look one pixel up and left of its point.
-                paintArrow(p, QRect(a.x - 1, a.y - 1, 26, 32), right, pressed, dimmed);
-            }
-        },
-        "JPEG");
+    bool ok = true;
+    for (int scale : {1, 2}) {
+        ok &= save(folder, scale == 1 ? "Arrow.jpg" : "Arrow@2x.jpg", size, arrowSheet, "JPEG",
+                   scale);
+    }
+    return ok;
 }
 
 }  // namespace qm::tools

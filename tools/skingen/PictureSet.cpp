@@ -8,17 +8,23 @@
 
 namespace qm::tools {
 
-QImage renderScene(int width, int height, Placement placement, const Scene& scene) {
-    QImage image(width, height, QImage::Format_RGB32);
+QImage renderScene(int width, int height, Placement placement, const Scene& scene, int scale) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(theme::kWindowBottom);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
     if (placement == Placement::StatePicture) {
         p.translate(-1, -1);
     }
     scene(p);
     return image;
+}
+
+QString atTwiceThePixels(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name + "@2x" : name.left(dot) + "@2x" + name.mid(dot);
 }
 
 QImage renderMask(int width, int height) {

@@ -15,7 +15,12 @@ using Scene = std::function<void(QPainter&)>;
 
 enum class Placement { Background, StatePicture };
 
-QImage renderScene(int width, int height, Placement placement, const Scene& scene);
+// At scale 2 the picture has twice the pixels each way (the "@2x" picture the
+// program takes on a screen with more than one device pixel per pixel); the
+// scene draws in the same coordinates.
+QImage renderScene(int width, int height, Placement placement, const Scene& scene, int scale = 1);
+// "main_normal.jpg" -> "main_normal@2x.jpg".
+QString atTwiceThePixels(const QString& name);
 // The window outline: white outside the rounded panel (cut away), dark inside.
 QImage renderMask(int width, int height);
 

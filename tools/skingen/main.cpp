@@ -30,8 +30,12 @@ struct Output {
     QString skins;
     bool ok = true;
 
+    // Each picture twice: as the window's pixels, and with twice the pixels
+    // for screens scaled above 1, so captions and edges stay sharp there.
     void picture(const QString& name, int w, int h, Placement placement, const Scene& scene) {
         ok &= saveImage(renderScene(w, h, placement, scene), skins + "/" + name);
+        ok &=
+            saveImage(renderScene(w, h, placement, scene, 2), skins + "/" + atTwiceThePixels(name));
     }
     void mask(const Window& window) {
         ok &= saveImage(renderMask(window.width, window.height),
