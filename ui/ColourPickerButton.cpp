@@ -6,11 +6,14 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "ui/PanelPicture.h"
+
 namespace qm::ui {
 
 ColourPickerButton::ColourPickerButton(int controlId, QWidget* parent)
     : QPushButton(parent), controlId_(controlId) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; Space opens the palette as a click does.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QPushButton::clicked, this, [this] { openPalette(); });
 }
 
@@ -99,6 +102,9 @@ void ColourPickerButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(isEnabled() ? QColor(0x9a, 0x9a, 0x9a) : QColor(0x50, 0x50, 0x50), 1));
     painter.setBrush(colour_);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    if (hasFocus()) {
+        paintFocusRing(painter, rect());
+    }
 }
 
 }  // namespace qm::ui

@@ -37,6 +37,8 @@ KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
         make(id);
     }
     make(keys::kFnButtonId);
+    // Fn has no assignment of its own to name it by: it is named by its legend.
+    buttons_[keys::kFnButtonId]->setName(QStringLiteral("Fn"));
 }
 
 SkinButton* KeyViewButtons::button(int controlId) const {

@@ -434,14 +434,108 @@ void LightingPanelView::refreshTexts() {
             QString::fromStdString(language.text("COLOUR_AUTOMATIC")),
             QString::fromStdString(language.text("COLOUR_OTHER")));
     }
+    nameControls();
     // The mode names are texts of the language file as well.
     panel_.redraw();
     refresh();
 }
 
+QString LightingPanelView::text(const char* key) const {
+    return QString::fromStdString(window_.context().language.text(key));
+}
+
+void LightingPanelView::nameControls() {
+    auto captionOf = [&](int captionId) {
+        return static_cast<ColourLabel*>(widgets_[captionId])->text();
+    };
+    widgets_[ctl::ModeList]->setAccessibleName(text("LIGHT_ACC_EFFECT"));
+    widgets_[ctl::UserModeList]->setAccessibleName(text("LIGHT_ACC_USER_MODE"));
+    widgets_[ctl::LightSlider]->setAccessibleName(captionOf(ctl::LightStatic));
+    widgets_[ctl::SpeedSlider]->setAccessibleName(captionOf(ctl::SpeedStatic));
+    const std::pair<int, int> captioned[] = {
+        {ctl::SecondColourButton, ctl::SecondColourStatic},
+        {ctl::MainColourButton, ctl::MainColourStatic},
+        {ctl::UserPaintButton, ctl::UserPaintStatic},
+        {ctl::UserBaseButton, ctl::UserBaseStatic},
+    };
+    for (const auto& [id, caption] : captioned) {
+        widgets_[id]->setAccessibleName(captionOf(caption));
+    }
+    const std::pair<int, const char*> edits[] = {
+        {ctl::EditRed, "LIGHT_ACC_RED"},
+        {ctl::EditGreen, "LIGHT_ACC_GREEN"},
+        {ctl::EditBlue, "LIGHT_ACC_BLUE"},
+    };
+    for (const auto& [id, key] : edits) {
+        widgets_[id]->setAccessibleName(text(key));
+    }
+    // The rates are printed on the buttons' pictures.
+    const std::pair<int, const char*> rates[] = {
+        {1147, "1000"}, {1168, "500"}, {1169, "250"}, {1170, "125"}};
+    for (const auto& [id, rate] : rates) {
+        static_cast<SkinButton*>(widgets_[id])
+            ->setName(captionOf(ctl::UsbStatic) + ": " + QString::fromLatin1(rate) + " Hz");
+    }
+    for (auto& [id, widget] : widgets_) {
+        if (auto* picture = qobject_cast<PanelPicture*>(widget)) {
+            describePicture(picture);
+        }
+    }
+}
+
+void LightingPanelView::describePicture(PanelPicture* picture) {
+    // What a picture shows, by the start of its file name; the chosen look
+    // ends in "down" or "ok" (the switch and the multicolour pictures: on).
+    static const std::pair<const char*, const char*> meanings[] = {
+        {"deng", nullptr},
+        {"sjs", nullptr},
+        {"left", "LIGHT_ACC_LEFT"},
+        {"right", "LIGHT_ACC_RIGHT"},
+        {"up", "LIGHT_ACC_UP"},
+        {"down", "LIGHT_ACC_DOWN"},
+        {"kuosan", "LIGHT_ACC_OUTWARD"},
+        {"julong", "LIGHT_ACC_INWARD"},
+        {"user1", "LIGHT_ACC_TOOL_PAINT"},
+        {"user2", "LIGHT_ACC_TOOL_BASE"},
+        {"hong", "LIGHT_ACC_RED"},
+        {"huang", "LIGHT_ACC_YELLOW"},
+        {"lv", "LIGHT_ACC_GREEN"},
+        {"lan", "LIGHT_ACC_BLUE"},
+        {"Color", "LIGHT_ACC_COLOUR"},
+    };
+    const QString file = picture->pictureName();
+    QString name;
+    for (const auto& [start, key] : meanings) {
+        if (file.startsWith(QLatin1String(start))) {
+            if (key != nullptr) {
+                name = text(key);
+            }
+            break;
+        }
+    }
+    const int id = picture->controlId();
+    if (id == ctl::Switch) {
+        name = static_cast<ColourLabel*>(widgets_[ctl::DengStatic])->text();
+    } else if (id == ctl::SecondMulticolour || id == ctl::MainMulticolour) {
+        name = static_cast<ColourLabel*>(
+                   widgets_[id == ctl::MainMulticolour ? ctl::MainMulticolourStatic
+                                                       : ctl::SecondMulticolourStatic])
+                   ->text();
+    }
+    if (name.isEmpty()) {
+        name = text("LIGHT_ACC_PICTURE");
+    }
+    picture->setAccessibleName(name);
+    const QString base = file.section('.', 0, 0);
+    const bool chosen = base.endsWith(QLatin1String("down")) || base.endsWith(QLatin1String("ok"));
+    picture->setAccessibleDescription(text(chosen ? "LIGHT_ACC_CHOSEN" : "LIGHT_ACC_NOT_CHOSEN"));
+}
+
 void LightingPanelView::showPicture(int controlId, const std::string& name) {
     const QString n = QString::fromStdString(name);
-    control<PanelPicture>(controlId)->setPicture(pictures_.value(n), n);
+    auto* picture = control<PanelPicture>(controlId);
+    picture->setPicture(pictures_.value(n), n);
+    describePicture(picture);
 }
 
 void LightingPanelView::fillCombo(QComboBox* combo, const std::vector<std::string>& names,

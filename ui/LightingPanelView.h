@@ -66,6 +66,11 @@ class LightingPanelView : public QObject {
     void connectControls();
     void placeDirection(const lighting::DirectionLayout& layout);
     void showPicture(int controlId, const std::string& name);
+    // Names every control for screen readers (its caption, or what it shows).
+    void nameControls();
+    // A picture control's name and description from the picture it shows.
+    void describePicture(PanelPicture* picture);
+    QString text(const char* key) const;
     void fillCombo(QComboBox* combo, const std::vector<std::string>& names, int current);
     void showColourNumbers(lighting::Colour colour);
     void colourNumberEdited(QLineEdit* box, const QString& text);

@@ -13,6 +13,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
 #include "ui/FileFilters.h"
+#include "ui/MainFocusOrder.h"
 #include "ui/MainWindowIds.h"
 #include "ui/SkinPictureFile.h"
 #include "ui/TintLayerCache.h"
@@ -119,8 +120,8 @@ bool MainWindow::layoutControls() {
     const QRect ok = controls_[ids::kOk]->geometry();
     busy_->setGeometry(ok.left() - ok.height() - 8, ok.top(), ok.height(), ok.height());
     linkAddress_ = QString::fromStdString(skin.link());
-    // Without an address the link button has nothing to open.
-    controls_[ids::kLink]->setEnabled(controls_[ids::kLink]->isEnabled());
+    // Without an address the logo has nothing to open: Tab passes it by.
+    controls_[ids::kLink]->setFocusPolicy(linkAddress_.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     if (!strip_->layout(skin, skinFile(kArrowPicture))) {
         setSkinError(skinFile(kArrowPicture));
         return false;
@@ -168,7 +169,30 @@ bool MainWindow::initDialog() {
     // The device threads, the end of the initialisation and the preview.
     controller_->startDevices();
     refreshTexts();
+    orderFocus();
     return true;
+}
+
+void MainWindow::orderFocus() {
+    FocusGroups groups;
+    for (int id : {ids::kLink, ids::kHelp, ids::kMenuButton, ids::kMinimize, ids::kClose}) {
+        groups.titleBar.push_back(controls_[id]);
+    }
+    groups.profileRow.push_back(strip_->previousArrow());
+    for (int id : {ids::kProfile1, ids::kProfile2, ids::kProfile3}) {
+        groups.profileRow.push_back(controls_[id]);
+    }
+    groups.profileRow.push_back(strip_->nextArrow());
+    for (int id : {ids::kProfileMenuButton, ids::kMacroEdit, ids::kSwitch, ids::kRestoreDefaults}) {
+        groups.profileRow.push_back(controls_[id]);
+    }
+    for (const auto& [id, button] : keyView_->buttons()) {
+        groups.keys.push_back(button);
+    }
+    for (int id : {ids::kOk, ids::kCancel, ids::kApply}) {
+        groups.bottom.push_back(controls_[id]);
+    }
+    setMainFocusOrder(this, groups);
 }
 
 void MainWindow::refreshTexts() {
@@ -176,6 +200,7 @@ void MainWindow::refreshTexts() {
     controls_[ids::kMenuButton]->setTooltipText(text("MAIN_MENU_PROMPT"), true);
     controls_[ids::kClose]->setTooltipText(text("MAIN_CLOSE_PROMPT"), true);
     controls_[ids::kHelp]->setTooltipText(text("MAIN_HELP_PROMPT"), true);
+    controls_[ids::kLink]->setName(text("MAIN_ACC_SITE"));
     const struct {
         int id;
         const char* key;

@@ -133,6 +133,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     // False when a picture the controls are cut from cannot be read.
     bool layoutControls();
     void labelSwitchButton();
+    // Tab's order: title bar, profile row, keys, lighting panel, OK/Cancel/Apply.
+    void orderFocus();
     void openAbout();
     void openMenu();
     void chooseFileToRestore();

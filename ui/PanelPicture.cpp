@@ -1,13 +1,27 @@
 #include "ui/PanelPicture.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace qm::ui {
 
+void paintFocusRing(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 4));
+    painter.drawRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 3, 3);
+    painter.setPen(QPen(QColor(0xff, 0x82, 0x00), 2));
+    painter.drawRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 3, 3);
+    painter.restore();
+}
+
 PanelPicture::PanelPicture(int controlId, QWidget* parent)
     : QWidget(parent), controlId_(controlId) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and pressed with Space or Enter, like a button; a click
+    // leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -26,6 +40,30 @@ void PanelPicture::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawPixmap(QPoint(0, 0), picture_);
+    if (hasFocus()) {
+        paintFocusRing(painter, rect());
+    }
+}
+
+void PanelPicture::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit clicked(controlId_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelPicture::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PanelPicture::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void PanelPicture::mousePressEvent(QMouseEvent* event) {

@@ -7,7 +7,13 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace qm::ui {
+
+// The ring a focused picture control shows: dark under the accent colour, so
+// it shows on light and dark pictures alike.
+void paintFocusRing(QPainter& painter, const QRect& rect);
 
 class PanelPicture : public QWidget {
     Q_OBJECT
@@ -27,6 +33,9 @@ class PanelPicture : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     int controlId_;

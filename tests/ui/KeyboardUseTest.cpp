@@ -11,8 +11,10 @@
 #include <set>
 
 #include "tests/ui/MainWindowFixture.h"
+#include "ui/BitmapSlider.h"
 #include "ui/FirmwareUpdateDialog.h"
 #include "ui/KeyAssignmentDialog.h"
+#include "ui/PanelPicture.h"
 #include "ui/ProfileManagerDialog.h"
 
 using namespace qm;
@@ -27,7 +29,8 @@ bool isControl(QWidget* w) {
     return qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
            qobject_cast<QLineEdit*>(w) != nullptr ||
            qobject_cast<QAbstractItemView*>(w) != nullptr ||
-           qobject_cast<QAbstractSlider*>(w) != nullptr;
+           qobject_cast<QAbstractSlider*>(w) != nullptr ||
+           qobject_cast<PanelPicture*>(w) != nullptr || qobject_cast<BitmapSlider*>(w) != nullptr;
 }
 
 // The dialog's own visible controls (not the parts inside a combo box or list).
@@ -121,6 +124,64 @@ TEST_F(KeyboardUseTest, EveryDialogIsNamedAndWalkedWithTab) {
     QTest::mouseClick(named(keyDialog, "CONTROL_MACRO"), Qt::LeftButton);
     checkDialog(keyDialog, "key dialog, macro page");
     QTest::mouseClick(named(keyDialog, "CONTROL_CANCEL"), Qt::LeftButton);
+}
+
+// The main window and About: every control named, and Tab walks the main
+// window as it reads: title bar, profile row, keys, lighting panel, OK row.
+TEST_F(KeyboardUseTest, MainWindowAndAboutAreNamedAndWalkedInReadingOrder) {
+    checkDialog(window_.get(), "main window");
+
+    QWidget* w = window_.get();
+    const std::vector<QWidget*> landmarks = {
+        named(w, "CONTROL_HELP"),
+        named(w, "CONTROL_MENU"),
+        named(w, "CONTROL_MINIMIZE"),
+        named(w, "CONTROL_CLOSE"),
+        named(w, "FUNC_PROFILE1"),
+        named(w, "FUNC_PROFILE2"),
+        named(w, "FUNC_PROFILE3"),
+        window_->profileStrip().nextArrow(),
+        named(w, "FUNC_PROFILES"),
+        named(w, "FUNC_MACRO"),
+        named(w, "FUNC_SWITCH"),
+        named(w, "FUNC_DEFAULT"),
+        window_->keyView().button(1022),  // Esc, first of the keyboard picture
+        window_->keyView().button(1118),  // numeric Enter, on a later row
+        // The lighting panel while the lighting is off: the switch, then the rates.
+        named<QWidget>(w, "CONTROL_DengStaPic"),
+        named(w, "FUNC_REPORT1"),
+        named(w, "FUNC_REPORT4"),
+        named(w, "CONTROL_OK"),
+        named(w, "CONTROL_CANCEL"),
+    };
+    landmarks.front()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> walked;
+    for (int i = 0; i < 400 && (walked.empty() || w->focusWidget() != walked.front()); ++i) {
+        walked.push_back(w->focusWidget());
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(w->focusWidget(), walked.front()) << "Tab comes round again";
+    size_t previous = 0;
+    for (QWidget* landmark : landmarks) {
+        const auto at = std::find(walked.begin(), walked.end(), landmark);
+        ASSERT_NE(at, walked.end()) << landmark->objectName().toStdString();
+        const size_t index = size_t(at - walked.begin());
+        EXPECT_GE(index, previous) << landmark->objectName().toStdString();
+        previous = index;
+    }
+    EXPECT_EQ(walked.back(), named(w, "CONTROL_CANCEL")) << "Apply is off: Cancel ends the walk";
+
+    // Space on the lighting switch (a picture) turns the lighting panel on; its
+    // controls are named and reached as well.
+    QWidget* lightingSwitch = named<QWidget>(w, "CONTROL_DengStaPic");
+    lightingSwitch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lightingSwitch, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return named<QWidget>(w, "CONTROL_XGcombox")->isVisible(); }));
+    checkDialog(window_.get(), "main window, lighting on");
+
+    window_->command(ids::kCmdAbout);
+    ASSERT_NE(window_->about(), nullptr);
+    checkDialog(window_->about(), "About");
 }
 
 TEST_F(KeyboardUseTest, AFocusedSkinnedButtonShowsARingAndSpaceOrEnterPressIt) {
