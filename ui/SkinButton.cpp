@@ -227,7 +227,11 @@ void SkinButton::paintEvent(QPaintEvent*) {
         painter.drawRect(
             QRect(QPoint(1, 1), QPoint(width() - 1, height() - 1)).adjusted(0, 0, -1, -1));
     } else if (surface != nullptr && !surface->isNull()) {
+        // Filtered where the screen's ratio differs from the picture's (1.25,
+        // 1.5): an unfiltered scale drops or doubles lines of the captions.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(QPoint(0, 0), surface->pixmap(), surface->pixels(cutRect()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
     if (overlay_) {

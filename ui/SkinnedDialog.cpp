@@ -162,6 +162,8 @@ SkinButton* SkinnedDialog::skinButton(int id) const {
 
 void SkinnedDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Filtered where the screen's ratio differs from the picture's.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(0, 0, background_);
 }
 
