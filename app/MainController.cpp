@@ -71,6 +71,7 @@ void MainController::beginInitialisation() {
     ctx_.link.setActiveProfileCache(-1);
     ctx_.document.installBlankMaster();
     setApplyEnabled(false);
+    view_.showKeyboardName(text("HEADER_NO_KEYBOARD"));
 }
 
 void MainController::prepareModels() {

@@ -157,6 +157,8 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
 
   private:
     void initialisationComplete();
+    // "M88-RGB Keyboard, variant A · firmware 1.07" for the keyboard there now.
+    std::string keyboardName();
     // Writes the master to the unapplied-edits file while Apply is on.
     void keepUnappliedEdits();
     // After the keyboard's arrival: edits kept by an earlier run are offered,

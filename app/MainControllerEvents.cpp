@@ -2,6 +2,7 @@
 // hand-over's opening, the tray icon, and the work of the two one-shot timers
 // the keyboard's own events start (lighting re-read, keyboard reset).
 #include "app/MainController.h"
+#include "backup/KeyboardSnapshot.h"
 #include "config/ConfigActions.h"
 #include "config/KeyboardReadBack.h"
 #include "protocol/CommandSet.h"
@@ -14,6 +15,7 @@ namespace qm::app {
 void MainController::keyboardArrived(const device::KeyboardArrival& arrival) {
     deviceWork_.run([this, arrival] {
         keyboardPresent_ = true;
+        view_.showKeyboardName(keyboardName());
         if (!arrival.factoryKeyMatrixRead) {
             prompt_.message(text("MAIN_DEFAULT_MATRIX_PROMPT"));
         }
@@ -25,6 +27,7 @@ void MainController::keyboardArrived(const device::KeyboardArrival& arrival) {
 void MainController::keyboardRemoved() {
     deviceWork_.run([this] {
         keyboardPresent_ = false;
+        view_.showKeyboardName(text("HEADER_NO_KEYBOARD"));
         view_.closeSecondaryDialogs();
         view_.hideWindow();
     });
@@ -52,6 +55,11 @@ void MainController::keyboardReset() {
 
 void MainController::trayIconChanged(int resource) {
     deviceWork_.run([this, resource] { view_.setTrayIcon(resource); });
+}
+
+std::string MainController::keyboardName() {
+    return textWith("HEADER_KEYBOARD", std::string(1, backup::variantOf(ctx_.link))) + " \u00b7 " +
+           textWith("HEADER_FIRMWARE", backup::firmwareOf(ctx_.link));
 }
 
 void MainController::reloadActiveProfile() {

@@ -29,6 +29,10 @@ class MainView {
     // Where the lighting panel tints the key buttons.
     virtual lighting::KeyOverlaySink& keyOverlay() = 0;
 
+    // The window's header: the keyboard, its variant and firmware, or that
+    // none is there.
+    virtual void showKeyboardName(const std::string& text) = 0;
+
     // The busy indicator while Apply runs: started, turned one step (every
     // period of the controller's timer, or by a frame when a step is due), stopped.
     virtual void startBusyIndicator() = 0;

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "platform/ProcessLauncher.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcons.h"
@@ -84,6 +86,12 @@ SkinButton* MainWindow::control(int id) const {
 }
 
 void MainWindow::createControls() {
+    keyboardHeader_ = new QLabel(this);
+    keyboardHeader_->setObjectName("keyboardHeader");
+    keyboardHeader_->setStyleSheet("color: #c8ccd2; font-size: 10pt;");
+    keyboardHeader_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    keyboardHeader_->setText(keyboardName_);
+    keyboardHeader_->setAccessibleName(keyboardName_);
     busy_ = new BusyIndicator(this);
     busy_->setObjectName("busy");
     keyView_ = std::make_unique<KeyViewButtons>(this, surfaces_);
@@ -119,6 +127,13 @@ bool MainWindow::layoutControls() {
     // The indicator sits just left of OK, vertically centred on it.
     const QRect ok = controls_[ids::kOk]->geometry();
     busy_->setGeometry(ok.left() - ok.height() - 8, ok.top(), ok.height(), ok.height());
+    // The header sits in the right half of the title bar, clear of the
+    // skin's own title, ending just before the title-bar buttons.
+    const QRect logo = controls_[ids::kLink]->geometry();
+    const QRect help = controls_[ids::kHelp]->geometry();
+    const int headerWidth = std::max(0, (help.left() - logo.right()) / 2 - 16);
+    keyboardHeader_->setGeometry(help.left() - 16 - headerWidth, logo.top(), headerWidth,
+                                 logo.height());
     linkAddress_ = QString::fromStdString(skin.link());
     // Without an address the logo has nothing to open: Tab passes it by.
     controls_[ids::kLink]->setFocusPolicy(linkAddress_.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
@@ -278,6 +293,15 @@ void MainWindow::showLightingChanged() {
 void MainWindow::refreshProfileButton() {
     if (hooks_.refreshProfileButton) {
         hooks_.refreshProfileButton();
+    }
+}
+
+void MainWindow::showKeyboardName(const std::string& text) {
+    // Told before the controls exist (the blank start): shown once they do.
+    keyboardName_ = QString::fromStdString(text);
+    if (keyboardHeader_ != nullptr) {
+        keyboardHeader_->setText(keyboardName_);
+        keyboardHeader_->setAccessibleName(keyboardName_);
     }
 }
 

@@ -5,6 +5,7 @@
 // user's clicks; the controller owns the threads, the document and the lighting.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -96,6 +97,7 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     void showLightingChanged() override;
     void refreshProfileButton() override;
     lighting::KeyOverlaySink& keyOverlay() override { return *keyView_; }
+    void showKeyboardName(const std::string& text) override;
     void startBusyIndicator() override;
     void stepBusyIndicator(bool onlyIfDue) override;
     void stopBusyIndicator() override;
@@ -154,6 +156,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     BusyIndicator* busy_ = nullptr;
     ProfileStrip* strip_ = nullptr;
     HostLockLights* hostLocks_ = nullptr;
+    QLabel* keyboardHeader_ = nullptr;
+    QString keyboardName_;
     int panelMode_ = 0;  // as the controller last showed it
     DialogHooks hooks_;
     QString linkAddress_;

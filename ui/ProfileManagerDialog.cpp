@@ -85,10 +85,10 @@ ProfileManagerDialog::ProfileManagerDialog(MainWindow& window)
     list_ = new ReportTable(this);
     list_->setObjectName("PROGRAM_LIST");
     // Check mark, name, what Apply does with the row, where the file is.
-    list_->insertColumn(0, QString(), Qt::AlignLeft, 50);
-    list_->insertColumn(1, QString(), Qt::AlignLeft, 100);
-    list_->insertColumn(2, QString(), Qt::AlignLeft, 190);
-    list_->insertColumn(3, QString(), Qt::AlignLeft, 100);
+    list_->insertColumn(0, QString(), Qt::AlignLeft, 46);
+    list_->insertColumn(1, QString(), Qt::AlignLeft, 90);
+    list_->insertColumn(2, QString(), Qt::AlignLeft, 176);
+    list_->insertColumn(3, QString(), Qt::AlignLeft, 120);
     list_->setCheckMode(ReportTable::SingleChoice);
     list_->setShowGrid(true);
     list_->setTextElideMode(Qt::ElideMiddle);

@@ -118,6 +118,7 @@ class RecordingView : public MainView, public lighting::KeyOverlaySink {
     void showLightingChanged() override { add("lighting"); }
     void refreshProfileButton() override { add("profile button"); }
     lighting::KeyOverlaySink& keyOverlay() override { return *this; }
+    void showKeyboardName(const std::string& text) override { add("header " + text); }
     void startBusyIndicator() override { add("busy"); }
     void stepBusyIndicator(bool) override {}
     void stopBusyIndicator() override { add("not busy"); }

@@ -192,5 +192,19 @@ TEST_F(MainControllerTest, ExitFromAPostedEventRunsOnceAndStopsEverything) {
     EXPECT_EQ(view_.calls.back(), "exit 0");
 }
 
+// The window's header names the keyboard, its variant and firmware while one
+// is there, and says there is none otherwise.
+TEST_F(MainControllerTest, TheHeaderFollowsTheKeyboard) {
+    start(false);
+    EXPECT_TRUE(view_.has("header " + text("HEADER_NO_KEYBOARD")));
+    keyboard_->plug();
+    ASSERT_TRUE(poster_.runUntil([&] { return controller_->keyboardPresent(); }));
+    EXPECT_TRUE(view_.has("header M88-RGB Keyboard, variant A \u00b7 firmware 1.07"));
+    view_.calls.clear();
+    keyboard_->unplug();
+    ASSERT_TRUE(poster_.runUntil([&] { return !controller_->keyboardPresent(); }));
+    EXPECT_TRUE(view_.has("header " + text("HEADER_NO_KEYBOARD")));
+}
+
 }  // namespace
 }  // namespace qm::app

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -130,6 +131,18 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
     window_->command(ids::kCmdExit);
     ASSERT_EQ(exits.count(), 1);
     EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(MainWindowFixture, TheHeaderNamesTheKeyboardWhileItIsThere) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    auto* header = window_->findChild<QLabel*>("keyboardHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->text(),
+              QString::fromUtf8("M88-RGB Keyboard, variant A \u00b7 firmware 1.07"));
+    keyboard_->unplug();
+    EXPECT_TRUE(waitFor([&] { return header->text() == QStringLiteral("No keyboard"); }));
 }
 
 TEST_F(MainWindowFixture, ExitWithUnappliedEditsAsksApplyDiscardOrCancel) {

@@ -45,6 +45,9 @@ TextEntries buildText() {
         {"LIGHT_ACC_PICTURE", "Lighting option"},
         {"LIGHT_ACC_CHOSEN", "Chosen"},
         {"LIGHT_ACC_NOT_CHOSEN", "Not chosen"},
+        {"HEADER_KEYBOARD", "M88-RGB Keyboard, variant %s"},
+        {"HEADER_FIRMWARE", "firmware %s"},
+        {"HEADER_NO_KEYBOARD", "No keyboard"},
         {"MAIN_NO_DEVICE_PROMPT",
          "No M88-RGB keyboard was found. Plug the keyboard in. If it is plugged in, check that "
          "you may use it: install the udev rule 70-quillmap.rules (see Help)."},
