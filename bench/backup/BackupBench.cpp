@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "TightTimerSlack.h"
 #include "backup/BackupFormat.h"
 #include "backup/BackupImport.h"
 #include "backup/KeyboardSnapshot.h"
+#include "bench/common/TightTimerSlack.h"
 #include "device/KeyboardArrival.h"
 #include "sim/SimBackend.h"
 

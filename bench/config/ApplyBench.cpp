@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "TightTimerSlack.h"
+#include "bench/common/TightTimerSlack.h"
 #include "config/ConfigSession.h"
 #include "config/KeyImageTransfer.h"
 #include "device/KeyboardArrival.h"
