@@ -52,6 +52,7 @@ AppPaths computeAppPaths(const std::string& programPath) {
     paths.profileSkinFile = paths.skinFolder + "Profile.ini";
     paths.updateSkinFile = paths.skinFolder + "UpdateDlg.ini";
     paths.compositeSkinFile = paths.skinFolder + "Composite.ini";
+    paths.autoSwitchSkinFile = paths.skinFolder + "AutoSwitch.ini";
     paths.colourTemplatePrefix = paths.skinFolder + kColourFilePrefix;
     paths.packageFolder = paths.dataFolder + "Package";
     paths.companionProgram = paths.programFolder + kCompanionFileName;

@@ -31,6 +31,7 @@ struct AppPaths {
     std::string profileSkinFile;       // Skins/Profile.ini
     std::string updateSkinFile;        // Skins/UpdateDlg.ini
     std::string compositeSkinFile;     // Skins/Composite.ini
+    std::string autoSwitchSkinFile;    // Skins/AutoSwitch.ini
     std::string colourTemplatePrefix;  // Skins/UserDengColor_
     std::string packageFolder;         // data folder + "Package", no '/'
     std::string companionProgram;      // program folder + "KbDaemon"

@@ -40,6 +40,13 @@ MainController::MainController(MainContext& context, MainView& view, platform::U
                                          "LIGHTING_ON_PENDING_PROMPT") == config::kDone;
         });
 
+    // The keyboard's events (arrival, removal, a reset) change what automatic
+    // switching may do once they are handled.
+    deviceWork_.setIdleHandler([this] {
+        if (switchConditionsListener_) {
+            switchConditionsListener_();
+        }
+    });
     busyTimer_ = timers.create([this] { view_.stepBusyIndicator(false); });
     lightingTimer_ = timers.create([this] {
         lightingTimer_->stop();

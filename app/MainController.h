@@ -5,6 +5,7 @@
 // MainView that shows what it is told and forwards the user's clicks here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,12 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     // True when a switch would neither ask nor drop anything: a keyboard is
     // there, nothing waits to be applied and no dialog is open.
     bool canSwitchAutomatically() const;
+    // Told whenever canSwitchAutomatically() may have changed because of the
+    // controller's own state (Apply turned on or off, the keyboard's events
+    // handled); the view's dialogs are watched where they are shown.
+    void setSwitchConditionsListener(std::function<void()> listener) {
+        switchConditionsListener_ = std::move(listener);
+    }
     // A key button, G button or Fn clicked.
     void keyButtonClicked(int controlId);
     // The switch button: function mode and colour mode in turn.
@@ -224,6 +231,7 @@ class MainController : public device::KeyboardEvents, public config::ConfigWindo
     int shownProfile_ = -1;  // the profile button shown pressed; -1 before the first
     bool exited_ = false;
     bool threadsStopped_ = false;
+    std::function<void()> switchConditionsListener_;
 };
 
 }  // namespace qm::app

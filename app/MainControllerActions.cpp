@@ -148,8 +148,12 @@ void MainController::refreshKeyView(int profile) {
 }
 
 void MainController::setApplyEnabled(bool enabled) {
+    const bool changed = enabled != applyEnabled_;
     applyEnabled_ = enabled;
     view_.setApplyEnabled(enabled);
+    if (changed && switchConditionsListener_) {
+        switchConditionsListener_();
+    }
 }
 
 void MainController::showBusyIndicator() {

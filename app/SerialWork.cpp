@@ -14,6 +14,9 @@ void SerialWork::run(std::function<void()> work) {
         next();
     }
     running_ = false;
+    if (idle_) {
+        idle_();
+    }
 }
 
 }  // namespace qm::app

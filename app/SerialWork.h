@@ -15,10 +15,13 @@ class SerialWork {
     // Drops the work that waits (the exit path).
     void clear() { waiting_.clear(); }
     bool busy() const { return running_; }
+    // Called each time the last waiting piece has finished.
+    void setIdleHandler(std::function<void()> idle) { idle_ = std::move(idle); }
 
   private:
     std::deque<std::function<void()>> waiting_;
     bool running_ = false;
+    std::function<void()> idle_;
 };
 
 }  // namespace qm::app

@@ -12,6 +12,9 @@ class SwitchTarget {
     // False while unapplied edits exist, one of our dialogs is open or the
     // keyboard is absent.
     virtual bool canSwitchAutomatically() const = 0;
+    // Without a keyboard there is nothing to switch; the program says so
+    // elsewhere, so a pause for that reason is not announced.
+    virtual bool keyboardPresent() const = 0;
     // onboardProfile is 0..2, as the keyboard counts.
     virtual void requestProfileSwitch(int onboardProfile) = 0;
 };

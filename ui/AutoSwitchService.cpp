@@ -10,11 +10,6 @@
 #include "ui/KWinActiveWindow.h"
 
 namespace qm::ui {
-namespace {
-
-constexpr int kHeldCheckMs = 1000;
-
-}  // namespace
 
 AutoSwitchService::AutoSwitchService(const platform::SettingsStore& store,
                                      autoswitch::SwitchTarget& target,
@@ -24,12 +19,11 @@ AutoSwitchService::AutoSwitchService(const platform::SettingsStore& store,
       store_(store),
       backend_(std::move(backend)),
       scriptFolder_(std::move(scriptFolder)),
+      target_(target),
       switcher_(target, settleTimerAdapter_, ::getpid(), autoswitch::procExecutableLookup()) {
     settleTimer_.setSingleShot(true);
     settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&settleTimer_, &QTimer::timeout, this, &AutoSwitchService::settleTimeElapsed);
-    heldTimer_.setInterval(kHeldCheckMs);
-    connect(&heldTimer_, &QTimer::timeout, this, &AutoSwitchService::checkHeldDecision);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
             &AutoSwitchService::reloadSettings);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &AutoSwitchService::reloadSettings);
@@ -68,8 +62,11 @@ void AutoSwitchService::watchSettingsFile() {
 void AutoSwitchService::reloadSettings() {
     watchSettingsFile();
     autoswitch::LoadedAutoSwitchSettings loaded = autoswitch::loadAutoSwitchSettings(store_);
-    for (const std::string& warning : loaded.warnings) {
-        platform::reportFileProblem(store_.frameworkFilePath() + ": " + warning);
+    if (loaded.warnings != reportedWarnings_) {
+        for (const std::string& warning : loaded.warnings) {
+            platform::reportFileProblem(store_.frameworkFilePath() + ": " + warning);
+        }
+        reportedWarnings_ = loaded.warnings;
     }
     const bool changed = !(loaded.settings == switcher_.settings());
     const bool enabled = loaded.settings.enabled;
@@ -85,6 +82,7 @@ void AutoSwitchService::reloadSettings() {
     if (changed) {
         emit settingsChanged();
     }
+    refreshPaused();
 }
 
 void AutoSwitchService::openBackend() {
@@ -136,20 +134,22 @@ void AutoSwitchService::windowInFront(const autoswitch::ActiveWindow& window) {
 void AutoSwitchService::settleTimeElapsed() {
     switcher_.settleTimeElapsed();
     if (switcher_.paused()) {
-        heldTimer_.start();
         emit decisionHeld();
-    }
-}
-
-void AutoSwitchService::checkHeldDecision() {
-    switcher_.switchConditionsChanged();
-    if (!switcher_.paused()) {
-        heldTimer_.stop();
     }
 }
 
 void AutoSwitchService::switchConditionsChanged() {
     switcher_.switchConditionsChanged();
+    refreshPaused();
+}
+
+void AutoSwitchService::refreshPaused() {
+    const bool paused = switcher_.settings().enabled && backendOpen() &&
+                        target_.keyboardPresent() && !target_.canSwitchAutomatically();
+    if (paused != paused_) {
+        paused_ = paused;
+        emit pausedChanged(paused);
+    }
 }
 
 QString AutoSwitchService::backendStatus() const {
@@ -160,9 +160,28 @@ QString AutoSwitchService::backendStatus() const {
     return backendProblem_.isEmpty() ? name : name + QStringLiteral(": ") + backendProblem_;
 }
 
+bool AutoSwitchService::canListOpenWindows() const {
+    switch (backend_.kind) {
+        case autoswitch::BackendKind::X11:
+        case autoswitch::BackendKind::Sway:
+        case autoswitch::BackendKind::I3:
+            return true;
+        case autoswitch::BackendKind::KWin:
+        case autoswitch::BackendKind::None:
+            break;
+    }
+    return false;
+}
+
 std::vector<autoswitch::ActiveWindow> AutoSwitchService::openWindows() {
-    if (!source_) {
+    if (!canListOpenWindows()) {
         return {};
+    }
+    if (!source_) {
+        std::string error;
+        const std::unique_ptr<autoswitch::ActiveWindowSource> asked = autoswitch::openSocketSource(
+            backend_, [](const autoswitch::ActiveWindow&) {}, &error);
+        return asked ? asked->openWindows() : std::vector<autoswitch::ActiveWindow>{};
     }
     std::vector<autoswitch::ActiveWindow> windows = source_->openWindows();
     readBackendEvents();

@@ -3,8 +3,9 @@
 // same file), runs the desktop backend in this event loop while the feature is
 // on, and hands each window in front to the rules, which switch through the
 // target. With the feature off no backend is open, so it costs nothing; with
-// it on, nothing runs until the desktop reports a focus change (and, while a
-// decision waits for the program to be able to switch, a check each second).
+// it on, nothing runs until the desktop reports a focus change. A decision
+// that waits for the program to be able to switch is made when the program
+// says its conditions changed (switchConditionsChanged), never by asking again.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -12,6 +13,8 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+
+#include <string>
 
 #include <memory>
 #include <optional>
@@ -41,14 +44,26 @@ class AutoSwitchService : public QObject {
     void start();
 
     const autoswitch::AutoSwitchSettings& settings() const { return switcher_.settings(); }
+    // The settings file the rules live in.
+    const platform::SettingsStore& store() const { return store_; }
     const autoswitch::BackendChoice& backend() const { return backend_; }
     // "X11", "none: <why>", "X11: <why it could not be opened>".
     QString backendStatus() const;
     bool backendOpen() const { return source_ != nullptr || kwin_ != nullptr; }
+    // The feature is on and watching, the keyboard is there, but the program
+    // cannot switch now (unapplied edits, one of its dialogs open).
+    bool paused() const { return paused_; }
+    // Whether this desktop's backend can list the windows open now (X11, sway
+    // and i3 can; KWin's script reports the active window only).
+    bool canListOpenWindows() const;
     // For the dialog's picker; empty when the backend cannot list windows.
+    // With the feature off a connection is opened just for the question.
     std::vector<autoswitch::ActiveWindow> openWindows();
 
   public Q_SLOTS:
+    // Takes the rules as the settings file holds them now (the dialog's saves;
+    // the file watch brings other programs' changes).
+    void reloadSettings();
     // The program's ability to switch may have changed (an apply, a dialog,
     // the keyboard): a held decision is made now.
     void switchConditionsChanged();
@@ -60,12 +75,11 @@ class AutoSwitchService : public QObject {
     // A window stayed in front, but the program could not switch: the
     // decision waits for switchConditionsChanged().
     void decisionHeld();
+    void pausedChanged(bool paused);
 
   private Q_SLOTS:
-    void reloadSettings();
     void readBackendEvents();
     void settleTimeElapsed();
-    void checkHeldDecision();
 
   private:
     class QtSettleTimer : public autoswitch::SettleTimer {
@@ -82,16 +96,17 @@ class AutoSwitchService : public QObject {
     void closeBackend();
     void windowInFront(const autoswitch::ActiveWindow& window);
     void watchSettingsFile();
+    void refreshPaused();
 
     const platform::SettingsStore& store_;
     autoswitch::BackendChoice backend_;
     QString scriptFolder_;
     QString backendProblem_;
+    // Said once: every reload reads the same bad lines again.
+    std::vector<std::string> reportedWarnings_;
+    autoswitch::SwitchTarget& target_;
     QTimer settleTimer_;
-    // Runs only while a decision waits: the program does not announce every
-    // change of what blocks a switch (an apply, a dialog closed, the keyboard
-    // back), so it is asked again each second until the decision is made.
-    QTimer heldTimer_;
+    bool paused_ = false;
     QtSettleTimer settleTimerAdapter_{settleTimer_};
     autoswitch::AutoSwitcher switcher_;
     QFileSystemWatcher watcher_;

@@ -12,6 +12,7 @@ class ControllerSwitchTarget : public autoswitch::SwitchTarget {
   public:
     explicit ControllerSwitchTarget(app::MainController& controller) : controller_(controller) {}
     bool canSwitchAutomatically() const override { return controller_.canSwitchAutomatically(); }
+    bool keyboardPresent() const override { return controller_.keyboardPresent(); }
     void requestProfileSwitch(int onboardProfile) override {
         controller_.requestProfileSwitch(onboardProfile);
     }

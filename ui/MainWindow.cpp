@@ -414,8 +414,9 @@ void MainWindow::openMenu() {
         const char* key;
     } items[] = {{ids::kCmdRestore, "MENU_1"},        {ids::kCmdBackup, "MENU_2"},
                  {ids::kCmdExportAll, "MENU_EXPORT"}, {ids::kCmdImportAll, "MENU_IMPORT"},
-                 {ids::kCmdUndo, "MENU_UNDO"},        {ids::kCmdAbout, "MENU_3"},
-                 {ids::kCmdUpdate, "MENU_5"},         {ids::kCmdMenuExit, "MENU_4"}};
+                 {ids::kCmdUndo, "MENU_UNDO"},        {ids::kCmdAutoSwitch, "MENU_AUTOSWITCH"},
+                 {ids::kCmdAbout, "MENU_3"},          {ids::kCmdUpdate, "MENU_5"},
+                 {ids::kCmdMenuExit, "MENU_4"}};
     for (const auto& item : items) {
         menu.addAction(text(item.key), this, [this, cmd = item.id] { command(cmd); });
     }
@@ -476,6 +477,11 @@ void MainWindow::command(int id) {
         case ids::kCmdUpdate:
             if (hooks_.openUpdateDialog) {
                 hooks_.openUpdateDialog();
+            }
+            break;
+        case ids::kCmdAutoSwitch:
+            if (hooks_.openAutoSwitchDialog) {
+                hooks_.openAutoSwitchDialog();
             }
             break;
         case ids::kMenuButton:

@@ -45,6 +45,8 @@ struct DialogHooks {
     std::function<void()> refreshProfileButton;
     // Command 32780.
     std::function<void()> openUpdateDialog;
+    // The automatic profile switching dialog (main menu and tray menu).
+    std::function<void()> openAutoSwitchDialog;
     // The lighting model changed outside the panel's own clicks (a read, a
     // profile switch, a reset): the panel redraws from the model.
     std::function<void()> lightingChanged;

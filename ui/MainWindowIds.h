@@ -37,6 +37,7 @@ inline constexpr int kCmdUpdate = 32780;
 inline constexpr int kCmdExportAll = 32781;
 inline constexpr int kCmdImportAll = 32782;
 inline constexpr int kCmdUndo = 32783;
+inline constexpr int kCmdAutoSwitch = 32784;
 inline constexpr int kCmdDefaultProfile = 9000;
 
 // Tray icon resources.

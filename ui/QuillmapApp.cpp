@@ -21,6 +21,7 @@
 #include "sim/SimBackend.h"
 #include "ui/AppTheme.h"
 #include "ui/AttachDialogs.h"
+#include "ui/AutoSwitchHookup.h"
 #include "ui/AutoSwitchService.h"
 #include "ui/ControllerSwitchTarget.h"
 #include "ui/MainWindow.h"
@@ -246,6 +247,7 @@ int runQuillmap(int argc, char** argv) {
         QString::fromStdString(outcome.runtimeFolder.empty() ? platform::runtimeFolder().path
                                                              : outcome.runtimeFolder));
     autoSwitch.start();
+    AutoSwitchHookup autoSwitchHookup(window, autoSwitch);
 
     // Signals that came during start-up were kept for this moment.
     sessionEnd.arm();

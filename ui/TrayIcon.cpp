@@ -9,11 +9,8 @@ TrayIcon::TrayIcon(Text text, QObject* parent) : QObject(parent), text_(std::mov
     const struct {
         int id;
         bool separatorBefore;
-    } items[] = {{ids::kCmdOpen, false},
-                 {ids::kCmdAbout, false},
-                 {ids::kCmdUpdate, false},
-                 {ids::kCmdUndo, false},
-                 {ids::kCmdExit, true}};
+    } items[] = {{ids::kCmdOpen, false}, {ids::kCmdAbout, false},      {ids::kCmdUpdate, false},
+                 {ids::kCmdUndo, false}, {ids::kCmdAutoSwitch, false}, {ids::kCmdExit, true}};
     for (const auto& item : items) {
         if (item.separatorBefore) {
             menu_.addSeparator();
@@ -50,7 +47,7 @@ void TrayIcon::createWhenPossible() {
     }
     tray_ = std::make_unique<QSystemTrayIcon>();
     tray_->setContextMenu(&menu_);
-    tray_->setToolTip(tip_);
+    tray_->setToolTip(shownToolTip());
     tray_->setIcon(appIcon(resource_));
     connect(tray_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) {
@@ -72,8 +69,17 @@ void TrayIcon::showInTheNewTray() {
 void TrayIcon::setTip(const QString& tip) {
     tip_ = tip;
     if (tray_) {
-        tray_->setToolTip(tip);
+        tray_->setToolTip(shownToolTip());
     }
+}
+
+void TrayIcon::setNote(const QString& note) {
+    note_ = note;
+    setTip(tip_);
+}
+
+QString TrayIcon::shownToolTip() const {
+    return note_.isEmpty() ? tip_ : tip_ + QLatin1Char('\n') + note_;
 }
 
 QMenu* TrayIcon::menu() {
@@ -93,6 +99,9 @@ QMenu* TrayIcon::menu() {
                 break;
             case ids::kCmdUndo:
                 action->setText(text_("MENU_UNDO"));
+                break;
+            case ids::kCmdAutoSwitch:
+                action->setText(text_("MENU_AUTOSWITCH"));
                 break;
             default:
                 break;

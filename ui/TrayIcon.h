@@ -47,6 +47,9 @@ class TrayIcon : public QObject {
     // check runs again every few seconds, as a keyboard may come at any time.
     void setAccessCheck(std::function<bool()> refused);
     QString toolTip() const { return tip_; }
+    // A second line of the tip (automatic switching paused); empty for none.
+    void setNote(const QString& note);
+    QString shownToolTip() const;
 
   signals:
     void command(int id);
@@ -71,6 +74,7 @@ class TrayIcon : public QObject {
     std::unique_ptr<QSystemTrayIcon> tray_;
     QMenu menu_;
     QString tip_;
+    QString note_;
     int resource_ = 128;
     bool added_ = false;
 };

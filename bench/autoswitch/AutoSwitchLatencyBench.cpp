@@ -97,6 +97,7 @@ class KeyboardTarget : public autoswitch::SwitchTarget {
   public:
     explicit KeyboardTarget(protocol::KeyboardLink& link) : link_(link) {}
     bool canSwitchAutomatically() const override { return true; }
+    bool keyboardPresent() const override { return true; }
     void requestProfileSwitch(int onboardProfile) override {
         protocol::setActiveProfile(link_, onboardProfile);
         protocol::DeviceInfoBlock info;

@@ -53,6 +53,7 @@ TEST(AppPaths, EveryPathOfTheProgramBesideItsData) {
     EXPECT_EQ(app + "Skins/Main.ini", paths.mainSkinFile);
     EXPECT_EQ(app + "Skins/Profile.ini", paths.profileSkinFile);
     EXPECT_EQ(app + "Skins/UpdateDlg.ini", paths.updateSkinFile);
+    EXPECT_EQ(app + "Skins/AutoSwitch.ini", paths.autoSwitchSkinFile);
     EXPECT_EQ(app + "Skins/Composite.ini", paths.compositeSkinFile);
     EXPECT_EQ(app + "Skins/UserDengColor_", paths.colourTemplatePrefix);
     EXPECT_EQ(app + "Skins/UserDengColor_3.userd", paths.colourTemplateFile());

@@ -259,6 +259,7 @@ TEST(RunTimeData, StatePicturesHaveTheWindowSize) {
          "media_over media_down function_normal function_over function_down"},
         {"Profile.ini", "Profile_normal Profile_over Profile_down"},
         {"UpdateDlg.ini", "update_normal update_over"},
+        {"AutoSwitch.ini", "autoswitch_normal autoswitch_over autoswitch_down"},
     };
     for (const auto& [file, pictures] : sets) {
         SCOPED_TRACE(file);
@@ -327,6 +328,11 @@ const char* const kTextKeys =
     "RESTORE_DONE RESTORE_NOT_SENT HELP_MISSING HELP_NO_OPENER OSK_FAILED "
     "LIGHTING_ON_PENDING_PROMPT LIGHTING_KEYS_HINT HEADER_KEYBOARD HEADER_FIRMWARE "
     "HEADER_NO_KEYBOARD "
+    "MENU_AUTOSWITCH AUTOSWITCH_TITLE AUTOSWITCH_ENABLED AUTOSWITCH_BACKEND AUTOSWITCH_NO_BACKEND "
+    "AUTOSWITCH_DEFAULT AUTOSWITCH_LEAVE AUTOSWITCH_COLUMN_APPLICATION AUTOSWITCH_COLUMN_PROFILE "
+    "AUTOSWITCH_RULES AUTOSWITCH_RULE_PROFILE AUTOSWITCH_NAME AUTOSWITCH_HINT_PICK "
+    "AUTOSWITCH_HINT_TYPE AUTOSWITCH_ACC_ADD AUTOSWITCH_ACC_REMOVE AUTOSWITCH_ACC_CLOSE "
+    "AUTOSWITCH_BAD_NAME AUTOSWITCH_SAVE_FAILED AUTOSWITCH_PAUSED "
     "FUNCTION_TISHI GUANYU_BANQUAN GUANYU_JIESHAO IDS_MACRO_KB_KEY IDS_MACRO_MOU_KEY "
     "KEYBOARD_TRAY_DESC KEY_PROMPT_FUNCTION KEY_PROMPT_MACRO KEY_PROMPT_MEDIA KEY_PROMPT_SET "
     "KEY_PROMPT_SINGLE KEY_SETTING_TISHI LANG_ABOUT_OK LANG_ABOUT_TITLE "
@@ -430,6 +436,12 @@ const std::map<std::string, std::string> kFormats = {
     {"UPDATE_BACKUP_FAILED", "%s"},
     {"HEADER_KEYBOARD", "%s"},
     {"HEADER_FIRMWARE", "%s"},
+    // The switching dialog names the desktop's way, a reason, an application or a path.
+    {"AUTOSWITCH_BACKEND", "%s"},
+    {"AUTOSWITCH_NO_BACKEND", "%s"},
+    {"AUTOSWITCH_RULE_PROFILE", "%s"},
+    {"AUTOSWITCH_BAD_NAME", "%s"},
+    {"AUTOSWITCH_SAVE_FAILED", "%s"},
 };
 
 TEST(RunTimeData, LanguageFileHasEveryTextTheProgramAsksFor) {

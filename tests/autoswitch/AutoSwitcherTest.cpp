@@ -44,6 +44,7 @@ class RecordingTarget : public SwitchTarget {
     bool canSwitch = true;
     std::vector<int> switches;  // onboard profiles 0..2
     bool canSwitchAutomatically() const override { return canSwitch; }
+    bool keyboardPresent() const override { return true; }
     void requestProfileSwitch(int onboardProfile) override { switches.push_back(onboardProfile); }
 };
 

@@ -15,18 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/autoswitch/ScriptedCompositor.h"
 #include "tests/platform/ScratchFolder.h"
 
 namespace {
 
 using namespace qm::autoswitch;
-
-std::string header(uint32_t length, uint32_t type) {
-    std::string h = "i3-ipc";
-    h.append(reinterpret_cast<const char*>(&length), 4);
-    h.append(reinterpret_cast<const char*>(&type), 4);
-    return h;
-}
+using qm::test::header;
+using qm::test::ScriptedCompositor;
 
 TEST(I3Ipc, FramesAndReadsMessagesWhateverTheirCut) {
     EXPECT_EQ(i3ipc::frame(2, R"(["window"])"), header(10, 2) + R"(["window"])");
@@ -107,68 +103,6 @@ TEST(I3Ipc, WindowsFromEventsAndTrees) {
         {"", "", "one", 10}, {"two", "Two", "", 11}, {"", "", "three", 12}};
     EXPECT_EQ(i3ipc::windowsInTree(tree), expected);
 }
-
-// A compositor that answers the subscription and the tree, then sends what the
-// test scripts, in the pieces it gives.
-class ScriptedCompositor {
-  public:
-    explicit ScriptedCompositor(const std::string& path) {
-        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        EXPECT_EQ(::listen(listenFd_, 1), 0);
-    }
-    ~ScriptedCompositor() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        ::close(clientFd_);
-        ::close(listenFd_);
-    }
-    // Accepts the client, checks its two requests byte for byte and answers them.
-    void serveHandshake(const std::string& tree) {
-        thread_ = std::thread([this, tree] {
-            clientFd_ = ::accept(listenFd_, nullptr, nullptr);
-            received_ = readExactly(header(0, 0).size() + 10);
-            send(i3ipc::frame(2, R"({"success":true})"));
-            received_ += readExactly(header(0, 0).size());
-            send(i3ipc::frame(4, tree));
-        });
-    }
-    std::string handshake() {
-        thread_.join();
-        return received_;
-    }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::write(clientFd_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void hangUp() {
-        ::close(clientFd_);
-        clientFd_ = -1;
-    }
-
-  private:
-    std::string readExactly(size_t length) {
-        std::string bytes(length, '\0');
-        size_t got = 0;
-        while (got < length) {
-            const ssize_t n = ::read(clientFd_, bytes.data() + got, length - got);
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        return bytes.substr(0, got);
-    }
-
-    int listenFd_ = -1;
-    int clientFd_ = -1;
-    std::thread thread_;
-    std::string received_;
-};
 
 // Waits (bounded) until the source's socket has something, then reads it.
 void readWhenReady(ActiveWindowSource& source) {

@@ -149,6 +149,11 @@ setting</td></tr>
 settings</td></tr>
 </table>
 <p>The <code>XDG_DATA_HOME</code> and <code>XDG_CONFIG_HOME</code> variables move these folders.</p>
+<p><b>Automatic profile switching...</b> in the main menu and the tray menu switches the
+profile by the application in front: add a rule (type the application's name, or pick one
+that has a window open), choose its profile, and choose what every other application gets.
+Nothing switches while changes wait to be applied or one of quillmap's dialogs is open; the
+tray's tooltip says so.</p>
 
 <h2 id="update">Firmware update</h2>
 <p>quillmap does not flash firmware itself. In the firmware update window choose the

@@ -420,6 +420,28 @@ Window buildUpdate() {
     return w;
 }
 
+Window buildAutoSwitch() {
+    Window w;
+    w.name = "AutoSwitch";
+    w.iniFile = "AutoSwitch.ini";
+    w.background = "autoswitch_bg.jpg";
+    w.mask = "autoswitch_mask.png";
+    w.width = 520;
+    w.height = 424;
+    auto& c = w.controls;
+    c.push_back(ctl("AUTO_ENABLED", 1301, {24, 52, 472, 26}, Look::Text));
+    c.push_back(ctl("AUTO_BACKEND", 1302, {24, 80, 472, 36}, Look::Text));
+    c.push_back(ctl("AUTO_DEFAULT_LABEL", 1303, {24, 124, 236, 26}, Look::Text));
+    c.push_back(ctl("AUTO_DEFAULT", 1304, {268, 124, 228, 26}, Look::Field));
+    c.push_back(ctl("AUTO_RULES", 1305, {24, 160, 472, 150}, Look::Field));
+    c.push_back(ctl("AUTO_NAME", 1306, {24, 320, 272, 28}, Look::Field));
+    c.push_back(ctl("FUNC_ADD", 1010, {304, 320, 92, 28}, Look::LabelButton, "Add"));
+    c.push_back(ctl("FUNC_DELETE", 1011, {404, 320, 92, 28}, Look::LabelButton, "Remove"));
+    c.push_back(ctl("AUTO_HINT", 1307, {24, 352, 472, 20}, Look::Text));
+    c.push_back(ctl("CONTROL_CLOSE", 2, {408, 380, 88, 30}, Look::LabelButton, "Close"));
+    return w;
+}
+
 Window buildAbout() {
     Window w;
     w.name = "About";
@@ -467,6 +489,11 @@ const Window& profileWindow() {
 
 const Window& updateWindow() {
     static const Window w = buildUpdate();
+    return w;
+}
+
+const Window& autoSwitchWindow() {
+    static const Window w = buildAutoSwitch();
     return w;
 }
 

@@ -109,6 +109,7 @@ const Window& compositeWindow();
 const Window& profileWindow();
 const Window& updateWindow();
 const Window& aboutWindow();
+const Window& autoSwitchWindow();
 
 // Where the arrow buttons' looks sit in Arrow.jpg (the BUTTONINFO2 points) and
 // the size of that picture.

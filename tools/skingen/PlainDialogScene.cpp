@@ -23,6 +23,9 @@ Wording wordingOf(const Window& w) {
                 "and the chosen updater takes over.",
                 118};
     }
+    if (w.name == "AutoSwitch") {
+        return {"Automatic profile switching", "", 0};
+    }
     return {"About", "", 0};
 }
 

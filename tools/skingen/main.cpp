@@ -134,7 +134,8 @@ void writePreviews(const QString& dir) {
                               [page](QPainter& p) { paintKeyDialogScene(p, page, State::Normal); }),
                   dir + QString("/key_page%1.png").arg(n++));
     }
-    for (const Window* w : {&profileWindow(), &updateWindow(), &aboutWindow()}) {
+    for (const Window* w :
+         {&profileWindow(), &updateWindow(), &aboutWindow(), &autoSwitchWindow()}) {
         saveImage(renderScene(w->width, w->height, Placement::Background,
                               [w](QPainter& p) { paintPlainDialogScene(p, *w, State::Normal); }),
                   dir + "/" + QString::fromStdString(w->name) + ".png");
@@ -184,9 +185,11 @@ int main(int argc, char** argv) {
         writePlainDialogPictures(out, updateWindow(), "update", {State::Normal, State::Over});
         writePlainDialogPictures(out, aboutWindow(), "about",
                                  {State::Normal, State::Over, State::Down});
+        writePlainDialogPictures(out, autoSwitchWindow(), "autoswitch",
+                                 {State::Normal, State::Over, State::Down});
         const std::string skins = out.skins.toStdString();
         for (const Window* w : {&mainWindow(), &compositeWindow(), &profileWindow(),
-                                &updateWindow(), &aboutWindow()}) {
+                                &updateWindow(), &aboutWindow(), &autoSwitchWindow()}) {
             out.ok &= writeSkinIni(skins, *w);
         }
         out.ok &= writeUserColourTemplate(skins + "/UserDengColor_3.userd");

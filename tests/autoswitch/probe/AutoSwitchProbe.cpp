@@ -57,6 +57,7 @@ class DemoKeyboardTarget : public autoswitch::SwitchTarget {
     bool canSwitchAutomatically() const override {
         return pauseFile_.isEmpty() || !QFileInfo::exists(pauseFile_);
     }
+    bool keyboardPresent() const override { return true; }
     void requestProfileSwitch(int onboardProfile) override {
         const int result = protocol::setActiveProfile(link_, onboardProfile);
         std::printf("switch: %d%s\n", onboardProfile + 1, result == 1 ? "" : " failed");
