@@ -15,6 +15,7 @@ packages=(
   xvfb xauth trayer x11-utils
   weston qt6-wayland dbus python3-dbus python3-gi
   libxcb1-dev libxcb-ewmh-dev libxcb-xkb-dev openbox xdotool dbus-daemon
+  sway
 )
 for extra in "$@"; do
   case "$extra" in
