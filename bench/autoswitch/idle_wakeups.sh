@@ -4,7 +4,8 @@
 # server with a window manager (openbox) and one other window in front, for
 # SECONDS (default 60) each. Counts the voluntary context switches of every
 # thread of the process (each wake from a sleep adds one), as the device-layer
-# idle figures do. Prints "off WAKEUPS_PER_S" and "on WAKEUPS_PER_S".
+# idle figures do. Prints "off WAKEUPS_PER_S", "on WAKEUPS_PER_S" and whether
+# the target (on no more than off) is met.
 #   bench/autoswitch/idle_wakeups.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -56,7 +57,11 @@ measure() {  # measure LABEL: the program's wake-ups per second over the window
     awk -v d=$((b - a)) -v s="$seconds" -v l="$1" 'BEGIN { printf "%s %.3f\n", l, d / s }'
 }
 "$build/bin/quillmap-cli" --demo auto-switch off >/dev/null
-measure off
+off="$(measure off)"
+echo "$off"
 "$build/bin/quillmap-cli" --demo auto-switch add idle 2 >/dev/null
 "$build/bin/quillmap-cli" --demo auto-switch on >/dev/null
-measure on
+on="$(measure on)"
+echo "$on"
+awk -v off="${off#off }" -v on="${on#on }" \
+    'BEGIN { printf "target: on <= off: %s\n", (on + 0 <= off + 0 ? "met" : "missed") }'
