@@ -24,6 +24,7 @@ namespace {
 class NeverSwitches : public autoswitch::SwitchTarget {
   public:
     bool canSwitchAutomatically() const override { return false; }
+    bool keyboardPresent() const override { return true; }
     void requestProfileSwitch(int) override {}
 };
 
