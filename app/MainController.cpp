@@ -153,6 +153,7 @@ void MainController::copyRequest(CopyCommand command) {
         case CopyCommand::Kill:
             requestExit();
             break;
+        case CopyCommand::KeyboardEvent:  // acted on by the demo keyboard, never here
         case CopyCommand::None:
             break;
     }
