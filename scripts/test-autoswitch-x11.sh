@@ -15,18 +15,8 @@ if [ "${QUILLMAP_INSIDE_XVFB:-}" != 1 ]; then
     exec env QUILLMAP_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$build"
 fi
 
-tmp="$(mktemp -d /tmp/quillmap-x11-XXXXXX)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset SWAYSOCK I3SOCK XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-export XDG_SESSION_TYPE=x11
+. "$root/scripts/lib/scratch-x11-session.sh"
+scratch_x11_session quillmap-x11
 # The program's windows on this X server, whatever the test run set.
 export QT_QPA_PLATFORM=xcb
 cli() { "$build/bin/quillmap-cli" --demo "$@"; }

@@ -13,18 +13,9 @@ seconds="${2:-60}"
 if [ "${QUILLMAP_INSIDE_XVFB:-}" != 1 ]; then
     exec env QUILLMAP_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$build" "$seconds"
 fi
-tmp="$(mktemp -d /tmp/quillmap-idle-XXXXXX)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset SWAYSOCK I3SOCK XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-export XDG_SESSION_TYPE=x11
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/scripts/lib/scratch-x11-session.sh"
+scratch_x11_session quillmap-idle
 openbox --sm-disable & pids+=($!)
 for _ in $(seq 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
