@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace qm::ui {
@@ -21,7 +22,7 @@ size_t TintLayerCache::KeyHash::operator()(const Key& k) const noexcept {
     return size_t(h);
 }
 
-const QImage& TintLayerCache::shape(QSize size) {
+const TintLayerCache::Shape& TintLayerCache::shape(QSize size) {
     auto [it, added] = shapes_.try_emplace({size.width(), size.height()});
     if (added) {
         // Drawn once per size; the alpha of each pixel is the tint's coverage.
@@ -33,7 +34,21 @@ const QImage& TintLayerCache::shape(QSize size) {
         p.setBrush(QColor(0, 0, 0, kTintAlpha));
         p.drawRoundedRect(QRectF(drawn.rect()).adjusted(2, 2, -2, -2), 3, 3);
         p.end();
-        it->second = drawn.convertToFormat(QImage::Format_Alpha8);
+        const QImage coverage = drawn.convertToFormat(QImage::Format_Alpha8);
+        Shape& shape = it->second;
+        std::array<int, 256> indexOfLevel;
+        indexOfLevel.fill(-1);
+        shape.levelOfPixel.reserve(size_t(size.width()) * size_t(size.height()));
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* a = coverage.constScanLine(y);
+            for (int x = 0; x < size.width(); ++x) {
+                if (indexOfLevel[a[x]] < 0) {
+                    indexOfLevel[a[x]] = int(shape.levels.size());
+                    shape.levels.push_back(a[x]);
+                }
+                shape.levelOfPixel.push_back(uint8_t(indexOfLevel[a[x]]));
+            }
+        }
     }
     return it->second;
 }
@@ -44,7 +59,7 @@ const QImage& TintLayerCache::layer(QSize size, QColor colour) {
         entries_.splice(entries_.begin(), entries_, found->second);
         return found->second->image;
     }
-    const QImage& coverage = shape(size);
+    const Shape& coverage = shape(size);
     if (entries_.size() >= capacity_) {
         // The least recently used layer makes room; its pixels are reused
         // when the size matches, so a full cache allocates nothing.
@@ -58,14 +73,21 @@ const QImage& TintLayerCache::layer(QSize size, QColor colour) {
         entries_.push_front(Entry{key, QImage(size, QImage::Format_ARGB32_Premultiplied)});
     }
     index_[key] = entries_.begin();
-    // Colour the shape in: each pixel is the colour at the shape's coverage.
+    // Colour the shape in: each pixel is the colour at the shape's coverage,
+    // premultiplied once per level rather than once per pixel.
     QImage& image = entries_.front().image;
     const QRgb rgb = colour.rgb();
+    std::array<QRgb, 256> pixelOfLevel;
+    for (size_t i = 0; i < coverage.levels.size(); ++i) {
+        pixelOfLevel[i] =
+            qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), coverage.levels[i]));
+    }
+    const uint8_t* level = coverage.levelOfPixel.data();
+    uchar* bits = image.bits();
     for (int y = 0; y < size.height(); ++y) {
-        const uchar* a = coverage.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine());
         for (int x = 0; x < size.width(); ++x) {
-            out[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a[x]));
+            out[x] = pixelOfLevel[*level++];
         }
     }
     ++layersMade_;

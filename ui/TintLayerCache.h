@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace qm::ui {
 
@@ -54,15 +55,20 @@ class TintLayerCache {
         QImage image;
     };
 
-    // The rounded rectangle of one size as coverage (alpha only, the
-    // translucency included); a layer is this shape coloured in.
-    const QImage& shape(QSize size);
+    // The rounded rectangle of one size as coverage (the translucency
+    // included): its few distinct levels and, per pixel, which level it has,
+    // so that colouring a layer in is a table look-up per pixel.
+    struct Shape {
+        std::vector<uint8_t> levels;
+        std::vector<uint8_t> levelOfPixel;
+    };
+    const Shape& shape(QSize size);
 
     size_t capacity_;
     std::list<Entry> entries_;  // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
     // One per distinct button size of the skin: a handful.
-    std::map<std::pair<int, int>, QImage> shapes_;
+    std::map<std::pair<int, int>, Shape> shapes_;
     uint64_t layersMade_ = 0;
 };
 
