@@ -247,6 +247,18 @@ else
     fail_row "$figure" "≤ 300 ms" "$out/start.log"
 fi
 
+figure="Open request from the tray to the window painted (pictures read again, offscreen)"
+load="$(load1)"
+if bench bench_ui open --benchmark_filter='^BM_OpenFromTrayToPainted' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true &&
+    [ -z "$(error_of "$out/open.json")" ] &&
+    wall="$(json "$out/open.json" BM_OpenFromTrayToPainted/iterations:10 real_time)" &&
+    [ "$(json "$out/open.json" BM_OpenFromTrayToPainted/iterations:10 time_unit)" = ms ]; then
+    row "$figure" "$(fmt '%.0f ms' "$wall")" "≤ 150 ms" "$(met "$wall" le 150)" "$load"
+else
+    fail_row "$figure" "≤ 150 ms" "$out/open.log"
+fi
+
 figure="Full text refresh (every caption and tooltip from the language file)"
 load="$(load1)"
 if bench bench_ui text --benchmark_filter='^BM_FullTextRefresh' \
@@ -356,6 +368,7 @@ if ! command -v xvfb-run >/dev/null; then
     done
     row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 0.2 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
+    row "Private (anonymous) memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "≤ 15 MB" "–" "$load"
 elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
     >"$out/preview-cpu.log" 2>&1; then
     # preview_value LABEL: the number after LABEL in the script's output;
@@ -376,6 +389,8 @@ elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$
     anon="$(awk '/^resident memory, hidden in the tray / { sub(/.*\(anonymous /, ""); print $1; exit }' "$out/preview-cpu.log")"
     row "Resident memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
+    row "Private (anonymous) memory hidden in the tray (quillmap --demo)" \
+        "$(fmt '%.1f MB' "$anon")" "≤ 15 MB" "$(met "$anon" le 15)" "$load"
 else
     fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$out/preview-cpu.log"
 fi

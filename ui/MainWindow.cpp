@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -271,7 +273,7 @@ void MainWindow::showKeyMarks(bool colourMode, const config::MasterCopy& master,
 
 void MainWindow::showPanelMode(int mode) {
     panelMode_ = mode;
-    if (mode == 1 && surfaces_.colour0.isNull()) {
+    if (mode == 1 && surfaces_.colour0.isNull() && !picturesReleased_) {
         surfaces_.colour0.load(skinFile(kColour0Picture), size());
         surfaces_.colour1.load(skinFile(kColour1Picture), size());
     }
@@ -617,6 +619,47 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!isMinimized()) {
         controller_->viewShown();
     }
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && picturesReleased_) {
+        if (!loadShownPictures()) {
+            exitForMissingSkin(skinError());
+        }
+        picturesReleased_ = false;
+    }
+    SkinnedDialog::setVisible(visible);
+    if (!visible && !surfaces_.normal.isNull()) {
+        releaseShownPictures();
+    }
+}
+
+void MainWindow::releaseShownPictures() {
+    // Over 15 MB of decoded pictures that nothing shows while the program
+    // sits in the tray, which is most of its life.
+    releaseBackground();
+    for (SkinSurface* s : {&surfaces_.normal, &surfaces_.over, &surfaces_.down, &surfaces_.disabled,
+                           &surfaces_.colour0, &surfaces_.colour1}) {
+        *s = SkinSurface();
+    }
+    picturesReleased_ = true;
+    // Blocks this large come back to the allocator, not to the system, once
+    // its threshold for mapping them separately has grown past their size.
+    ::malloc_trim(0);
+}
+
+bool MainWindow::loadShownPictures() {
+    if (!reloadBackground() || !loadStatePictures({{&surfaces_.normal, "main_normal.jpg"},
+                                                   {&surfaces_.over, "main_over.jpg"},
+                                                   {&surfaces_.down, "main_down.jpg"},
+                                                   {&surfaces_.disabled, "main_disable.jpg"}})) {
+        return false;
+    }
+    if (panelMode_ == 1) {
+        return loadStatePictures(
+            {{&surfaces_.colour0, kColour0Picture}, {&surfaces_.colour1, kColour1Picture}});
+    }
+    return true;
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

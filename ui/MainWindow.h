@@ -118,6 +118,11 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     void closePrompts() override { prompt_.shutDown(); }
     void exitFinished(int code) override { emit exitRequested(code); }
 
+    // Hidden in the tray the window keeps none of its decoded pictures; they
+    // are read again before it shows.
+    void setVisible(bool visible) override;
+    bool picturesReleased() const { return picturesReleased_; }
+
   signals:
     // The exit path ran; the application ends its event loop on it.
     void exitRequested(int code);
@@ -145,6 +150,8 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     void chooseBackupFile();
     void chooseExportFile();
     void chooseFileToImport();
+    void releaseShownPictures();
+    bool loadShownPictures();
 
     app::MainContext& ctx_;
     QtUserPrompt prompt_;
@@ -161,6 +168,7 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     QLabel* keyboardHeader_ = nullptr;
     QString keyboardName_;
     int panelMode_ = 0;  // as the controller last showed it
+    bool picturesReleased_ = false;
     DialogHooks hooks_;
     QString linkAddress_;
     // Last: built on everything above, gone before it.

@@ -69,11 +69,23 @@ bool SkinnedDialog::initSkin() {
         skinError_ = skinFile(maskName);
         return false;
     }
+    backgroundFile_ = skinFile(mainName);
     // The window's size in its own pixels, whichever picture was taken.
     setFixedSize(background_.deviceIndependentSize().toSize());
     shape_ = regionFromMask(mask);
     if (windowHandle() != nullptr) {
         windowHandle()->setMask(shape_);
+    }
+    return true;
+}
+
+bool SkinnedDialog::reloadBackground() {
+    if (!background_.isNull()) {
+        return true;
+    }
+    if (!loadSkinImageForRatio(backgroundFile_, background_, skinPixelRatio())) {
+        skinError_ = backgroundFile_;
+        return false;
     }
     return true;
 }

@@ -39,6 +39,11 @@ class SkinnedDialog : public QDialog {
     bool initSkin();
     const QString& skinError() const { return skinError_; }
     const QImage& background() const { return background_; }
+    // The background picture goes while the window is hidden and is read
+    // again before it shows; false (with the file in skinError()) when it
+    // cannot be read any more.
+    void releaseBackground() { background_ = QImage(); }
+    bool reloadBackground();
     // The outline from the mask picture. It shapes the native window only: a
     // widget mask would make every child's repaint clip against it as well.
     const QRegion& windowShape() const { return shape_; }
@@ -110,6 +115,7 @@ class SkinnedDialog : public QDialog {
     QString skinIni_;
     QString skinFolder_;
     QString skinError_;
+    QString backgroundFile_;
     QImage background_;
     QRegion shape_;
     std::map<int, SkinButton*> skinButtons_;

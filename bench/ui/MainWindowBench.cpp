@@ -100,6 +100,59 @@ void BM_FullTextRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_FullTextRefresh)->Unit(benchmark::kMillisecond);
 
+// The open request from the tray (what the tray menu's Open sends) to the
+// window's first paint, starting each time hidden with the keyboard present:
+// the window reads its pictures again before it shows.
+class PaintSeen : public QObject {
+  public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
+void BM_OpenFromTrayToPainted(benchmark::State& state) {
+    Rig rig;
+    if (!rig.start()) {
+        state.SkipWithError("the skins are missing: build the quillmap_rundata target");
+        return;
+    }
+    QElapsedTimer arrival;
+    arrival.start();
+    // The window opens only once the program has taken the keyboard in.
+    const auto arrived = [&] { return rig.window->trayIconResource() == ui::ids::kIconDevice; };
+    while (!arrived() && arrival.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!arrived()) {
+        state.SkipWithError("the emulated keyboard did not arrive");
+        return;
+    }
+    PaintSeen seen;
+    rig.window->installEventFilter(&seen);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.window->hide();
+        QApplication::processEvents();
+        seen.painted = false;
+        state.ResumeTiming();
+        rig.window->command(ui::ids::kCmdOpen);
+        QElapsedTimer bound;
+        bound.start();
+        while (!seen.painted && bound.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (!seen.painted) {
+            state.SkipWithError("the window did not paint");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_OpenFromTrayToPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 
 // --tray-seconds=N: the window hidden in the tray with the keyboard present for

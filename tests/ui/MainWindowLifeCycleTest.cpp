@@ -354,3 +354,30 @@ TEST_F(MainWindowFixture, KillIsTakenWhileTheNoKeyboardBoxIsOpen) {
     EXPECT_TRUE(window_->controller().exited());
     EXPECT_EQ(visibleBox(), nullptr);
 }
+
+TEST_F(MainWindowFixture, HiddenItHoldsNoPicturesAndOpenedItShowsWhatTheControllerSays) {
+    startWindow(true);
+    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const QImage functionLook = window_->grab().toImage();
+    window_->command(ids::kSwitch);
+    const QImage colourLook = window_->grab().toImage();
+    ASSERT_NE(colourLook, functionLook);
+    window_->command(ids::kSwitch);
+
+    // Each time the mode changes while hidden: opened, the window shows that mode
+    // exactly as it did before it ever hid.
+    for (const QImage* expected : {&colourLook, &functionLook}) {
+        window_->hide();
+        EXPECT_TRUE(window_->picturesReleased());
+        EXPECT_TRUE(window_->background().isNull());
+        EXPECT_TRUE(window_->surfaces().normal.isNull());
+        EXPECT_TRUE(window_->surfaces().colour0.isNull());
+        window_->command(ids::kSwitch);
+        window_->command(ids::kCmdOpen);
+        ASSERT_TRUE(window_->isVisible());
+        EXPECT_FALSE(window_->picturesReleased());
+        EXPECT_TRUE(window_->grab().toImage() == *expected)
+            << "panel mode " << window_->controller().panelMode();
+    }
+}
