@@ -7,7 +7,6 @@
 // same document.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -37,17 +36,12 @@ std::string slurp(const std::string& path) {
 struct Bench {
     Bench() : keyboard(bus.addKeyboard(sim::Variant::A)), link(bus) {
         keyboard->setReportDelay(std::chrono::microseconds(0));
-        char pattern[] = "/tmp/quillmap-fuzz-backup-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        QM_FUZZ_CHECK(made != nullptr);
-        files.folder = made;
+        // In memory where the system offers it: each accepted input saves the
+        // per-user files, and a disk's flushes would set the pace.
+        files.folder = folder.path();
         files.profileFile = files.folder + "/$Profile0";
         files.settingsFile = files.folder + "/wskb.ini";
         QM_FUZZ_CHECK(device::connectKeyboardOnce(link, prompt, noTexts()));
-    }
-    ~Bench() {
-        std::error_code ignored;
-        std::filesystem::remove_all(files.folder, ignored);
     }
 
     std::vector<std::vector<uint8_t>> state() const {
@@ -65,6 +59,7 @@ struct Bench {
         return s;
     }
 
+    fuzz::TempFolder folder;
     sim::SimBackend bus;
     std::shared_ptr<sim::SimKeyboard> keyboard;
     protocol::KeyboardLink link;
