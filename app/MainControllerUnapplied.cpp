@@ -60,7 +60,9 @@ void MainController::offerKeptEdits() {
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, error))) {
         return;
     }
-    const bool take = prompt_.askYesNo(text("KEPT_EDITS_ASK"));
+    // Asked as "delete?" so that No, the default answer, keeps them: Enter
+    // pressed without reading loses nothing.
+    const bool take = !prompt_.askYesNo(text("KEPT_EDITS_DELETE_ASK"));
     if (exited_) {
         return;  // the question was closed by the exit: still kept
     }

@@ -124,10 +124,10 @@ TEST_F(ControllerExit, AKillKeepsTheEditsAndTheNextStartOffersThem) {
     EXPECT_EQ(aOnKeyboard(), factoryA);  // nothing applied
     EXPECT_TRUE(keptFileExists());
 
-    // Taken: the window shows the edit again, ready to apply.
-    prompt_.answer = true;
+    // Kept by No, the default answer: the window shows the edit again, ready to apply.
+    prompt_.answer = false;
     restart();
-    EXPECT_EQ(questions(), std::vector<std::string>{"ask " + text("KEPT_EDITS_ASK")});
+    EXPECT_EQ(questions(), std::vector<std::string>{"ask " + text("KEPT_EDITS_DELETE_ASK")});
     EXPECT_EQ(typeOfA(), keys::kTypeDisabled);
     EXPECT_TRUE(controller_->applyEnabled());
     EXPECT_EQ(aOnKeyboard(), factoryA);
@@ -135,12 +135,12 @@ TEST_F(ControllerExit, AKillKeepsTheEditsAndTheNextStartOffersThem) {
     controller_->apply();
     EXPECT_EQ(aOnKeyboard(), kDisabledOnWire);
 
-    // Declined: the keyboard's own state (A disabled since that Apply), nothing
+    // Deleted: the keyboard's own state (A disabled since that Apply), nothing
     // pending, the file gone.
     editA(keys::kTypeDefault);
     controller_->requestExit();  // as a signal or logout ends it
     ASSERT_TRUE(keptFileExists());
-    prompt_.answer = false;
+    prompt_.answer = true;
     restart();
     EXPECT_EQ(questions().size(), 2u);
     EXPECT_EQ(typeOfA(), keys::kTypeDisabled);

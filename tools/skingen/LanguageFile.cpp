@@ -84,9 +84,9 @@ TextEntries buildText() {
         {"EXIT_UNAPPLIED_ASK",
          "Some key changes are not on the keyboard yet. Apply them before quillmap exits, or "
          "discard them?"},
-        {"KEPT_EDITS_ASK",
-         "quillmap was ended last time with key changes that were not on the keyboard yet. Load "
-         "them again? (Yes shows them in the window and Apply sends them; No deletes them.)"},
+        {"KEPT_EDITS_DELETE_ASK",
+         "quillmap was ended last time with key changes that were not on the keyboard yet. Delete "
+         "them? (No shows them in the window again, and Apply sends them.)"},
         {"KEPT_EDITS_UNREADABLE",
          "The key changes kept from last time could not be read. They were removed; the window "
          "shows what the keyboard holds."},
