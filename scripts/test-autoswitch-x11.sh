@@ -101,7 +101,14 @@ trayer --SetDockType false --SetPartialStrut false --expand false --widthtype re
 "$build/bin/quillmap" --demo --open >"$tmp/gui.log" 2>&1 & gui=$!
 pids+=($gui)
 # Its window is ours and switches nothing.
-window="$(timeout 20 xdotool search --sync --onlyvisible --pid "$gui" --name 'M88-RGB' | head -1)"
+# Searched again until found: a window that goes while xdotool walks the tree
+# ends that search with BadWindow (Qt makes and drops windows as it starts).
+window=""
+for _ in $(seq 200); do
+    window="$(xdotool search --onlyvisible --pid "$gui" --name 'M88-RGB' 2>/dev/null | head -1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+done
 [ -n "$window" ] || fail "the program's window did not appear"
 xdotool windowactivate --sync "$window"
 xdotool windowactivate --sync "$alpha"

@@ -94,9 +94,13 @@ AutoSwitchDialog::AutoSwitchDialog(MainWindow& window, AutoSwitchService& servic
     addSkinButtons({{kAdd, "FUNC_ADD"}, {kRemove, "FUNC_DELETE"}, {kClose, "CONTROL_CLOSE"}},
                    [this](int id) { command(id); });
     connect(&service_, &AutoSwitchService::settingsChanged, this, &AutoSwitchDialog::showSettings);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { followFocus(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { followFocus(now); });
     showTexts();
+}
+
+AutoSwitchDialog::~AutoSwitchDialog() {
+    disconnect(focusWatch_);
 }
 
 QString AutoSwitchDialog::text(const char* key) const {

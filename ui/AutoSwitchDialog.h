@@ -32,6 +32,7 @@ class AutoSwitchDialog : public SkinnedDialog {
     static constexpr int kClose = 2;
 
     AutoSwitchDialog(MainWindow& window, AutoSwitchService& service);
+    ~AutoSwitchDialog() override;
 
     void openDialog();
     // A click on one of the skinned buttons, as the button's own click does.
@@ -55,6 +56,9 @@ class AutoSwitchDialog : public SkinnedDialog {
     void showSettings();
 
   private:
+    // The application-wide focus watch; dropped before the dialog is taken
+    // apart, since hiding the base class moves the focus once more.
+    QMetaObject::Connection focusWatch_;
     QString text(const char* key) const;
     QString textWith(const char* key, const QString& value) const;
     void placeControls();
