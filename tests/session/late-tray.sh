@@ -12,35 +12,19 @@ if [ -z "${LATE_TRAY_UNDER_X:-}" ]; then
     exec env LATE_TRAY_UNDER_X=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program"
 fi
 
-home="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-fail() { echo "late-tray: FAIL: $*" >&2; exit 1; }
-
-# Waits (at most $1 seconds) until the command in the other arguments succeeds.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=session-lib.sh
+. "$here/session-lib.sh"
+session_begin late-tray
 
 start_quillmap() {  # NAME: a home of its own, --demo --start, stderr kept
     local name=$1
-    mkdir -p "$home/$name/runtime"
-    chmod 700 "$home/$name/runtime"
+    mkdir -p "$work/$name/runtime"
+    chmod 700 "$work/$name/runtime"
     env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
-        HOME="$home/$name" XDG_DATA_HOME="$home/$name/data" XDG_CONFIG_HOME="$home/$name/config" \
-        XDG_RUNTIME_DIR="$home/$name/runtime" QUILLMAP_EVENT_PREFIX="QmLateTray$$_${name}_" LANG=C \
-        "$program" --demo --start 2>"$home/$name.err" &
+        HOME="$work/$name" XDG_DATA_HOME="$work/$name/data" XDG_CONFIG_HOME="$work/$name/config" \
+        XDG_RUNTIME_DIR="$work/$name/runtime" QUILLMAP_EVENT_PREFIX="QmLateTray$$_${name}_" LANG=C \
+        "$program" --demo --start 2>"$work/$name.log" &
     quillmap_pid=$!
     pids+=("$quillmap_pid")
 }
@@ -60,12 +44,11 @@ icon_in_tray() {
 }
 no_toplevel_viewable() { [ -z "$(viewable_toplevels)" ]; }
 some_toplevel_viewable() { [ -n "$(viewable_toplevels)" ]; }
-has_warning() { grep -q "$1" "$2"; }
 
 # 1. No tray at start; trayer comes three seconds later.
 start_quillmap late
 started=$SECONDS
-wait_until 30 test -S "$home/late/runtime/quillmap-$quillmap_pid.sock" || fail "quillmap did not start"
+wait_until 30 test -S "$work/late/runtime/quillmap-$quillmap_pid.sock" || fail "quillmap did not start"
 sleep 3  # the panel of a login that starts after the autostart entries
 trayer --SetDockType false --SetPartialStrut false --expand false --widthtype request \
     --edge bottom 2>/dev/null &
@@ -86,7 +69,7 @@ kill "${pids[-1]}"
 wait_until 10 bash -c '! xwininfo -root -children | grep -q "\"trayer\""' || fail "trayer did not end"
 start_quillmap none
 started=$SECONDS
-wait_until 30 test -S "$home/none/runtime/quillmap-$quillmap_pid.sock" || fail "quillmap did not start"
+wait_until 30 test -S "$work/none/runtime/quillmap-$quillmap_pid.sock" || fail "quillmap did not start"
 sleep 5
 no_toplevel_viewable || fail "window opened before the grace time ended"
 wait_until 20 some_toplevel_viewable || fail "without any tray the window never opened"

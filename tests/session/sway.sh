@@ -24,29 +24,9 @@ if [ "$(id -u)" = 0 ]; then
     exec runuser -u "$user" -- env -i PATH="$PATH" LANG=C "$0" "$build"
 fi
 
-work="$(mktemp -d /tmp/quillmap-sway-XXXXXX)"
-chmod 700 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "sway: FAIL: $*" >&2
-    for f in "$work"/*.log; do echo "--- $f" >&2; tail -15 "$f" >&2; done
-    exit 1
-}
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck source=session-lib.sh
+. "$here/session-lib.sh"
+session_begin sway
 
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/run"

@@ -17,31 +17,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 watcher_py="$here/sni_watcher.py"
 python=/usr/bin/python3  # Debian's, with python3-dbus and python3-gi
 
-work="$(mktemp -d)"
-chmod 700 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "wayland: FAIL: $*" >&2
-    for f in "$work"/*.log; do echo "--- $f" >&2; grep -v '^\[' "$f" | tail -15 >&2; done
-    exit 1
-}
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-[ -z "${KEEP_WORK:-}" ] || echo "wayland: logs in $work"
+# shellcheck source=session-lib.sh
+. "$here/session-lib.sh"
+session_begin wayland
 export XDG_RUNTIME_DIR="$work"
 unset DISPLAY
 
