@@ -24,17 +24,14 @@ using namespace qm;
 using namespace qm::ui;
 using qm::autoswitch::AutoSwitchRule;
 using qm::autoswitch::AutoSwitchSettings;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
 class AutoSwitchDialogTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         target_ = std::make_unique<ControllerSwitchTarget>(window_->controller());
         autoswitch::BackendChoice none;

@@ -18,16 +18,14 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
 class AutoSwitchPauseTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         ASSERT_EQ(autoswitch::addRule(*settings_, "editor", 3), autoswitch::EditResult::Ok);
         const std::string socket = dir_.path().toStdString() + "/sway.sock";
         compositor_ = std::make_unique<qm::test::ScriptedCompositor>(socket);

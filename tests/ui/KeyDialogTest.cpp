@@ -18,9 +18,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
@@ -40,8 +38,7 @@ class KeyProbe : public QWidget {
 class KeyDialogTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         dialog_ = window_->findChild<KeyAssignmentDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }

@@ -16,8 +16,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
@@ -48,8 +47,7 @@ constexpr int kMarkerKey = 1093;
 class KeyRepaintTest : public MainWindowFixture {
   protected:
     void start() {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         // The arrival handled: the key buttons show their assignments.
         auto* view = window_->findChild<LightingPanelView*>("lightingPanel");

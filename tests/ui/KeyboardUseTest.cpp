@@ -19,9 +19,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
@@ -64,8 +62,7 @@ QString accessibleName(QWidget* w) {
 class KeyboardUseTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         // The window activates itself once it shows; let that pass before a
         // dialog takes the focus.
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));

@@ -11,17 +11,14 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
 class MacroPageTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         dialog_ = window_->findChild<KeyAssignmentDialog*>();
         ASSERT_NE(dialog_, nullptr);
     }

@@ -99,6 +99,13 @@ class MainWindowFixture : public ::testing::Test {
         ASSERT_TRUE(window_->initDialog()) << window_->skinError().toStdString();
     }
 
+    // The window on the emulated keyboard, started and open: it shows itself
+    // once the keyboard is found.
+    void startShownWindow() {
+        ASSERT_NO_FATAL_FAILURE(startWindow(true));
+        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    }
+
     void TearDown() override {
         if (window_) {
             window_->controller().requestExit();  // stops the threads

@@ -21,10 +21,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::profileButtonKey;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 TEST_F(MainWindowFixture, StartsHiddenThenOpensOnceWhenTheKeyboardIsThere) {
     startWindow(true);
@@ -112,8 +109,7 @@ TEST_F(MainWindowFixture, KeyboardEventsOfAnotherCopyDriveTheDemoKeyboardOnly) {
 }
 
 TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     QSignalSpy exits(window_.get(), &MainWindow::exitRequested);
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(window_.get(), Qt::Key(key));
@@ -134,8 +130,7 @@ TEST_F(MainWindowFixture, EnterAndEscapeDoNothingCloseHidesAndExitEnds) {
 }
 
 TEST_F(MainWindowFixture, TheHeaderNamesTheKeyboardWhileItIsThere) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     auto* header = window_->findChild<QLabel*>("keyboardHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
@@ -146,8 +141,7 @@ TEST_F(MainWindowFixture, TheHeaderNamesTheKeyboardWhileItIsThere) {
 }
 
 TEST_F(MainWindowFixture, ExitWithUnappliedEditsAsksApplyDiscardOrCancel) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     QSignalSpy exits(window_.get(), &MainWindow::exitRequested);
     window_->controller().setApplyEnabled(true);
     pendingEditsAnswer_ = platform::PendingEditsChoice::Cancel;
@@ -163,8 +157,7 @@ TEST_F(MainWindowFixture, ExitWithUnappliedEditsAsksApplyDiscardOrCancel) {
 }
 
 TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     SkinButton* sw = named(window_.get(), "FUNC_SWITCH");
     const QString functionLabel = sw->text();
     EXPECT_EQ(functionLabel.toStdString(), text("MAIN_SWITCH_FUNCTION_TEXT"));
@@ -188,8 +181,7 @@ TEST_F(MainWindowFixture, SwitchingThePanelModeTwiceReturnsToTheFirstLook) {
 }
 
 TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     // The profile button of the keyboard's active profile is pressed.
     const int active = link_.activeProfileCache();
     ASSERT_GE(active, 0);
@@ -200,8 +192,7 @@ TEST_F(MainWindowFixture, ArrivalLoadsTheKeyboardIntoTheKeyView) {
 }
 
 TEST_F(MainWindowFixture, ApplySendsTheMarksAndTurnsTheBusyIndicator) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     // A slow bus, so that Apply lasts several steps of the wheel.
     keyboard_->setReportDelay(std::chrono::microseconds(10000));
     named(window_.get(), "FUNC_SWITCH")->click();
@@ -356,8 +347,7 @@ TEST_F(MainWindowFixture, KillIsTakenWhileTheNoKeyboardBoxIsOpen) {
 }
 
 TEST_F(MainWindowFixture, HiddenItHoldsNoPicturesAndOpenedItShowsWhatTheControllerSays) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     const QImage functionLook = window_->grab().toImage();
     window_->command(ids::kSwitch);

@@ -9,10 +9,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::profileButtonKey;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
@@ -20,8 +17,7 @@ class ProfileManagerDialogTest : public MainWindowFixture {
   protected:
     // The window on the emulated keyboard with `active` as its onboard profile.
     void startOn(int active) {
-        startWindow(true);
-        ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(startShownWindow());
         setActive(active);
         dialog_ = window_->findChild<ProfileManagerDialog*>();
         ASSERT_NE(dialog_, nullptr);

@@ -16,10 +16,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::profileButtonKey;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
@@ -42,8 +39,7 @@ class ProfileStripTest : public MainWindowFixture {
 };
 
 TEST_F(ProfileStripTest, ArrowsSwitchAndTheBarFollowsTheActiveProfile) {
-    startWindow(true);
-    ASSERT_TRUE(waitFor([&] { return window_->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startShownWindow());
     ProfileStrip& strip = window_->profileStrip();
     expectShown(0);
     const struct {

@@ -12,9 +12,7 @@
 
 using namespace qm;
 using namespace qm::ui;
-using qm::ui::testing::MainWindowFixture;
-using qm::ui::testing::named;
-using qm::ui::testing::waitFor;
+using namespace qm::ui::testing;
 
 namespace {
 
