@@ -21,6 +21,7 @@
 #include "lighting/LinkLightingPort.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
+#include "tests/link/OpenOnSim.h"
 
 namespace qm::lighting::testing {
 
@@ -101,15 +102,7 @@ class LightingOnSim : public ::testing::Test {
   protected:
     void SetUp() override { connect(variant); }
 
-    void connect(sim::Variant variant) {
-        keyboard = bus.addKeyboard(variant);
-        keyboard->setReportDelay(std::chrono::microseconds(0));
-        ASSERT_TRUE(device::openCommandInterface(link, nullptr));
-        const auto& a = link.commandDevice().attributes();
-        device::applyModelValues(link, a.vendorId, a.productId);
-        link.setDevicePresent(true);
-        keyboard->clearLog();
-    }
+    void connect(sim::Variant variant) { qm::testing::plugInAndOpen(bus, link, variant, keyboard); }
     // Sets the keyboard's supported modes (bytes 12..43 of the information block).
     void supportModes(std::vector<uint8_t> modes) {
         modes.resize(32, 0);

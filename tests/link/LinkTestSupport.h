@@ -21,6 +21,7 @@
 #include "platform/UserPrompt.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
+#include "tests/link/OpenOnSim.h"
 
 namespace qm::testing {
 
@@ -169,15 +170,7 @@ class CountingBackend : public platform::HidBackend {
 // A KeyboardLink whose command device is open on an emulated keyboard.
 class LinkOnSim : public ::testing::Test {
   protected:
-    void connect(sim::Variant variant) {
-        keyboard = bus.addKeyboard(variant);
-        keyboard->setReportDelay(std::chrono::microseconds(0));
-        ASSERT_TRUE(device::openCommandInterface(link, nullptr));
-        const auto& a = link.commandDevice().attributes();
-        device::applyModelValues(link, a.vendorId, a.productId);
-        link.setDevicePresent(true);
-        keyboard->clearLog();
-    }
+    void connect(sim::Variant variant) { plugInAndOpen(bus, link, variant, keyboard); }
     std::vector<sim::Frame> frames() const { return keyboard->framesReceived(); }
 
     sim::SimBackend bus;
