@@ -106,7 +106,10 @@ void MainController::resetAfterKeyboardReset() {
     ctx_.link.setActiveProfileCache(read ? active : -1);
     lightingParams_->setCurrentProfile(active);
     panel_->leaveIfActive();
-    const bool switched = config::switchProfile(*session_, active) == config::kDone;
+    // The keyboard is already on `active`: the question is about keeping the
+    // cleared assignments, not about a switch.
+    const bool switched =
+        config::switchProfile(*session_, active, "KEYBOARD_RESET_PENDING_PROMPT") == config::kDone;
     if (switched) {
         showProfileSelected(active);
     }

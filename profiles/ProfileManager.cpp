@@ -194,11 +194,14 @@ int ProfileManager::apply() {
         // The check stays where the user put it: it names what was applied.
         result = config::restoreFromFile(session_, rows_[checked_].path);
     } else {
-        // Rebuilding from the keyboard drops edits it has not received yet: ask first.
+        // Rebuilding from the keyboard drops edits it has not received yet: ask
+        // first, worded for a reread alone when the checked profile is already active.
         if (session_.window.applyEnabled() && !session_.askingToSwitch) {
+            const bool switches = checked_ >= 0 && rows_[checked_].onboardProfile !=
+                                                       protocol::getActiveProfile(session_.link);
             session_.askingToSwitch = true;
-            const bool applyFirst =
-                session_.prompt.askYesNo(session_.textOf("PROFILE_SELECT_PROMPT"));
+            const bool applyFirst = session_.prompt.askYesNo(session_.textOf(
+                switches ? "PROFILE_SELECT_PROMPT" : "PROFILE_RELOAD_PENDING_PROMPT"));
             session_.askingToSwitch = false;
             if (applyFirst) {
                 session_.window.sendApplyCommand();

@@ -98,8 +98,10 @@ class ProfileManager {
     // Apply: stores the list, makes the checked onboard profile active and
     // rebuilds the document from the keyboard, or loads the checked profile
     // file; refreshes the profile button and clears the changed state. Unapplied
-    // edits of the main window are not dropped without asking
-    // "PROFILE_SELECT_PROMPT" first. 1 when everything succeeded.
+    // edits of the main window are not dropped without asking first
+    // ("PROFILE_SELECT_PROMPT" when the active profile changes,
+    // "PROFILE_RELOAD_PENDING_PROMPT" when it is only read again). 1 when
+    // everything succeeded.
     int apply();
 
   private:

@@ -253,24 +253,33 @@ TEST_F(ProfileManagerTest, ACheckedFileThatIsNotAProfileIsRefused) {
     EXPECT_TRUE(manager.changed());
 }
 
+// The question names what Apply does: a switch, or only reading the active
+// profile back from the keyboard.
 TEST_F(ProfileManagerTest, PendingEditsAreNotDroppedWithoutAsking) {
     struct Case {
+        int active;
+        int checked;
         bool answer;
+        const char* question;
         int applyCommands;
     };
-    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+    for (const Case& c : {Case{0, 2, false, "<PROFILE_SELECT_PROMPT>", 0},
+                          Case{0, 2, true, "<PROFILE_SELECT_PROMPT>", 1},
+                          Case{2, 2, false, "<PROFILE_RELOAD_PENDING_PROMPT>", 0},
+                          Case{1, 1, true, "<PROFILE_RELOAD_PENDING_PROMPT>", 1}}) {
+        SCOPED_TRACE(std::to_string(c.active) + " to " + std::to_string(c.checked));
+        setActiveOnKeyboard(c.active);
         window.apply = true;
         window.applyCommands = 0;
         prompt.questions.clear();
         prompt.answer = c.answer;
         manager.open();
-        manager.check(2, true);
+        manager.check(c.checked, true);
         manager.ok();
-        ASSERT_EQ(prompt.questions.size(), 1u);
-        EXPECT_EQ(prompt.questions[0], "<PROFILE_SELECT_PROMPT>");
+        EXPECT_EQ(prompt.questions, std::vector<std::string>{c.question});
         EXPECT_EQ(window.applyCommands, c.applyCommands);
         EXPECT_FALSE(window.apply);
-        EXPECT_EQ(activeOnKeyboard(), 2);
+        EXPECT_EQ(activeOnKeyboard(), c.checked);
     }
 }
 

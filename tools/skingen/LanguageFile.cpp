@@ -119,6 +119,13 @@ TextEntries buildText() {
         {"LIGHTING_ON_PENDING_PROMPT",
          "Some key changes are not on the keyboard yet. Apply them before the lighting panel "
          "opens? (No discards them; the panel opens either way.)"},
+        {"PROFILE_RELOAD_PENDING_PROMPT",
+         "Some changes are not on the keyboard yet. Apply them before the profile is read "
+         "again from the keyboard? (No drops them.)"},
+        {"KEYBOARD_RESET_PENDING_PROMPT",
+         "The keyboard went back to its factory key assignments. Save and send them, with any "
+         "other changes not applied yet? (No shows the assignments saved before the reset "
+         "again; nothing is sent.)"},
         {"LIGHTING_KEYS_HINT",
          "The lighting panel is on: keys show the lighting. Turn the lighting switch off to "
          "change what a key does."},
