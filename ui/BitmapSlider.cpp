@@ -49,6 +49,9 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
+    // The whole picture into the control: a picture with twice the pixels
+    // (device pixel ratio 2) fills it as one with the window's pixels does.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), pictures_[position_]);
 }
 

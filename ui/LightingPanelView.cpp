@@ -170,9 +170,11 @@ void LightingPanelView::loadPictures() {
     for (int i = 1; i <= 8; ++i) {
         names << QString("Color%1.bmp").arg(i);
     }
+    // On a scaled screen the twins with twice the pixels, drawn at the same size.
+    const qreal ratio = skinPixelRatio();
     for (const QString& name : names) {
         QPixmap p;
-        if (loadSkinPixmap(window_.skinFile(name), p, "BMP")) {
+        if (loadSkinPixmapForRatio(window_.skinFile(name), p, ratio, "BMP")) {
             pictures_.insert(name, p);
         }
     }

@@ -39,7 +39,10 @@ void PanelPicture::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
+    // Filtered where the screen's ratio differs from the picture's (1.25, 1.5).
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(QPoint(0, 0), picture_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (hasFocus()) {
         paintFocusRing(painter, rect());
     }

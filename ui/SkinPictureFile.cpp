@@ -56,6 +56,15 @@ bool loadSkinImageForRatio(const QString& path, QImage& image, qreal ratio) {
     return loadSkinImage(path, image);
 }
 
+bool loadSkinPixmapForRatio(const QString& path, QPixmap& pixmap, qreal ratio, const char* format) {
+    if (ratio > 1.0 && QFileInfo::exists(atTwiceThePixels(path)) &&
+        loadSkinPixmap(atTwiceThePixels(path), pixmap, format)) {
+        pixmap.setDevicePixelRatio(2.0);
+        return true;
+    }
+    return loadSkinPixmap(path, pixmap, format);
+}
+
 bool skinPictureReadable(const QString& path) {
     QByteArray bytes = readSkinPicture(path);
     if (bytes.isEmpty()) {

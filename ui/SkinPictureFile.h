@@ -30,6 +30,9 @@ QString atTwiceThePixels(const QString& path);
 // marked with device pixel ratio 2 so it draws at the window's size; else the
 // picture itself.
 bool loadSkinImageForRatio(const QString& path, QImage& image, qreal ratio);
+// The same for a picture kept as a pixmap (the lighting panel's BMPs).
+bool loadSkinPixmapForRatio(const QString& path, QPixmap& pixmap, qreal ratio,
+                            const char* format = nullptr);
 // Whether the file holds a picture Qt can decode, without decoding it.
 bool skinPictureReadable(const QString& path);
 

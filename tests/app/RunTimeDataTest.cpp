@@ -302,6 +302,9 @@ TEST(RunTimeData, PanelBitmapsFitTheirControls) {
         for (const std::string& name : words(names)) {
             EXPECT_EQ(pictureSize(kSkins + name + ".bmp"), (Size{control.w, control.h}))
                 << name << " in " << key;
+            // And with twice the pixels each way, for scaled screens.
+            EXPECT_EQ(pictureSize(kSkins + name + "@2x.bmp"), (Size{control.w * 2, control.h * 2}))
+                << name << " in " << key;
         }
     }
     // Loaded with the panel though not shown.
@@ -309,7 +312,10 @@ TEST(RunTimeData, PanelBitmapsFitTheirControls) {
         EXPECT_GT(pictureSize(kSkins + std::to_string(n) + ".bmp").w, 0) << n;
     }
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_GT(pictureSize(kSkins + "Color" + std::to_string(n) + ".bmp").w, 0) << n;
+        const std::string name = kSkins + "Color" + std::to_string(n);
+        const Size plain = pictureSize(name + ".bmp");
+        EXPECT_GT(plain.w, 0) << n;
+        EXPECT_EQ(pictureSize(name + "@2x.bmp"), (Size{plain.w * 2, plain.h * 2})) << n;
     }
 }
 

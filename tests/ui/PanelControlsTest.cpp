@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "ui/BitmapSlider.h"
 #include "ui/ColourPickerButton.h"
+#include "ui/PanelPicture.h"
+#include "ui/SkinPictureFile.h"
 
 using namespace qm::ui;
 
@@ -60,4 +64,66 @@ TEST(ColourPickerButton, PaletteHasTenColumnsAndPicksReportTheColour) {
     popup = button.openPalette();
     popup->findChild<QToolButton*>("automatic")->click();
     EXPECT_EQ(picked.at(1).at(1).value<QColor>(), QColor(1, 2, 3));
+}
+
+namespace {
+// A picture whose pixels encode where they are: red = x, green = y, blue = tag.
+QImage coordinatePicture(QSize size, int tag) {
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            img.setPixel(x, y, qRgb(x, y, tag));
+        }
+    }
+    return img;
+}
+}  // namespace
+
+// On a scaled screen the lighting panel's pictures come from their twins with
+// twice the pixels and keep their size in the window; both drawing controls
+// show such a twin one picture pixel per device pixel, neither cropped nor
+// shrunk, and at ratio 1 the plain picture exactly as before.
+TEST(PanelPictures, TwinWithTwiceThePixelsIsTakenAboveRatioOneAndDrawnAtTheSameSize) {
+    QTemporaryDir dir;
+    const QSize size(30, 20);
+    ASSERT_TRUE(coordinatePicture(size, 1).save(dir.filePath("tile.bmp"), "BMP"));
+    ASSERT_TRUE(coordinatePicture(size * 2, 2).save(dir.filePath("tile@2x.bmp"), "BMP"));
+    ASSERT_TRUE(coordinatePicture(size, 1).save(dir.filePath("alone.bmp"), "BMP"));
+    const struct {
+        const char* file;
+        qreal ratio;
+        int tag;  // which picture is shown
+    } cases[] = {
+        {"tile.bmp", 1.0, 1}, {"tile.bmp", 1.5, 2}, {"tile.bmp", 2.0, 2}, {"alone.bmp", 2.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.ratio));
+        QPixmap picture;
+        ASSERT_TRUE(loadSkinPixmapForRatio(dir.filePath(c.file), picture, c.ratio, "BMP"));
+        EXPECT_EQ(picture.devicePixelRatio(), qreal(c.tag));
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(size));
+
+        PanelPicture tile(1149);
+        tile.setPicture(picture, c.file);
+        tile.resize(size);
+        BitmapSlider slider(1178);
+        slider.setPictures(QVector<QPixmap>(6, picture));
+        slider.resize(size);
+        for (QWidget* control : {static_cast<QWidget*>(&tile), static_cast<QWidget*>(&slider)}) {
+            SCOPED_TRACE(control == &tile ? "picture" : "slider");
+            const QSize device = (QSizeF(size) * c.ratio).toSize();
+            QImage shown(device, QImage::Format_RGB32);
+            shown.setDevicePixelRatio(c.ratio);
+            shown.fill(Qt::black);
+            control->render(&shown);
+            const QPoint last(device.width() - 1, device.height() - 1);
+            // Covered to the last device pixel, from the chosen picture.
+            EXPECT_EQ(qBlue(shown.pixel(0, 0)), c.tag);
+            EXPECT_EQ(qBlue(shown.pixel(last)), c.tag);
+            if (c.ratio == c.tag) {
+                EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, c.tag));
+                EXPECT_EQ(shown.pixel(last), qRgb(last.x(), last.y(), c.tag));
+                EXPECT_EQ(shown.pixel(7, 5), qRgb(7, 5, c.tag));
+            }
+        }
+    }
 }

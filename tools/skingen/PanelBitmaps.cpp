@@ -219,6 +219,15 @@ Draw powerSwitch(bool on) {
     return toggle(on, false);
 }
 
+// Each panel picture as the window's pixels and with twice the pixels
+// ("0@2x.bmp"), taken on screens scaled above 1 so edges stay sharp there.
+bool both(const QString& folder, const QString& name, QSize size, const Draw& draw) {
+    const qsizetype dot = name.lastIndexOf('.');
+    bool ok = save(folder, name, size, draw);
+    ok &= save(folder, name.left(dot) + "@2x" + name.mid(dot), size, draw, "BMP", 2);
+    return ok;
+}
+
 }  // namespace
 
 bool writePanelBitmaps(const QString& folder) {
@@ -231,20 +240,20 @@ bool writePanelBitmaps(const QString& folder) {
     const QSize tool = sizeOf("CONTROL_USERgjStaPic1");
     const QSize colour = sizeOf("CONTROL_Color1");
 
-    ok &= save(folder, "dengup.bmp", deng, powerSwitch(false));
-    ok &= save(folder, "dengdown.bmp", deng, powerSwitch(true));
-    ok &= save(folder, "leftup.bmp", dir, directionTile(180, false));
-    ok &= save(folder, "leftdown.bmp", dir, directionTile(180, true));
-    ok &= save(folder, "rightup.bmp", dir, directionTile(0, false));
-    ok &= save(folder, "rightdown.bmp", dir, directionTile(0, true));
-    ok &= save(folder, "upup.bmp", dir, directionTile(270, false));
-    ok &= save(folder, "updown.bmp", dir, directionTile(270, true));
-    ok &= save(folder, "downup.bmp", dir, directionTile(90, false));
-    ok &= save(folder, "downdown.bmp", dir, directionTile(90, true));
-    ok &= save(folder, "kuosan.bmp", dir, spreadTile(true, false));
-    ok &= save(folder, "kuosandown.bmp", dir, spreadTile(true, true));
-    ok &= save(folder, "julong.bmp", dir, spreadTile(false, false));
-    ok &= save(folder, "julongdown.bmp", dir, spreadTile(false, true));
+    ok &= both(folder, "dengup.bmp", deng, powerSwitch(false));
+    ok &= both(folder, "dengdown.bmp", deng, powerSwitch(true));
+    ok &= both(folder, "leftup.bmp", dir, directionTile(180, false));
+    ok &= both(folder, "leftdown.bmp", dir, directionTile(180, true));
+    ok &= both(folder, "rightup.bmp", dir, directionTile(0, false));
+    ok &= both(folder, "rightdown.bmp", dir, directionTile(0, true));
+    ok &= both(folder, "upup.bmp", dir, directionTile(270, false));
+    ok &= both(folder, "updown.bmp", dir, directionTile(270, true));
+    ok &= both(folder, "downup.bmp", dir, directionTile(90, false));
+    ok &= both(folder, "downdown.bmp", dir, directionTile(90, true));
+    ok &= both(folder, "kuosan.bmp", dir, spreadTile(true, false));
+    ok &= both(folder, "kuosandown.bmp", dir, spreadTile(true, true));
+    ok &= both(folder, "julong.bmp", dir, spreadTile(false, false));
+    ok &= both(folder, "julongdown.bmp", dir, spreadTile(false, true));
     const struct {
         const char* name;
         QColor colour;
@@ -253,25 +262,28 @@ bool writePanelBitmaps(const QString& folder) {
                   {"lv", QColor(0x43, 0xa0, 0x47)},
                   {"lan", QColor(0x1e, 0x88, 0xe5)}};
     for (const auto& m : mode17) {
-        ok &= save(folder, QString("%1.bmp").arg(m.name), swatch, swatchTile(m.colour, false));
-        ok &= save(folder, QString("%1ok.bmp").arg(m.name), swatch, swatchTile(m.colour, true));
+        ok &= both(folder, QString("%1.bmp").arg(m.name), swatch, swatchTile(m.colour, false));
+        ok &= both(folder, QString("%1ok.bmp").arg(m.name), swatch, swatchTile(m.colour, true));
     }
-    ok &= save(folder, "sjsup.bmp", sjs, toggle(false, true));
-    ok &= save(folder, "sjsdown.bmp", sjs, toggle(true, true));
+    ok &= both(folder, "sjsup.bmp", sjs, toggle(false, true));
+    ok &= both(folder, "sjsdown.bmp", sjs, toggle(true, true));
     // 0..5 brightness, 6..11 speed; the set runs on to 25.bmp (loaded, not shown).
     for (int n = 0; n <= 25; ++n) {
-        ok &= save(folder, QString("%1.bmp").arg(n), sliderSize, slider(n % 6));
+        // Only the shown ones need the twin.
+        const QString name = QString("%1.bmp").arg(n);
+        ok &= n <= 11 ? both(folder, name, sliderSize, slider(n % 6))
+                      : save(folder, name, sliderSize, slider(n % 6));
     }
-    ok &= save(folder, "user1up.bmp", tool, toolTile(true, false));
-    ok &= save(folder, "user1down.bmp", tool, toolTile(true, true));
-    ok &= save(folder, "user2up.bmp", tool, toolTile(false, false));
-    ok &= save(folder, "user2down.bmp", tool, toolTile(false, true));
+    ok &= both(folder, "user1up.bmp", tool, toolTile(true, false));
+    ok &= both(folder, "user1down.bmp", tool, toolTile(true, true));
+    ok &= both(folder, "user2up.bmp", tool, toolTile(false, false));
+    ok &= both(folder, "user2down.bmp", tool, toolTile(false, true));
     const QColor palette[8] = {QColor(0xff, 0x00, 0x00), QColor(0xff, 0x80, 0x00),
                                QColor(0xff, 0xff, 0x00), QColor(0x00, 0xff, 0x00),
                                QColor(0x00, 0xff, 0xff), QColor(0x00, 0x00, 0xff),
                                QColor(0xff, 0x00, 0xff), QColor(0xff, 0xff, 0xff)};
     for (int i = 0; i < 8; ++i) {
-        ok &= save(folder, QString("Color%1.bmp").arg(i + 1), colour,
+        ok &= both(folder, QString("Color%1.bmp").arg(i + 1), colour,
                    [c = palette[i]](QPainter& p, const QRectF& r) {
                        p.setPen(QPen(c.darker(150), 1));
                        p.setBrush(c);
