@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace qm::app {
 
@@ -91,6 +92,60 @@ pid_t sendToFirstCopy(const std::string& runtimeFolder, const std::vector<pid_t>
         }
     }
     return 0;
+}
+
+// True once process pid has ended, looking every 20 ms for at most timeoutMs.
+bool waitUntilEnded(const std::string& procRoot, pid_t pid, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (platform::processEnded(procRoot, pid)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// --kill: ends the running copy and waits, within a bound, until it has ended.
+// It never runs a copy itself: started when none runs (the one it meant to end
+// died with its display, say), it would sit in the tray and never return.
+void endRunningCopy(const platform::RuntimeFolder& runtime, const std::string& programName,
+                    const platform::ProcessQuery& query, const StartupEnvironment& environment,
+                    StartupOutcome& outcome) {
+    outcome.exitNow = true;
+    outcome.exitCode = 1;
+    if (!runtime.ok) {
+        outcome.warnings.push_back("no running copy can be reached to end it");
+        return;
+    }
+    const std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
+    const pid_t took =
+        signalRunningCopy(runtime.path, running, CopyCommand::Kill, environment.replyTimeoutMs);
+    outcome.signalledCopy = took;
+    if (took != 0) {
+        if (waitUntilEnded(environment.procRoot, took, environment.killWaitMs)) {
+            outcome.exitCode = 0;
+            return;
+        }
+        const std::string pid = std::to_string(took);
+        outcome.warnings.push_back("the running copy (process " + pid +
+                                   ") took the kill request but had not ended " + "after " +
+                                   std::to_string((environment.killWaitMs + 999) / 1000) +
+                                   " s (it may hang); end it with kill " + pid);
+        return;
+    }
+    // Nobody took it. A copy that holds the one-copy lock is still there.
+    platform::InstanceLock probe;
+    if (probe.acquire(runtime.path) == platform::InstanceLock::State::HeldElsewhere) {
+        outcome.warnings.push_back(
+            "no running copy took the kill request: the copy that is running did not "
+            "answer (it may hang); end it with kill(1)");
+        return;
+    }
+    outcome.warnings.push_back("no copy of quillmap runs: nothing to end");
+    outcome.exitCode = 0;
 }
 
 }  // namespace
@@ -194,19 +249,9 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
         return outcome;
     }
 
-    // "/Kill" ends this process only when a running copy took the message. A
-    // namesake that is not our window leaves the switch without effect; if a
-    // copy does hold the lock but did not take the message, this one exits
-    // with code 1 and says so instead of running beside it.
-    if (line.kill && runtime.ok) {
-        std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
-        outcome.signalledCopy =
-            signalRunningCopy(runtime.path, running, CopyCommand::Kill, environment.replyTimeoutMs);
-        if (outcome.signalledCopy != 0) {
-            outcome.exitNow = true;
-            outcome.exitCode = 0;
-            return outcome;
-        }
+    if (line.kill) {
+        endRunningCopy(runtime, programName, query, environment, outcome);
+        return outcome;
     }
     outcome.startHidden = line.startHidden;
 
@@ -215,17 +260,6 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
         platform::InstanceLock::State state = outcome.lock->acquire(runtime.path);
         if (state == platform::InstanceLock::State::HeldElsewhere) {
             std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
-            if (!running.empty() && line.kill) {
-                // A copy runs (it holds the lock) but did not take the kill
-                // request: it is still there, and the caller must know.
-                outcome.warnings.push_back(
-                    "no running copy took the kill request: the copy that is running did not "
-                    "answer (it may hang); end it with kill(1)");
-                outcome.lock.reset();
-                outcome.exitNow = true;
-                outcome.exitCode = 1;
-                return outcome;
-            }
             if (!running.empty()) {
                 outcome.signalledCopy = signalRunningCopy(runtime.path, running, CopyCommand::Open,
                                                           environment.replyTimeoutMs);

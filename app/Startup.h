@@ -47,6 +47,8 @@ struct StartupEnvironment {
     uid_t uid = 0;
     // How long a hand-over may wait for the running copy to answer.
     int replyTimeoutMs = 10000;
+    // How long --kill waits for the copy that took its request to end.
+    int killWaitMs = 30000;
     bool startCompanion = true;
     // Name prefix of the companion's named events, whose leftovers are cleared.
     std::string eventPrefix = platform::NamedEvents::kDefaultPrefix;
@@ -114,10 +116,14 @@ struct StartupOutcome {
     std::vector<std::string> warnings;
 };
 
-// Runs the whole sequence. With --keyboard-event it only hands the event to a
-// running copy: exit code 0 when one took it, 1 when none did (no copy, or no
-// demo copy), 2 for an unknown NAME. Never throws; a failure of any one part leaves the
-// rest working, as the Windows program did.
+// Runs the whole sequence. With --kill it only ends the running copy and never
+// runs one: exit code 0 when that copy took the request and ended within
+// killWaitMs, or when no copy runs; 1 when a copy runs but did not answer, or
+// took the request and did not end in time (a warning says which, with its
+// pid). With --keyboard-event it only hands the event to a running copy: exit
+// code 0 when one took it, 1 when none did (no copy, or no demo copy), 2 for an
+// unknown NAME. Never throws; a failure of any one part leaves the rest
+// working, as the Windows program did.
 StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& environment);
 
 // Sends command to the first of the candidate copies that answers as our main

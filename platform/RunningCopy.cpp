@@ -150,6 +150,23 @@ std::vector<pid_t> findProcessesNamed(const std::string& name, const ProcessQuer
     return found;
 }
 
+bool processEnded(const std::string& procRoot, pid_t pid) {
+    std::string status;
+    if (!readSmallFile(procEntry(procRoot, pid, "status"), &status)) {
+        // Gone; a process that still exists always has a readable status.
+        return true;
+    }
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("State:", 0) == 0) {
+            const size_t code = line.find_first_not_of(" \t", 6);
+            return code != std::string::npos && (line[code] == 'Z' || line[code] == 'X');
+        }
+    }
+    return false;
+}
+
 pid_t findRunningCopy(const std::string& programFileName, const ProcessQuery& query) {
     std::vector<pid_t> found = findProcessesNamed(programFileName, query);
     return found.empty() ? 0 : found.front();

@@ -30,6 +30,11 @@ bool processRealUid(const std::string& procRoot, pid_t pid, uid_t* uid);
 // a comm of exactly 15 matches a longer name that starts with it.
 std::vector<pid_t> findProcessesNamed(const std::string& name, const ProcessQuery& query);
 
+// True when process pid has ended: its entry is gone, or it is a zombie
+// (State Z or X) that its parent has not reaped yet. A zombie holds no files,
+// locks or sockets any more, so for those who wait on it, it has ended.
+bool processEnded(const std::string& procRoot, pid_t pid);
+
 // The first of findProcessesNamed, or 0 if there is none.
 pid_t findRunningCopy(const std::string& programFileName, const ProcessQuery& query);
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -306,20 +307,59 @@ TEST_F(StartupTest, SecondCopyHandsOverWithTheOpenTagAndExits) {
     EXPECT_EQ(0, seen[0].lParam);
 }
 
-TEST_F(StartupTest, KillSendsTheKillTagEvenWithStart) {
+TEST_F(StartupTest, KillSendsTheKillTagEvenWithStartAndWaitsUntilTheCopyEnded) {
+    StartupOutcome first = runStartup(parseCommandLine({}), environment(kFirst));
+    addProcess(kFirst, root_ / "app/quillmap");
+    // Like the program, the copy answers at once and ends afterwards.
+    std::mutex mutex;
+    std::condition_variable asked;
+    std::vector<CopyRequest> seen;
+    ASSERT_TRUE(first.channel->serve([&](const CopyRequest& request) -> intptr_t {
+        std::lock_guard lock(mutex);
+        seen.push_back(request);
+        asked.notify_all();
+        return 1;
+    }));
+    std::thread ending([&] {
+        std::unique_lock lock(mutex);
+        asked.wait(lock, [&] { return !seen.empty(); });
+        std::filesystem::remove_all(root_ / ("proc/" + std::to_string(kFirst)));
+    });
+
+    StartupOutcome second = runStartup(parseCommandLine({"/START", "/kill"}), environment(kSecond));
+    ending.join();
+    EXPECT_TRUE(second.exitNow);
+    EXPECT_EQ(0, second.exitCode);
+    EXPECT_EQ(kFirst, second.signalledCopy);
+    EXPECT_TRUE(second.warnings.empty());
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(platform::kMsgKill, seen[0].message);
+    EXPECT_EQ(platform::kKillTag, seen[0].wParam);
+}
+
+// The copy answers (its channel thread lives on) but never ends: its display
+// died and its window thread is gone. --kill gives up after its bound.
+TEST_F(StartupTest, KillOfACopyThatTakesTheRequestButNeverEndsExitsWithOne) {
     StartupOutcome first = runStartup(parseCommandLine({}), environment(kFirst));
     Recorder recorder;
     ASSERT_TRUE(first.channel->serve(recorder.handler()));
     addProcess(kFirst, root_ / "app/quillmap");
+    StartupEnvironment env = environment(kSecond);
+    env.killWaitMs = 300;
 
-    StartupOutcome second = runStartup(parseCommandLine({"/START", "/kill"}), environment(kSecond));
+    StartupOutcome second = runStartup(parseCommandLine({"--kill"}), env);
     EXPECT_TRUE(second.exitNow);
-    EXPECT_EQ(0, second.exitCode);
+    EXPECT_EQ(1, second.exitCode);
     EXPECT_EQ(kFirst, second.signalledCopy);
-    std::vector<CopyRequest> seen = recorder.requests();
-    ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ(platform::kMsgKill, seen[0].message);
-    EXPECT_EQ(platform::kKillTag, seen[0].wParam);
+    EXPECT_EQ(1u, recorder.requests().size());
+    ASSERT_EQ(1u, second.warnings.size());
+    EXPECT_EQ(
+        "the running copy (process 4100) took the kill request but had not ended after 1 s "
+        "(it may hang); end it with kill 4100",
+        second.warnings[0]);
+    EXPECT_FALSE(second.lock);
+    EXPECT_FALSE(second.channel);
 }
 
 // --keyboard-event only talks to the running copy: 0 when it took the event,
@@ -385,20 +425,27 @@ TEST_F(StartupTest, KeyboardEventWithoutARunningCopyExitsWithOne) {
     EXPECT_FALSE(only.channel);
 }
 
-TEST_F(StartupTest, KillAndStartWithNoCopyStartHidden) {
-    StartupOutcome only = runStartup(parseCommandLine({"/Kill", "/Start"}), environment(kFirst));
-    EXPECT_FALSE(only.exitNow);
-    EXPECT_TRUE(only.startHidden);
-    EXPECT_TRUE(only.lock && only.lock->held());
-    EXPECT_TRUE(only.channel);
-}
-
-TEST_F(StartupTest, KillWithOnlyANamesakeRunningStartsNormally) {
-    addProcess(17, "/elsewhere/quillmap");  // same name, not our window
-    StartupOutcome only = runStartup(parseCommandLine({"/Kill"}), environment(kFirst));
-    EXPECT_FALSE(only.exitNow);
-    EXPECT_EQ(0, only.signalledCopy);
-    EXPECT_TRUE(only.lock && only.lock->held());
+// --kill never runs a copy itself: with none of ours running (or only a
+// namesake that is not our window) it says so and ends at once.
+TEST_F(StartupTest, KillWithNoCopyRunningEndsAtOnceWithoutRunningOne) {
+    const std::vector<std::string> namesakes[] = {{}, {"/elsewhere/quillmap"}};
+    for (const std::vector<std::string>& others : namesakes) {
+        SCOPED_TRACE(others.size());
+        for (const std::string& exe : others) {
+            addProcess(17, exe);
+        }
+        StartupOutcome only =
+            runStartup(parseCommandLine({"/Kill", "/Start"}), environment(kFirst));
+        EXPECT_TRUE(only.exitNow);
+        EXPECT_EQ(0, only.exitCode);
+        EXPECT_EQ(0, only.signalledCopy);
+        EXPECT_FALSE(only.lock);
+        EXPECT_FALSE(only.channel);
+        EXPECT_FALSE(std::filesystem::exists(root_ / "run/quillmap-4100.sock"));
+        EXPECT_EQ(std::vector<std::string>{"no copy of quillmap runs: nothing to end"},
+                  only.warnings);
+        EXPECT_FALSE(std::filesystem::exists(root_ / "data/Vantorex M88-RGB Keyboard"));
+    }
 }
 
 TEST_F(StartupTest, KillOfAHungCopyStillDoesNotRunBesideIt) {
@@ -709,11 +756,10 @@ TEST_F(TwoCopiesTest, WrongTagsAreIgnoredByTheRunningCopy) {
     killFirst(*first);
 }
 
-TEST_F(TwoCopiesTest, KillAndStartWithNoCopyStartsHidden) {
+TEST_F(TwoCopiesTest, KillWithNoCopyRunningEndsAtOnce) {
     auto only = start({"/KILL", "/start"});
-    std::string ready = only->nextLine();
-    EXPECT_EQ("ready " + std::to_string(only->pid()) + " hidden=1 lock=1 channel=1", ready);
-    killFirst(*only);
+    EXPECT_EQ("exit 0", only->nextLine());
+    EXPECT_EQ(0, only->exitCode());
 }
 
 TEST_F(TwoCopiesTest, DeletedUserFolderIsRecreatedWithThreeCopiesOfTheTemplate) {

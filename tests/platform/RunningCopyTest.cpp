@@ -4,6 +4,7 @@
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,46 @@ TEST(RunningCopy, NothingFoundWithoutAProcRoot) {
     query.procRoot = "/nonexistent/proc";
     query.uid = kMe;
     EXPECT_EQ(0, findRunningCopy("quillmap", query));
+}
+
+TEST(RunningCopy, AProcessHasEndedWhenItsEntryIsGoneOrItIsAZombie) {
+    ScratchFolder proc;
+    struct Case {
+        pid_t pid;
+        const char* state;  // nullptr: no entry at all
+        bool ended;
+    };
+    const Case cases[] = {
+        {10, "S (sleeping)", false},   {11, "R (running)", false},
+        {12, "D (disk sleep)", false}, {13, "t (tracing stop)", false},
+        {14, "Z (zombie)", true},      {15, "X (dead)", true},
+        {16, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        if (c.state != nullptr) {
+            std::filesystem::create_directories(proc / std::to_string(c.pid));
+            std::ofstream(proc / (std::to_string(c.pid) + "/status"))
+                << "Name:\tquillmap\nUmask:\t0022\nState:\t" << c.state << "\nUid:\t1000\n";
+        }
+        EXPECT_EQ(c.ended, processEnded(proc.path(), c.pid)) << (c.state ? c.state : "no entry");
+    }
+}
+
+TEST(RunningCopy, AChildThatExitedButIsNotReapedHasEndedInTheRealProc) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_FALSE(processEnded("/proc", child));
+    ::kill(child, SIGKILL);
+    // Blocks until the child is a zombie, and leaves it one.
+    siginfo_t info{};
+    ASSERT_EQ(0, ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT));
+    EXPECT_TRUE(processEnded("/proc", child));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(processEnded("/proc", child));
 }
 
 TEST(RunningCopy, FindsAChildOfOursInTheRealProc) {
