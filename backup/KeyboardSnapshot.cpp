@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "backup/KeyEntryReading.h"
@@ -33,13 +34,18 @@ std::string UserFiles::backupFolder() const {
 
 namespace {
 
-// A private folder for the read-back's profile file, removed when done.
+// A private folder for the read-back's profile file, removed when done: in
+// $TMPDIR, as temporary files go, or in /tmp when that cannot hold it.
 class ScratchFolder {
   public:
     ScratchFolder() {
-        char pattern[] = "/tmp/quillmap-backup-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            path_ = made;
+        const char* tmp = std::getenv("TMPDIR");
+        for (const char* base : {tmp != nullptr && *tmp == '/' ? tmp : "/tmp", "/tmp"}) {
+            std::string pattern = std::string(base) + "/quillmap-backup-XXXXXX";
+            if (const char* made = ::mkdtemp(pattern.data())) {
+                path_ = made;
+                return;
+            }
         }
     }
     ~ScratchFolder() {

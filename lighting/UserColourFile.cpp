@@ -8,7 +8,8 @@
 namespace qm::lighting {
 
 UserColourFile readUserColourFile(const std::string& path) {
-    platform::IniFile ini(path);
+    // One reading for the file's 340 lookups, which then come from one version of it.
+    const platform::IniSnapshot ini = platform::IniFile(path).snapshot();
     UserColourFile file;
     const int chosen = ini.getInt("PRESENTMODE", "mode", 0);
     file.chosenMode = chosen >= 0 && chosen < kUserModeCount ? chosen : 0;

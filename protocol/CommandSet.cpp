@@ -11,7 +11,6 @@ namespace qm::protocol {
 
 namespace {
 
-constexpr auto kEndPause = std::chrono::milliseconds(10);
 constexpr int kChunk = static_cast<int>(wire::kPayloadSize);
 
 // One exchange of a built frame; the answer lands in `answer`.
@@ -105,7 +104,7 @@ int cmdEnd(KeyboardLink& link) {
         link.releaseBracket();
         return kResultBusy;  // the begin never went out
     }
-    std::this_thread::sleep_for(kEndPause);
+    std::this_thread::sleep_for(link.endPause());
     const int r = simple(link, wire::cmd::End);
     link.releaseBracket();
     return r;

@@ -103,6 +103,14 @@ class KeyboardLink {
     // (the default) takes no lock. Set before any exchange runs.
     void setTransferLockFolder(const std::string& folder);
     void setTransferWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
+
+    // How long CMD_END waits before it goes out, so that the keyboard has
+    // written what the bracket sent to its memory. Only an emulated keyboard,
+    // which stores at once, may be given less (the fuzz targets, which would
+    // otherwise spend their time asleep); set before any exchange runs.
+    static constexpr std::chrono::milliseconds kEndPause{10};
+    std::chrono::milliseconds endPause() const { return endPause_; }
+    void setEndPause(std::chrono::milliseconds pause) { endPause_ = pause; }
     // Default: a warning on stderr.
     void setBusyNotice(BusyNotice notice) { busyNotice_ = std::move(notice); }
 
@@ -169,6 +177,7 @@ class KeyboardLink {
     std::string lockFolder_;
     std::string lockNote_;
     std::chrono::milliseconds waitLimit_ = kTransferWaitLimit;
+    std::chrono::milliseconds endPause_ = kEndPause;
     BusyNotice busyNotice_;
     std::mutex claimMutex_;
     int claims_ = 0;               // holds of this process, all threads
