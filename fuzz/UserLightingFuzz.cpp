@@ -130,5 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     user.saveModeSettings();
     user.loadUserMode(false);
     QM_FUZZ_CHECK(same(loaded, take(user, profile), profile));
+
+    // The file goes, and with it what the process keeps of it between reads:
+    // libFuzzer takes memory that an input leaves allocated for a leak, and
+    // checks that input again at great cost.
+    const std::string path = user.userFilePath(profile);
+    ::unlink(path.c_str());
+    platform::IniFile(path).snapshot();
     return 0;
 }

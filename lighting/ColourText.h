@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "lighting/Colour.h"
 
 namespace qm::lighting {
+
+// One "%d" as sscanf reads it from text (a C string): blanks skipped, an
+// optional sign, decimal digits; a number beyond long's range saturates and
+// is then cut to int, as glibc does. The characters read, or 0 when no number.
+size_t scanDecimal(const char* text, int* value);
 
 // "%d,%d,%d[,%d]" as sscanf reads it: the numbers read replace the
 // defaults in order, reading stops at the first that does not parse.
@@ -24,8 +28,8 @@ void scanNumbers(const std::string& text, std::array<int, N>& values) {
             ++p;
         }
         int v = 0;
-        int used = 0;
-        if (std::sscanf(p, "%d%n", &v, &used) != 1)
+        const size_t used = scanDecimal(p, &v);
+        if (used == 0)
             return;
         values[i] = v;
         p += used;

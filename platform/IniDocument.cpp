@@ -377,6 +377,18 @@ LineKind kindOf(std::string_view text, std::string_view* rest) {
 
 }  // namespace
 
+IniDocument::Entry IniDocument::entryOf(std::string_view keyLine, size_t line) {
+    Entry entry;
+    entry.line = line;
+    const size_t eq = keyLine.find('=');
+    entry.hasEquals = eq != std::string_view::npos;
+    entry.key = std::string(trimBlanks(keyLine.substr(0, eq)));
+    if (entry.hasEquals) {
+        entry.value = std::string(trimBlanks(keyLine.substr(eq + 1)));
+    }
+    return entry;
+}
+
 void IniDocument::index() {
     sections_.clear();
     // The headers first, so that each section's entries are allocated once.
@@ -412,15 +424,7 @@ void IniDocument::index() {
         if (kind != LineKind::Key || current == nullptr) {
             continue;
         }
-        Entry entry;
-        entry.line = i;
-        const size_t eq = t.find('=');
-        entry.hasEquals = eq != std::string_view::npos;
-        entry.key = std::string(trimBlanks(t.substr(0, eq)));
-        if (entry.hasEquals) {
-            entry.value = std::string(trimBlanks(t.substr(eq + 1)));
-        }
-        current->entries.push_back(std::move(entry));
+        current->entries.push_back(entryOf(t, i));
     }
     for (Section& section : sections_) {
         section.keyTable = nameTable(section.entries, keyOf);
@@ -542,8 +546,24 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     // below it and successive new keys keep their write order.
     const size_t after = s->entries.empty() ? s->header : s->entries.back().line;
     ensureLineBreak(after);
-    insertLine(after + 1, std::move(keyLine));
-    index();
+    const size_t at = after + 1;
+    insertLine(at, std::move(keyLine));
+    std::string_view t;
+    if (kindOf(lines_[at].text, &t) != LineKind::Key) {
+        index();
+        return;
+    }
+    // What index() would find, without reading every line again: the lines
+    // below move down by one, and the new line is the section's last key line.
+    for (Section& other : sections_) {
+        other.header += other.header >= at ? 1 : 0;
+        for (Entry& e : other.entries) {
+            e.line += e.line >= at ? 1 : 0;
+        }
+    }
+    Section& changed = sections_[static_cast<size_t>(s - sections_.data())];
+    changed.entries.push_back(entryOf(t, at));
+    changed.keyTable = nameTable(changed.entries, keyOf);
 }
 
 void IniDocument::removeKey(std::string_view section, std::string_view key) {

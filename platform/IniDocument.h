@@ -83,6 +83,8 @@ class IniDocument {
     static const std::string* keyOf(const Entry& e) { return e.hasEquals ? &e.key : nullptr; }
     static const std::string* nameOf(const Section& s) { return &s.name; }
 
+    // The entry index() makes of a key line (blanks before it removed).
+    static Entry entryOf(std::string_view keyLine, size_t line);
     void index();
     const Section* findSection(std::string_view name) const;
     std::string lineBreak() const;

@@ -69,14 +69,18 @@ class IniCache {
             forget(path);
             return err == ENOTDIR ? ENOENT : err;
         }
+        Entry known;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = entries_.find(path);
-            if (it != entries_.end() && it->second.stamp == FileStamp::of(st) &&
-                S_ISREG(st.st_mode)) {
+            if (it != entries_.end()) {
                 it->second.lastUse = ++clock_;
-                *doc = it->second.doc;
-                return 0;
+                if (it->second.stamp == FileStamp::of(st) && S_ISREG(st.st_mode) &&
+                    !it->second.racyBytes) {
+                    *doc = it->second.doc;
+                    return 0;
+                }
+                known = it->second;
             }
         }
         std::string bytes;
@@ -97,16 +101,14 @@ class IniCache {
                     return read.error != 0 ? read.error : EIO;
             }
         }
-        auto parsed = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
+        // The same bytes parse to the same document: a file read again only
+        // because its stamp was too recent to vouch for it is not parsed again.
+        std::shared_ptr<const IniDocument> parsed =
+            known.racyBytes && *known.racyBytes == bytes
+                ? known.doc
+                : std::make_shared<const IniDocument>(IniDocument::parse(bytes));
         const FileStamp stamp = FileStamp::of(st);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (isRacy(stamp)) {
-            // It is read again at the next lookup anyway; kept, it would only
-            // push out a file that can still be served from here.
-            entries_.erase(path);
-            *doc = std::move(parsed);
-            return 0;
-        }
         if (entries_.size() >= kCacheCapacity && entries_.find(path) == entries_.end()) {
             auto oldest = entries_.begin();
             for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -116,7 +118,11 @@ class IniCache {
             }
             entries_.erase(oldest);
         }
-        entries_[path] = Entry{stamp, parsed, ++clock_};
+        // A file changed this recently keeps its bytes: its stamp alone cannot
+        // tell whether it changed again, so the next lookup reads it and compares.
+        entries_[path] =
+            Entry{stamp, parsed, ++clock_,
+                  isRacy(stamp) ? std::make_shared<const std::string>(std::move(bytes)) : nullptr};
         *doc = std::move(parsed);
         return 0;
     }
@@ -128,9 +134,12 @@ class IniCache {
 
   private:
     struct Entry {
-        FileStamp stamp;  // of a file that had not changed for a while when read
+        FileStamp stamp;
         std::shared_ptr<const IniDocument> doc;
         uint64_t lastUse = 0;
+        // The bytes doc was parsed from, while the stamp is too recent to vouch
+        // for them; null once the file had not changed for a while when read.
+        std::shared_ptr<const std::string> racyBytes;
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "lighting/ColourText.h"
 #include "lighting/UserLighting.h"
 #include "platform/HostileFiles.h"
 #include "platform/IniFile.h"
@@ -266,6 +269,72 @@ TEST_F(UserLightingTest, KeyboardResetInstallsTheTemplateForEveryProfile) {
     }
     EXPECT_EQ(user.modeNames(), (std::vector<std::string>{"T0", "T1", "T2"}));
     EXPECT_TRUE(frames().empty());  // loaded without sending
+}
+
+}  // namespace
+}  // namespace qm::lighting
+
+namespace qm::lighting {
+namespace {
+
+// The numbers of a colour entry are read as sscanf's "%d" reads them,
+// damaged and out-of-range ones included: sscanf itself is the reference.
+TEST(ColourText, NumbersReadAsSscanfReadsThem) {
+    const char* const texts[] = {
+        "0,128,255,1",
+        "  12",
+        "\t-3",
+        "\n\v\f\r 4",
+        "+7",
+        "-0",
+        "-",
+        "+",
+        "",
+        " ",
+        "+-1",
+        "x",
+        "12abc,3",
+        "1 ,2",
+        "1,,2",
+        " 1, 2,\t3,4",
+        "007,08",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "4294967297",
+        "-4294967297",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "99999999999999999999999",
+        "-99999999999999999999999",
+        "18446744073709551617",
+        "\xC2\xA0"
+        "5",
+        "5\xC2\xA0,6",
+        "1,2,3,4,5",
+    };
+    for (const char* text : texts) {
+        std::array<int, 4> expected{-7, -7, -7, -7};
+        const char* p = text;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (i > 0 && *p++ != ',') {
+                break;
+            }
+            int v = 0;
+            int used = 0;
+            if (std::sscanf(p, "%d%n", &v, &used) != 1) {
+                break;
+            }
+            expected[i] = v;
+            p += used;
+        }
+        std::array<int, 4> read{-7, -7, -7, -7};
+        scanNumbers(text, read);
+        EXPECT_EQ(expected, read) << '"' << text << '"';
+    }
 }
 
 }  // namespace

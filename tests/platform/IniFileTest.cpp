@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include "platform/HostileFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/IniDocument.h"
 
 namespace fs = std::filesystem;
+using qm::platform::IniDocument;
 using qm::platform::IniFile;
 namespace test = qm::test;
 namespace platform = qm::platform;
@@ -286,6 +289,12 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
         {"deleting what is not there", "[A]\r\nk=1",
          [](const IniFile& f) { return f.deleteKey("A", "z") && f.deleteSection("Z"); },
          "[A]\r\nk=1"},
+        {"batch: new keys found again by the later entries of the batch",
+         "[A]\r\nk=1\r\n; tail\r\n[B]\r\nx=1\r\n",
+         [](const IniFile& f) {
+             return f.writeStrings("A", {{"n", "1"}, {"m", "2"}, {"N", "3"}, {"k", "4"}});
+         },
+         "[A]\r\nk=4\r\nn=3\r\nm=2\r\n; tail\r\n[B]\r\nx=1\r\n"},
         {"batch write into one section", "[A]\r\nk=1\r\n",
          [](const IniFile& f) {
              return f.writeStrings("A", {{"k", "2"}, {"n", "3"}});
@@ -303,6 +312,30 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
         EXPECT_TRUE(c.op(IniFile(path()))) << c.what;
         EXPECT_EQ(read(), c.after) << c.what;
     }
+}
+
+// A document edited many times answers as a fresh reading of its text would:
+// each new key line moves the lines below it, in every section.
+TEST(IniDocumentEdits, AnswerAsAFreshReadingOfTheirText) {
+    IniDocument doc = IniDocument::parse("[A]\r\nk=1\r\n; tail\r\n[B]\r\nx=1\r\n;c\r\n[C]\r\n");
+    const std::vector<std::array<const char*, 3>> edits = {
+        {"A", "n", "2"}, {"A", "m", "3"}, {"B", "y", "4"}, {"a", "N", "5"},
+        {"B", "x", "6"}, {"C", "z", "7"}, {"b", "Y", "8"}, {"D", "w", "9"},
+    };
+    for (const auto& [section, key, value] : edits) {
+        doc.setValue(section, key, value);
+        const IniDocument fresh = IniDocument::parse(doc.serialize());
+        for (const char* s : {"A", "B", "C", "D"}) {
+            EXPECT_EQ(fresh.keyNames(s), doc.keyNames(s)) << s << " after " << key;
+            for (const std::string& k : fresh.keyNames(s)) {
+                ASSERT_NE(doc.find(s, k), nullptr) << s << "/" << k;
+                EXPECT_EQ(*fresh.find(s, k), *doc.find(s, k)) << s << "/" << k;
+            }
+        }
+    }
+    EXPECT_EQ(doc.serialize(),
+              "[A]\r\nk=1\r\nn=5\r\nm=3\r\n; tail\r\n[B]\r\nx=6\r\ny=8\r\n;c\r\n[C]\r\nz=7\r\n"
+              "[D]\r\nw=9\r\n");
 }
 
 TEST_F(IniFileTest, MissingFileIsCreatedWhenFolderExists) {
