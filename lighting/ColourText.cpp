@@ -3,36 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
 
 namespace qm::lighting {
 
 size_t scanDecimal(const char* text, int* value) {
-    // By hand rather than with sscanf: a colour layout holds some 340 numbers
-    // and each is read at every load.
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
-        ++p;
-    }
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') {
-        ++p;
-    }
-    if (*p < '0' || *p > '9') {
+    // strtol reads as scanf's %d does (glibc's scanf hands it the number), at
+    // a fraction of the cost: a colour layout holds some 340 numbers, each
+    // read at every load.
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text) {
         return 0;
     }
-    constexpr unsigned long long kLimit = std::numeric_limits<long>::max();
-    const unsigned long long limit = negative ? kLimit + 1 : kLimit;
-    unsigned long long magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        const auto digit = static_cast<unsigned>(*p - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit + 1 : magnitude * 10 + digit;
-    }
-    magnitude = std::min(magnitude, limit);
-    // Two's complement: the low 32 bits of the long, as the cast to int keeps them.
-    const unsigned long long bits = negative ? 0 - magnitude : magnitude;
-    *value = static_cast<int>(static_cast<uint32_t>(bits));
-    return static_cast<size_t>(p - text);
+    // The cast to int keeps the low 32 bits, as scanf's store does.
+    *value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(number)));
+    return static_cast<size_t>(end - text);
 }
 
 Colour clampedColour(int r, int g, int b) {

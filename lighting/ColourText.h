@@ -13,7 +13,7 @@ namespace qm::lighting {
 
 // One "%d" as sscanf reads it from text (a C string): blanks skipped, an
 // optional sign, decimal digits; a number beyond long's range saturates and
-// is then cut to int, as glibc does. The characters read, or 0 when no number.
+// is then cut to int, as glibc does. The characters read, 0 when no number.
 size_t scanDecimal(const char* text, int* value);
 
 // "%d,%d,%d[,%d]" as sscanf reads it: the numbers read replace the

@@ -16,14 +16,14 @@ UserColourFile readUserColourFile(const std::string& path) {
     for (int m = 0; m < kUserModeCount; ++m) {
         UserMode& mode = file.modes[m];
         mode.name = ini.getString("MODENAME", std::to_string(m), "0");
-        const std::string section = "Mode" + std::to_string(m);
-        mode.tool = ini.getInt(section, "tool", 0);
-        mode.baseColour = scanColour(ini.getString(section, "jcolor", "0,0,0"));
-        mode.paintColour = scanColour(ini.getString(section, "color", "0,0,0"));
+        const platform::IniSnapshotSection section = ini.section("Mode" + std::to_string(m));
+        mode.tool = section.getInt("tool", 0);
+        mode.baseColour = scanColour(section.getString("jcolor", "0,0,0"));
+        mode.paintColour = scanColour(section.getString("color", "0,0,0"));
         for (size_t k = 0; k < kColouredKeyCount; ++k) {
             const int slot = slotOfButton(kTintableButtons[k]);
             std::array<int, 4> v{255, 0, 0, 1};
-            scanNumbers(ini.getString(section, std::to_string(slot), "255,0,0,1"), v);
+            scanNumbers(section.getString(std::to_string(slot), "255,0,0,1"), v);
             mode.keys[k] = {clampedColour(v[0], v[1], v[2]), v[3] != 0};
         }
     }

@@ -91,17 +91,17 @@ void UserLighting::loadUserMode(bool send) {
     // Only three user modes exist; anything else would address no list entry.
     userMode_ = (index >= 0 && index < kUserModeCount) ? index : 0;
 
-    const std::string section = modeSection();
-    tool_ = file.getInt(section, "tool", 0);
-    baseColour_ = scanColour(file.getString(section, "jcolor", "0,0,0"));
-    paintColour_ = scanColour(file.getString(section, "color", "0,0,0"));
+    const platform::IniSnapshotSection mode = file.section(modeSection());
+    tool_ = mode.getInt("tool", 0);
+    baseColour_ = scanColour(mode.getString("jcolor", "0,0,0"));
+    paintColour_ = scanColour(mode.getString("color", "0,0,0"));
 
     const int p = profile();
     for (size_t i = 0; i < kFollowCount; ++i) {
         int id = controlOfFollowIndex(i);
         int slot = slotOfButton(id);
         std::array<int, 4> v{255, 0, 0, 1};
-        scanNumbers(file.getString(section, std::to_string(slot), kKeyDefault), v);
+        scanNumbers(mode.getString(std::to_string(slot), kKeyDefault), v);
         table_.setColour(p, slot, clampedColour(v[0], v[1], v[2]));
         follow_[p][i] = v[3] != 0;
     }

@@ -1,6 +1,7 @@
 #include "platform/IniDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -123,16 +124,28 @@ std::string fromUtf16(const std::vector<uint16_t>& units) {
     return out;
 }
 
-// FNV-1a over the bytes with ASCII letters folded to lower case, so that
-// names equal by equalsIgnoringCase hash alike.
+// Each byte with ASCII letters folded to lower case. A table rather than a
+// test per byte: names are folded at every lookup, and a test per byte costs
+// much more where the code is instrumented (fuzzing, sanitizers).
+constexpr std::array<unsigned char, 256> kFolded = [] {
+    std::array<unsigned char, 256> folded{};
+    for (int b = 0; b < 256; ++b) {
+        folded[static_cast<size_t>(b)] =
+            static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+    }
+    return folded;
+}();
+
+unsigned char folded(char c) {
+    return kFolded[static_cast<unsigned char>(c)];
+}
+
+// FNV-1a over the folded bytes, so that names equal by equalsIgnoringCase
+// hash alike.
 uint32_t foldedHash(std::string_view text) {
     uint32_t hash = 2166136261u;
     for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<unsigned char>(byte - 'A' + 'a');
-        }
-        hash = (hash ^ byte) * 16777619u;
+        hash = (hash ^ folded(c)) * 16777619u;
     }
     return hash;
 }
@@ -236,15 +249,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
+        if (folded(a[i]) != folded(b[i])) {
             return false;
         }
     }
@@ -446,6 +451,20 @@ const std::string* IniDocument::find(std::string_view section, std::string_view 
         return nullptr;
     }
     const Entry* e = s->findKey(key);
+    return e ? &e->value : nullptr;
+}
+
+IniDocument::SectionView IniDocument::section(std::string_view name) const {
+    SectionView view;
+    view.section_ = findSection(name);
+    return view;
+}
+
+const std::string* IniDocument::SectionView::find(std::string_view key) const {
+    if (section_ == nullptr) {
+        return nullptr;
+    }
+    const Entry* e = section_->findKey(key);
     return e ? &e->value : nullptr;
 }
 

@@ -20,6 +20,8 @@ enum class IniEncoding {
 };
 
 class IniDocument {
+    struct Section;
+
   public:
     // An empty document, as for a file that does not exist yet.
     IniDocument() = default;
@@ -42,6 +44,18 @@ class IniDocument {
     // lines without '=' come back bare. Empty when there is no such section.
     std::vector<std::string> sectionEntries(std::string_view section) const;
     bool hasSection(std::string_view section) const;
+
+    // The first matching section, found once for many lookups of its keys;
+    // it answers as find(section, key) would while the document is unchanged.
+    class SectionView {
+      public:
+        const std::string* find(std::string_view key) const;
+
+      private:
+        friend class IniDocument;
+        const Section* section_ = nullptr;  // null when there is none
+    };
+    SectionView section(std::string_view name) const;
 
     // Edits. Names are expected trimmed and free of line breaks (IniFile checks).
     // Replaces the value in place (the file's casing of the names kept), or

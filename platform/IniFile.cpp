@@ -326,6 +326,24 @@ int IniSnapshot::getInt(std::string_view section, std::string_view key, int defa
     return intOf(getString(section, key, "", kIntBufferSize), defaultValue);
 }
 
+IniSnapshotSection IniSnapshot::section(std::string_view name) const {
+    return IniSnapshotSection(doc_,
+                              doc_ ? doc_->section(trimSpaces(name)) : IniDocument::SectionView());
+}
+
+std::string IniSnapshotSection::getString(std::string_view key, std::string_view defaultValue,
+                                          size_t bufferSize) const {
+    std::optional<std::string> value;
+    if (const std::string* found = view_.find(trimSpaces(key))) {
+        value = cut(stripQuotes(*found), bufferSize);
+    }
+    return valueOrDefault(std::move(value), defaultValue, bufferSize);
+}
+
+int IniSnapshotSection::getInt(std::string_view key, int defaultValue) const {
+    return intOf(getString(key, "", kIntBufferSize), defaultValue);
+}
+
 IniFile::IniFile(std::string path, IniFileOptions options)
     : path_(std::move(path)), options_(options) {}
 

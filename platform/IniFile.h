@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/IniDocument.h"
 
 namespace qm::platform {
 
@@ -44,9 +45,8 @@ struct IniFileOptions {
     LinkRule links = LinkRule::Protected;
 };
 
-class IniDocument;
-
 class IniSnapshot;
+class IniSnapshotSection;
 
 class IniFile {
   public:
@@ -136,11 +136,31 @@ class IniSnapshot {
                                       size_t bufferSize = IniFile::kDefaultBufferSize) const;
     int getInt(std::string_view section, std::string_view key, int defaultValue) const;
 
+    // One section, looked up once for many of its keys.
+    IniSnapshotSection section(std::string_view name) const;
+
   private:
     friend class IniFile;
     explicit IniSnapshot(std::shared_ptr<const IniDocument> doc) : doc_(std::move(doc)) {}
 
     std::shared_ptr<const IniDocument> doc_;  // null: no file
+};
+
+// The keys of one section of a snapshot; each lookup answers as the snapshot's
+// lookup of that section and key would.
+class IniSnapshotSection {
+  public:
+    std::string getString(std::string_view key, std::string_view defaultValue,
+                          size_t bufferSize = IniFile::kDefaultBufferSize) const;
+    int getInt(std::string_view key, int defaultValue) const;
+
+  private:
+    friend class IniSnapshot;
+    IniSnapshotSection(std::shared_ptr<const IniDocument> doc, IniDocument::SectionView view)
+        : doc_(std::move(doc)), view_(view) {}
+
+    std::shared_ptr<const IniDocument> doc_;  // keeps the section's document
+    IniDocument::SectionView view_;
 };
 
 }  // namespace qm::platform

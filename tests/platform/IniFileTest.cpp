@@ -158,6 +158,8 @@ TEST_F(IniFileTest, GetStringFollowsWindowsRules) {
         EXPECT_EQ(ini.getString(c.section, c.key, c.def, c.buffer), c.expected) << c.what;
         EXPECT_EQ(snapshot.getString(c.section, c.key, c.def, c.buffer), c.expected)
             << c.what << " (snapshot)";
+        EXPECT_EQ(snapshot.section(c.section).getString(c.key, c.def, c.buffer), c.expected)
+            << c.what << " (section of a snapshot)";
     }
 }
 
@@ -177,6 +179,8 @@ TEST_F(IniFileTest, SnapshotAnswersFromTheFileAsItWasRead) {
     const qm::platform::IniSnapshot none = ini.snapshot();
     EXPECT_EQ(none.getString("A", "k", "gone "), "gone");
     EXPECT_EQ(none.getInt("A", "k", 42), 42);
+    EXPECT_EQ(none.section("A").getString("k", "gone "), "gone");
+    EXPECT_EQ(first.section(" a ").getInt("n", 0), -12);
     EXPECT_EQ(first.getString("A", "k", ""), "1");
 }
 
