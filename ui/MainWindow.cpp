@@ -20,7 +20,7 @@
 #include "ui/MainFocusOrder.h"
 #include "ui/MainWindowIds.h"
 #include "ui/SkinPictureFile.h"
-#include "ui/TintLayerCache.h"
+#include "ui/TintLayer.h"
 #include "ui/TrayIcon.h"
 
 namespace qm::ui {
@@ -99,6 +99,12 @@ void MainWindow::createControls() {
     keyView_ = std::make_unique<KeyViewButtons>(this, surfaces_);
     connect(keyView_.get(), &KeyViewButtons::clicked, this,
             [this](int id) { controller_->keyButtonClicked(id); });
+    keyFaces_ = new KeyFaces(this, background());
+    std::vector<SkinButton*> keys;
+    for (const auto& [id, button] : keyView_->buttons()) {
+        keys.push_back(button);
+    }
+    keyFaces_->paintFor(keys);
     for (const NamedButton& b : kNamedButtons) {
         auto* button = new SkinButton(this);
         button->setObjectName(b.layoutKey);
@@ -126,6 +132,7 @@ bool MainWindow::layoutControls() {
         button->setEnabled(p.enabled);
     }
     keyView_->layout(skin);
+    keyFaces_->fitToButtons();
     // The indicator sits just left of OK, vertically centred on it.
     const QRect ok = controls_[ids::kOk]->geometry();
     busy_->setGeometry(ok.left() - ok.height() - 8, ok.top(), ok.height(), ok.height());
@@ -666,7 +673,7 @@ void MainWindow::hideEvent(QHideEvent* event) {
     SkinnedDialog::hideEvent(event);
     controller_->viewHidden();
     // Nothing shows the tint layers while hidden; the tray keeps less memory.
-    TintLayerCache::shared().clear();
+    TintLayer::shared().clear();
 }
 
 }  // namespace qm::ui

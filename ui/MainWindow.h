@@ -18,6 +18,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/BusyIndicator.h"
 #include "ui/HostLockLights.h"
+#include "ui/KeyFaces.h"
 #include "ui/KeyViewButtons.h"
 #include "ui/ProfileStrip.h"
 #include "ui/QtPoster.h"
@@ -159,6 +160,7 @@ class MainWindow : public SkinnedDialog, public app::MainView {
     QtTimerSource timers_;
     MainSurfaces surfaces_;
     std::unique_ptr<KeyViewButtons> keyView_;
+    KeyFaces* keyFaces_ = nullptr;
     std::map<int, SkinButton*> controls_;
     std::unique_ptr<TrayIcon> tray_;
     QPointer<AboutDialog> about_;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/TintLayerCache.h"
+#include "ui/TintLayer.h"
 #include "ui/WinColour.h"
 
 namespace qm::ui {
@@ -47,7 +47,7 @@ SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {
 void SkinButton::setSurfaces(const StateSurfaces& surfaces) {
     surfaces_ = surfaces;
     refreshOpacity();
-    update();
+    refreshFace();
 }
 
 void SkinButton::setSelectionPair(const SkinSurface* unselected, const SkinSurface* selected,
@@ -57,31 +57,31 @@ void SkinButton::setSelectionPair(const SkinSurface* unselected, const SkinSurfa
     selectionMode_ = selectionMode;
     selected_ = isSelected;
     refreshOpacity();
-    update();
+    refreshFace();
 }
 
 void SkinButton::setSelected(bool isSelected) {
     selected_ = isSelected;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setPictureOrigin(QPoint origin) {
     origin_ = origin;
     refreshOpacity();
-    update();
+    refreshFace();
 }
 
 void SkinButton::setMarked(bool marked) {
     marked_ = marked;
     refreshOpacity();
-    update();
+    refreshFace();
 }
 
 void SkinButton::setFrameMode(bool on, QColor colour) {
     frameMode_ = on;
     frameColour_ = colour;
     refreshOpacity();
-    update();
+    refreshFace();
 }
 
 void SkinButton::setOverlay(std::optional<QColor> colour) {
@@ -89,7 +89,7 @@ void SkinButton::setOverlay(std::optional<QColor> colour) {
         return;
     }
     overlay_ = colour;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setTextStyle(bool textOn, int pointSize, const QString& face,
@@ -99,27 +99,27 @@ void SkinButton::setTextStyle(bool textOn, int pointSize, const QString& face,
     face_ = face;
     colours_ = colours;
     format_ = format;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setTextOn(bool on) {
     textOn_ = on;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setPadding(QMargins padding) {
     padding_ = padding;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setAngle(int tenthsOfDegree) {
     angle_ = tenthsOfDegree;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setBold(bool bold) {
     bold_ = bold;
-    update();
+    refreshFace();
 }
 
 void SkinButton::setTooltipText(const QString& text, bool active) {
@@ -151,7 +151,10 @@ void SkinButton::refreshOpacity() {
         covers(surfaces_.down) && covers(surfaces_.disabled) &&
         (!marked_ || covers(surfaces_.marked)) &&
         (!selectionMode_ || (covers(unselectedSurface_) && covers(selectedSurface_)));
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    coversItself_ = opaque;
+    // A hosted button is not painted by Qt: were it marked opaque, Qt would
+    // cut its rectangle out of the host's repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque && faceHost_ == nullptr);
 }
 
 SkinButton::Look SkinButton::currentLook() const {
@@ -217,6 +220,15 @@ QSize SkinButton::sizeHint() const {
 
 void SkinButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const bool usedNormal = paintFace(painter);
+    painter.end();
+
+    if (afterPaint_) {
+        afterPaint_(this, usedNormal);
+    }
+}
+
+bool SkinButton::paintFace(QPainter& painter) const {
     const Look look = currentLook();
     const SkinSurface* surface = surfaceFor(look);
     const bool usedNormal = surface != nullptr && surface == surfaces_.normal;
@@ -226,6 +238,9 @@ void SkinButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(
             QRect(QPoint(1, 1), QPoint(width() - 1, height() - 1)).adjusted(0, 0, -1, -1));
+    } else if (surface != nullptr && !surface->isNull() && overlay_) {
+        TintLayer::shared().drawOver(painter, size(), surface->pixmap(), surface->pixels(cutRect()),
+                                     *overlay_);
     } else if (surface != nullptr && !surface->isNull()) {
         // Filtered where the screen's ratio differs from the picture's (1.25,
         // 1.5): an unfiltered scale drops or doubles lines of the captions.
@@ -234,8 +249,8 @@ void SkinButton::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
-    if (overlay_) {
-        painter.drawImage(QPoint(0, 0), TintLayerCache::shared().layer(size(), *overlay_));
+    if (overlay_ && (frameMode_ || surface == nullptr || surface->isNull())) {
+        painter.drawImage(QPoint(0, 0), TintLayer::shared().layer(size(), *overlay_));
     }
 
     if (!capNote_.isEmpty() && !frameMode_) {
@@ -255,6 +270,7 @@ void SkinButton::paintEvent(QPaintEvent*) {
                                           : (format_ & drawtext::WordBreak) ? Qt::TextWordWrap
                                                                             : 0);
         const QString caption = text().left(259);
+        painter.save();
         if (angle_ != 0) {
             // Rotate about the centre so rotated captions stay centred on the button.
             painter.translate(textRect.center());
@@ -262,15 +278,54 @@ void SkinButton::paintEvent(QPaintEvent*) {
             textRect.moveCenter(QPoint(0, 0));
         }
         painter.drawText(textRect, flags, caption);
+        painter.restore();
     }
     if (hasFocus() && keyboardFocus_) {
         paintFocusRing(painter);
     }
-    painter.end();
+    return usedNormal;
+}
 
-    if (afterPaint_) {
-        afterPaint_(this, usedNormal);
+void SkinButton::setFaceHost(QWidget* host) {
+    faceHost_ = host;
+    // Qt paints the button no more; the host paints its face and learns of
+    // every change through refreshFace().
+    setUpdatesEnabled(host == nullptr);
+    refreshOpacity();
+    if (host != nullptr) {
+        // A click by Enter comes back up from a timer, outside any event here.
+        connect(this, &QAbstractButton::pressed, this, &SkinButton::refreshFace,
+                Qt::UniqueConnection);
+        connect(this, &QAbstractButton::released, this, &SkinButton::refreshFace,
+                Qt::UniqueConnection);
     }
+    refreshFace();
+}
+
+void SkinButton::refreshFace() {
+    if (faceHost_ == nullptr) {
+        update();
+    } else if (isVisible()) {
+        faceHost_->update(QRect(faceHost_->mapFrom(parentWidget(), pos()), size()));
+    }
+}
+
+SkinButton::FaceState SkinButton::faceState() const {
+    return {currentLook(), hasFocus() && keyboardFocus_};
+}
+
+bool SkinButton::event(QEvent* event) {
+    if (faceHost_ == nullptr) {
+        return QAbstractButton::event(event);
+    }
+    // The base class changes the look (pressed, enabled, ...) and asks for
+    // an update the disabled updates drop: compare and pass it on.
+    const FaceState before = faceState();
+    const bool handled = QAbstractButton::event(event);
+    if (faceState() != before) {
+        refreshFace();
+    }
+    return handled;
 }
 
 void SkinButton::setName(const QString& name) {
@@ -280,7 +335,6 @@ void SkinButton::setName(const QString& name) {
 
 void SkinButton::paintFocusRing(QPainter& painter) const {
     painter.save();
-    painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     // Dark under light: the ring shows on bright and on dark pictures alike.
@@ -319,7 +373,7 @@ void SkinButton::focusInEvent(QFocusEvent* event) {
             keyboardFocus_ = false;
             break;
     }
-    update();
+    refreshFace();
     QAbstractButton::focusInEvent(event);
 }
 
@@ -327,14 +381,14 @@ void SkinButton::focusOutEvent(QFocusEvent* event) {
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
         keyboardFocus_ = false;
     }
-    update();
+    refreshFace();
     QAbstractButton::focusOutEvent(event);
 }
 
 void SkinButton::setCapNote(const QString& note) {
     if (note != capNote_) {
         capNote_ = note;
-        update();
+        refreshFace();
     }
 }
 
@@ -368,7 +422,7 @@ void SkinButton::showEvent(QShowEvent* event) {
 
 void SkinButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
-    update();
+    refreshFace();
     if (tooltipActive_) {
         tooltipTimer_.start();
     }
@@ -379,7 +433,7 @@ void SkinButton::leaveEvent(QEvent* event) {
     hovered_ = false;
     tooltipTimer_.stop();
     QToolTip::hideText();
-    update();
+    refreshFace();
     QAbstractButton::leaveEvent(event);
 }
 

@@ -95,7 +95,20 @@ class SkinButton : public QAbstractButton {
 
     QSize sizeHint() const override;
 
+    // Paints the button's face (picture, tint, note, caption, focus ring) at
+    // the painter's origin; true when the normal picture was used.
+    bool paintFace(QPainter& painter) const;
+    // Hands the painting to `host`, a sibling that paints many buttons in one
+    // pass: the button then paints nothing itself and asks the host to
+    // repaint its rectangle whenever its face changes. Null paints again.
+    void setFaceHost(QWidget* host);
+    QWidget* faceHost() const { return faceHost_; }
+    // Whether every look's picture covers the whole button, so nothing of
+    // the window beneath needs painting first.
+    bool coversItself() const { return coversItself_; }
+
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -107,6 +120,13 @@ class SkinButton : public QAbstractButton {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    struct FaceState {
+        Look look;
+        bool focusRing;
+        bool operator==(const FaceState&) const = default;
+    };
+    FaceState faceState() const;
+    void refreshFace();
     void paintFocusRing(QPainter& painter) const;
     const SkinSurface* surfaceFor(Look look) const;
     void refreshOpacity();
@@ -141,6 +161,8 @@ class SkinButton : public QAbstractButton {
     bool tooltipActive_ = false;
     QTimer tooltipTimer_;
     AfterPaint afterPaint_;
+    QWidget* faceHost_ = nullptr;
+    bool coversItself_ = false;
 };
 
 }  // namespace qm::ui

@@ -1,8 +1,11 @@
 // A lighting step repaints the key buttons whose colour changed and nothing
-// else: not the other keys, not the window beneath them.
+// else: not the other keys, not the window beneath them. All keys are painted
+// by one widget in one pass, and look as each button paints itself.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QPaintEvent>
 #include <QTest>
 #include <map>
@@ -56,7 +59,10 @@ class KeyRepaintTest : public MainWindowFixture {
             [&] { return view->control<QComboBox>(lighting::control::ModeList)->count() > 0; }));
         // Panel off: the preview leaves the keys to this test.
         ASSERT_FALSE(window_->controller().lightingParams().state().panelActive);
+        faces_ = window_->findChild<QWidget*>("keyFaces");
+        ASSERT_NE(faces_, nullptr);
         recorder_.watch(window_.get());
+        recorder_.watch(faces_);
         for (int id : lighting::kTintableButtons) {
             recorder_.watch(key(id));
         }
@@ -68,14 +74,24 @@ class KeyRepaintTest : public MainWindowFixture {
     // returns once the step's paint arrived.
     void step(const std::set<int>& changed, lighting::Colour changedColour,
               lighting::Colour otherColour) {
-        const int markerPaints = recorder_.paints(key(kMarkerKey));
+        const int paints = recorder_.paints(faces_);
         for (int id : lighting::kTintableButtons) {
             window_->keyView().setOverlay(id, changed.count(id) ? changedColour : otherColour);
         }
-        ASSERT_TRUE(waitFor([&] { return recorder_.paints(key(kMarkerKey)) > markerPaints; }));
+        ASSERT_TRUE(waitFor([&] { return recorder_.paints(faces_) > paints; }));
+    }
+
+    // The keys' rectangles in the painting widget.
+    QRegion rectsOf(const std::set<int>& ids) const {
+        QRegion region;
+        for (int id : ids) {
+            region += key(id)->geometry().translated(-faces_->pos());
+        }
+        return region;
     }
 
     PaintRecorder recorder_;
+    QWidget* faces_ = nullptr;
 };
 
 TEST_F(KeyRepaintTest, AStepRepaintsOnlyTheKeysWhoseColourChanged) {
@@ -102,19 +118,36 @@ TEST_F(KeyRepaintTest, AStepRepaintsOnlyTheKeysWhoseColourChanged) {
         recorder_.reset();
 
         step(changed, kChanged + 1, kBase);
-        int painted = 0;
+        // One pass over exactly the changed keys' rectangles.
+        ASSERT_EQ(recorder_.paints(faces_), 1);
+        EXPECT_EQ(recorder_.regions[faces_].front(), rectsOf(changed));
         for (int id : lighting::kTintableButtons) {
-            SkinButton* b = key(id);
-            const int expected = changed.count(id) ? 1 : 0;
-            EXPECT_EQ(recorder_.paints(b), expected) << "key " << id;
-            painted += recorder_.paints(b);
-            if (recorder_.paints(b) > 0) {
-                // The button's own rectangle, not a larger one around it.
-                EXPECT_EQ(recorder_.regions[b].front(), QRegion(b->rect())) << "key " << id;
-            }
+            EXPECT_EQ(recorder_.paints(key(id)), 0) << "key " << id << " painted itself";
         }
-        EXPECT_EQ(painted, int(changed.size()));
         EXPECT_EQ(recorder_.paints(window_.get()), 0) << "the window beneath the keys repainted";
+    }
+}
+
+TEST_F(KeyRepaintTest, KeysLookAsEachButtonPaintsItself) {
+    start();
+    // Tints of every kind, a key with a note, one hovered, one focused by keyboard.
+    int n = 0;
+    for (int id : lighting::kTintableButtons) {
+        window_->keyView().setOverlay(id, lighting::Colour(0x00102030u * uint32_t(n++ % 9)));
+    }
+    key(1050)->setCapNote(QStringLiteral("Ctrl+U"));
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QApplication::sendEvent(key(1044), &enter);
+    key(1010)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(key(1044)->currentLook(), SkinButton::Look::Over);
+    const QImage window = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int id : lighting::kTintableButtons) {
+        SkinButton* b = key(id);
+        if (b->isHidden()) {
+            continue;
+        }
+        const QImage own = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(window.copy(b->geometry()) == own) << "key " << id;
     }
 }
 
@@ -124,7 +157,6 @@ TEST_F(KeyRepaintTest, SameColourAgainPaintsNothing) {
     recorder_.reset();
     // Every key told its colour again; only the marker's paint is waited for.
     step({kMarkerKey}, 0x0000FF00, 0x000000FF);
-    for (int id : lighting::kTintableButtons) {
-        EXPECT_EQ(recorder_.paints(key(id)), id == kMarkerKey ? 1 : 0) << "key " << id;
-    }
+    ASSERT_EQ(recorder_.paints(faces_), 1);
+    EXPECT_EQ(recorder_.regions[faces_].front(), rectsOf({kMarkerKey}));
 }

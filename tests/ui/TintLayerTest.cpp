@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/TintLayer.h"
+
+using qm::ui::TintLayer;
+
+namespace {
+
+// A picture in which neighbouring pixels differ in every channel.
+QPixmap variedPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const uint32_t h = uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u * 7919u);
+            image.setPixel(x, y, qRgb(int(h & 0xFF), int((h >> 8) & 0xFF), int((h >> 16) & 0xFF)));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QImage canvas() {
+    QImage target(200, 120, QImage::Format_RGB32);
+    target.fill(QColor(12, 34, 56));
+    return target;
+}
+
+}  // namespace
+
+TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
+    const QPixmap picture = variedPicture(QSize(300, 200));
+    const struct {
+        QSize size;
+        QPoint from;  // in the picture
+        QPoint at;    // on the canvas
+        QColor colour;
+    } cases[] = {
+        {{40, 40}, {0, 0}, {0, 0}, QColor(255, 0, 0)},
+        {{40, 40}, {17, 23}, {5, 9}, QColor(200, 100, 0)},
+        {{61, 38}, {120, 80}, {100, 50}, QColor(1, 3, 5)},
+        {{38, 61}, {250, 130}, {150, 40}, QColor(255, 255, 255)},
+        {{24, 24}, {3, 170}, {0, 90}, QColor(0, 0, 0)},
+        {{90, 40}, {200, 5}, {60, 70}, QColor(127, 128, 129)},
+    };
+    TintLayer tint;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << ","
+                     << c.at.y() << " colour " << c.colour.name().toStdString());
+        const QRect source(c.from, c.size);
+        QImage expected = canvas();
+        {
+            QPainter p(&expected);
+            p.drawPixmap(c.at, picture, source);
+            p.drawImage(c.at, TintLayer().layer(c.size, c.colour));
+        }
+        // Twice: the second draw takes the darkened piece kept by the first.
+        for (int round = 0; round < 2; ++round) {
+            QImage shown = canvas();
+            QPainter p(&shown);
+            p.translate(c.at);
+            tint.drawOver(p, c.size, picture, source, c.colour);
+            p.end();
+            ASSERT_EQ(shown, expected) << "round " << round;
+        }
+    }
+}
+
+TEST(TintLayer, ScaledPaintingDrawsThePictureAndTheLayer) {
+    // Twice the pixels: the piece is 80 x 80 device pixels for a 40 x 40 button.
+    QPixmap picture = variedPicture(QSize(200, 200));
+    picture.setDevicePixelRatio(2);
+    const QRect source(20, 20, 80, 80);
+    QImage expected(100, 100, QImage::Format_RGB32);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::black);
+    QImage shown = expected;
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QPoint(0, 0), picture, source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QPoint(0, 0), TintLayer().layer(QSize(40, 40), QColor(0, 200, 90)));
+    }
+    TintLayer tint;
+    QPainter p(&shown);
+    tint.drawOver(p, QSize(40, 40), picture, source, QColor(0, 200, 90));
+    p.end();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(tint.darkenedPieces(), 0u);
+}
+
+TEST(TintLayer, KeepsABoundedNumberOfDarkenedPieces) {
+    const QPixmap picture = variedPicture(QSize(300, 200));
+    TintLayer tint;
+    QImage target = canvas();
+    QPainter p(&target);
+    for (size_t i = 0; i < TintLayer::kMaxDarkened + 10; ++i) {
+        const QRect source(int(i % 250), int(i / 250), 40, 40);
+        tint.drawOver(p, QSize(40, 40), picture, source, QColor(int(i % 256), 0, 0));
+        ASSERT_LE(tint.darkenedPieces(), TintLayer::kMaxDarkened);
+    }
+    p.end();
+    EXPECT_GT(tint.darkenedPieces(), 0u);
+    tint.clear();
+    EXPECT_EQ(tint.darkenedPieces(), 0u);
+    EXPECT_EQ(tint.sizes(), 0u);
+}
+
+TEST(TintLayer, LayerIsTheTranslucentRoundedRectangleInTheColour) {
+    TintLayer tint;
+    const QImage layer =
+        tint.layer(QSize(40, 30), QColor(200, 100, 0)).convertToFormat(QImage::Format_ARGB32);
+    // Inside: the colour at the tint's translucency.
+    const QRgb centre = layer.pixel(20, 15);
+    EXPECT_EQ(qAlpha(centre), TintLayer::kTintAlpha);
+    EXPECT_NEAR(qRed(centre), 200, 1);
+    EXPECT_NEAR(qGreen(centre), 100, 1);
+    EXPECT_EQ(qBlue(centre), 0);
+    // The 2-pixel margin and the rounded corners stay clear.
+    EXPECT_EQ(qAlpha(layer.pixel(0, 15)), 0);
+    EXPECT_EQ(qAlpha(layer.pixel(39, 15)), 0);
+    EXPECT_EQ(qAlpha(layer.pixel(20, 1)), 0);
+    EXPECT_LT(qAlpha(layer.pixel(2, 2)), TintLayer::kTintAlpha);
+}

@@ -1,0 +1,41 @@
+// Paints the faces of the key buttons of the keyboard picture in one pass of
+// one widget. A preview step changes about a hundred keys; painted one widget
+// each, Qt's per-widget work (an event, a painter, clipping and region
+// bookkeeping per key) cost more than the pixels. The buttons stay for focus,
+// clicks, tooltips and screen readers, and hand their painting to this widget
+// (SkinButton::setFaceHost); it lies beneath them, covers exactly their
+// rectangles, and takes no mouse input.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <vector>
+
+namespace qm::ui {
+
+class SkinButton;
+
+class KeyFaces : public QWidget {
+    Q_OBJECT
+  public:
+    // `background` is the window's picture, shown under a key whose pictures
+    // do not cover it.
+    KeyFaces(QWidget* parent, const QImage& background);
+
+    // Takes over the painting of these buttons (siblings of this widget).
+    void paintFor(const std::vector<SkinButton*>& buttons);
+    // Follows the buttons' places: call after they were laid out.
+    void fitToButtons();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    const QImage& background_;
+    std::vector<SkinButton*> buttons_;
+    bool fitPending_ = false;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,155 @@
+#include "ui/TintLayer.h"
+
+#include <QPainter>
+#include <array>
+#include <cmath>
+
+namespace qm::ui {
+
+TintLayer& TintLayer::shared() {
+    static TintLayer layer;
+    return layer;
+}
+
+TintLayer::Shape& TintLayer::shape(QSize size) {
+    auto [it, added] = bySize_.try_emplace({size.width(), size.height()});
+    if (added) {
+        // Drawn once per size; the alpha of each pixel is the tint's coverage.
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, kTintAlpha));
+        p.drawRoundedRect(QRectF(drawn.rect()).adjusted(2, 2, -2, -2), 3, 3);
+        p.end();
+        const QImage coverage = drawn.convertToFormat(QImage::Format_Alpha8);
+        Shape& shape = it->second;
+        std::array<int, 256> indexOfLevel;
+        indexOfLevel.fill(-1);
+        shape.levelOfPixel.reserve(size_t(size.width()) * size_t(size.height()));
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* a = coverage.constScanLine(y);
+            for (int x = 0; x < size.width(); ++x) {
+                if (indexOfLevel[a[x]] < 0) {
+                    indexOfLevel[a[x]] = int(shape.levels.size());
+                    shape.levels.push_back(a[x]);
+                }
+                shape.levelOfPixel.push_back(uint8_t(indexOfLevel[a[x]]));
+            }
+        }
+        shape.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        shape.face = QImage(size, QImage::Format_RGB32);
+    }
+    return it->second;
+}
+
+const QImage& TintLayer::layer(QSize size, QColor colour) {
+    Shape& coverage = shape(size);
+    // Each pixel is the colour at the shape's coverage, premultiplied once per
+    // level rather than once per pixel.
+    const QRgb rgb = colour.rgb();
+    std::array<QRgb, 256> pixelOfLevel;
+    for (size_t i = 0; i < coverage.levels.size(); ++i) {
+        pixelOfLevel[i] =
+            qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), coverage.levels[i]));
+    }
+    QImage& image = coverage.image;
+    const uint8_t* level = coverage.levelOfPixel.data();
+    uchar* bits = image.bits();
+    for (int y = 0; y < size.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine());
+        for (int x = 0; x < size.width(); ++x) {
+            out[x] = pixelOfLevel[*level++];
+        }
+    }
+    return image;
+}
+
+namespace {
+
+// x * a / 255 per channel, rounded exactly as the raster engine's
+// source-over blend scales what lies beneath.
+inline QRgb scaled(QRgb x, uint a) {
+    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return QRgb(uint32_t(t) | uint32_t(t >> 24));
+}
+
+}  // namespace
+
+const std::vector<QRgb>& TintLayer::darkened(const QImage& picture, QRect source,
+                                             const Shape& shape) {
+    const PieceKey key{picture.cacheKey(), source.x(), source.y(), source.width(), source.height()};
+    auto found = darkened_.find(key);
+    if (found != darkened_.end()) {
+        return found->second;
+    }
+    if (darkened_.size() >= kMaxDarkened) {
+        // Pictures read again leave their pieces behind: start afresh.
+        darkened_.clear();
+    }
+    std::vector<QRgb>& out = darkened_[key];
+    out.reserve(size_t(source.width()) * size_t(source.height()));
+    const uint8_t* level = shape.levelOfPixel.data();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(source.y() + y)) + source.x();
+        for (int x = 0; x < source.width(); ++x) {
+            out.push_back(scaled(in[x], 255u - shape.levels[*level++]));
+        }
+    }
+    return out;
+}
+
+void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, QRect source,
+                         QColor colour) {
+    const QTransform& device = painter.deviceTransform();
+    const QImage image = picture.toImage();  // shares the pixmap's pixels
+    const bool onePass =
+        device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+        device.dy() == std::floor(device.dy()) && picture.devicePixelRatio() == 1.0 &&
+        image.format() == QImage::Format_RGB32 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        painter.opacity() == 1.0 && source.size() == size && image.rect().contains(source);
+    if (!onePass) {
+        // Scaled screens and unusual pictures: the plain two steps. Filtered
+        // where the screen's ratio differs from the picture's.
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QPoint(0, 0), picture, source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter.drawImage(QPoint(0, 0), layer(size, colour));
+        return;
+    }
+    Shape& coverage = shape(size);
+    const std::vector<QRgb>& beneath = darkened(image, source, coverage);
+    // The layer's premultiplied pixel per coverage level, as layer() makes it;
+    // added to the darkened picture it is the blend's result, channel by
+    // channel with no carry (a premultiplied colour plus 255 - alpha of it).
+    const QRgb rgb = colour.rgb();
+    std::array<QRgb, 256> pixelOfLevel;
+    for (size_t i = 0; i < coverage.levels.size(); ++i) {
+        pixelOfLevel[i] =
+            qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), coverage.levels[i]));
+    }
+    QImage& face = coverage.face;
+    const uint8_t* level = coverage.levelOfPixel.data();
+    const QRgb* under = beneath.data();
+    uchar* bits = face.bits();
+    for (int y = 0; y < source.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(bits + y * face.bytesPerLine());
+        for (int x = 0; x < source.width(); ++x) {
+            out[x] = *under++ + pixelOfLevel[*level++];
+        }
+    }
+    painter.drawImage(QPoint(0, 0), face);
+}
+
+void TintLayer::clear() {
+    bySize_.clear();
+    darkened_.clear();
+}
+
+}  // namespace qm::ui
