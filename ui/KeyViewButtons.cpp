@@ -5,6 +5,7 @@
 
 #include "editing/KeyView.h"
 #include "keys/KeyBlock.h"
+#include "lighting/KeyButtons.h"
 #include "ui/WinColour.h"
 
 namespace qm::ui {
@@ -37,6 +38,9 @@ KeyViewButtons::KeyViewButtons(QWidget* parent, const MainSurfaces& surfaces)
         make(id);
     }
     make(keys::kFnButtonId);
+    for (size_t i = 0; i < lighting::kTintableCount; ++i) {
+        tintable_[i] = button(lighting::kTintableButtons[i]);
+    }
     // Fn has no assignment of its own to name it by: it is named by its legend.
     buttons_[keys::kFnButtonId]->setName(QStringLiteral("Fn"));
 }
@@ -176,7 +180,10 @@ void KeyViewButtons::clearOverlays() {
 }
 
 void KeyViewButtons::setOverlay(int controlId, lighting::Colour colour) {
-    if (SkinButton* b = button(controlId)) {
+    // Every preview step tints about a hundred keys: found by index, not by search.
+    const auto index = lighting::tintIndexOf(controlId);
+    SkinButton* b = index ? tintable_[*index] : button(controlId);
+    if (b != nullptr) {
         b->setOverlay(fromColourRef(colour));
     }
 }

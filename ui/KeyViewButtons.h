@@ -5,10 +5,12 @@
 
 #include <QObject>
 #include <QWidget>
+#include <array>
 #include <map>
 
 #include "app/SkinLayout.h"
 #include "config/ConfigDocument.h"
+#include "lighting/KeyButtons.h"
 #include "lighting/KeyOverlaySink.h"
 #include "platform/TextLookup.h"
 #include "ui/SkinButton.h"
@@ -65,6 +67,8 @@ class KeyViewButtons : public QObject, public lighting::KeyOverlaySink {
 
     const MainSurfaces& surfaces_;
     std::map<int, SkinButton*> buttons_;
+    // The buttons in the order of lighting::kTintableButtons.
+    std::array<SkinButton*, lighting::kTintableCount> tintable_{};
     bool colourMode_ = false;
 };
 

@@ -38,6 +38,27 @@ TintLayer::Shape& TintLayer::shape(QSize size) {
                 shape.levelOfPixel.push_back(uint8_t(indexOfLevel[a[x]]));
             }
         }
+        // The inside: the highest level, in one run per row (the shape is
+        // convex); a row without it has an empty run.
+        uint8_t top = 0;
+        for (size_t i = 0; i < shape.levels.size(); ++i) {
+            if (shape.levels[i] > shape.levels[top]) {
+                top = uint8_t(i);
+            }
+        }
+        shape.insideLevel = top;
+        const uint8_t* level = shape.levelOfPixel.data();
+        for (int y = 0; y < size.height(); ++y, level += size.width()) {
+            int first = 0;
+            while (first < size.width() && level[first] != top) {
+                ++first;
+            }
+            int end = first;
+            while (end < size.width() && level[end] == top) {
+                ++end;
+            }
+            shape.insideOfRow.emplace_back(first, end);
+        }
         shape.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         shape.face = QImage(size, QImage::Format_RGB32);
     }
@@ -138,10 +159,19 @@ void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, 
     const uint8_t* level = coverage.levelOfPixel.data();
     const QRgb* under = beneath.data();
     uchar* bits = face.bits();
-    for (int y = 0; y < source.height(); ++y) {
+    const QRgb inside = pixelOfLevel[coverage.insideLevel];
+    const int width = size.width();
+    for (int y = 0; y < size.height(); ++y, under += width, level += width) {
         auto* out = reinterpret_cast<QRgb*>(bits + y * face.bytesPerLine());
-        for (int x = 0; x < source.width(); ++x) {
-            out[x] = *under++ + pixelOfLevel[*level++];
+        const auto [first, end] = coverage.insideOfRow[size_t(y)];
+        for (int x = 0; x < first; ++x) {
+            out[x] = under[x] + pixelOfLevel[level[x]];
+        }
+        for (int x = first; x < end; ++x) {
+            out[x] = under[x] + inside;
+        }
+        for (int x = end; x < width; ++x) {
+            out[x] = under[x] + pixelOfLevel[level[x]];
         }
     }
     painter.drawImage(QPoint(0, 0), face);

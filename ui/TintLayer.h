@@ -55,8 +55,12 @@ class TintLayer {
     struct Shape {
         std::vector<uint8_t> levels;
         std::vector<uint8_t> levelOfPixel;
-        QImage image;  // coloured in place for each request
-        QImage face;   // drawOver() composes in place here
+        // Per row, the run of pixels at the full level (the layer's inside),
+        // where composing needs no look-up.
+        std::vector<std::pair<int, int>> insideOfRow;
+        uint8_t insideLevel = 0;  // index into levels
+        QImage image;             // coloured in place for each request
+        QImage face;              // drawOver() composes in place here
     };
     Shape& shape(QSize size);
     // Each picture pixel under the layer as the layer's blend leaves it
