@@ -113,6 +113,11 @@ void MainController::resetAfterKeyboardReset() {
     if (switched) {
         showProfileSelected(active);
     }
+    // No to the question brings back the assignments saved before the reset,
+    // which the keyboard no longer holds: Apply stays on to send them back.
+    if (config::anyKeyAssigned(*session_)) {
+        setApplyEnabled(true);
+    }
     panel_->keyboardReset(active, switched);
     ctx_.link.setCurrentProfile(active);
     lightingChanged();

@@ -37,6 +37,21 @@ int applyAction(ConfigSession& session) {
     return result;
 }
 
+namespace {
+
+// The slots a user can assign: every key of the keyboard picture and the G keys.
+template <typename SlotFn>
+void forEachAssignableSlot(SlotFn&& fn) {
+    for (const keys::KeyButton& b : keys::keyButtons()) {
+        fn(keys::keyIndexFromCode(b.code));
+    }
+    for (int n = 1; n <= keys::kGButtonCount; ++n) {
+        fn(keys::kFirstGSlot + n - 1);
+    }
+}
+
+}  // namespace
+
 void clearProfileKeys(ConfigSession& session, int profile) {
     if (profile < 0 || profile >= keys::kProfileCount) {
         return;
@@ -45,20 +60,28 @@ void clearProfileKeys(ConfigSession& session, int profile) {
         std::lock_guard lock(session.doc.masterLock());
         MasterCopy& master = session.doc.master();
         if (master.keyBlock) {
-            auto clear = [&](int slot) {
+            forEachAssignableSlot([&](int slot) {
                 master.keyBlock->setEntry(profile, slot, keys::KeyEntry{});
                 master.texts.release(keys::globalEntryNumber(profile, slot));
-            };
-            for (const keys::KeyButton& b : keys::keyButtons()) {
-                clear(keys::keyIndexFromCode(b.code));
-            }
-            for (int n = 1; n <= keys::kGButtonCount; ++n) {
-                clear(keys::kFirstGSlot + n - 1);
-            }
+            });
         }
         session.window.refreshKeyView(profile);
     }
     session.window.setApplyEnabled(true);
+}
+
+bool anyKeyAssigned(ConfigSession& session) {
+    std::lock_guard lock(session.doc.masterLock());
+    const MasterCopy& master = session.doc.master();
+    bool assigned = false;
+    if (master.keyBlock) {
+        for (int p = 0; p < keys::kProfileCount; ++p) {
+            forEachAssignableSlot([&](int slot) {
+                assigned = assigned || master.keyBlock->entry(p, slot).type != keys::kTypeDefault;
+            });
+        }
+    }
+    return assigned;
 }
 
 int restoreDefaultsAction(ConfigSession& session) {

@@ -20,6 +20,11 @@ int applyAction(ConfigSession& session);
 // (their texts released), refreshes the key view and enables Apply.
 void clearProfileKeys(ConfigSession& session, int profile);
 
+// True when a key of any profile does something other than its own key in the
+// document (remapped, disabled, a macro...): what a factory-reset keyboard no
+// longer holds.
+bool anyKeyAssigned(ConfigSession& session);
+
 // Asks "MAIN_PROMPT_DEFAULT"; on Yes clears the keys of all three profiles,
 // resets their lighting, writes the factory key matrix to each, runs Apply and
 // selects the first profile. kDone when done, kNotDone when refused.

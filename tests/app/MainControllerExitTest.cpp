@@ -10,48 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "keys/KeyEntry.h"
-#include "keys/KeyMatrixImage.h"
 #include "tests/app/MainControllerFixture.h"
 
 namespace qm::app {
 namespace {
 
 using platform::PendingEditsChoice;
+using testing::kDisabledOnWire;
 using testing::MainControllerTest;
-
-constexpr int kSlotA = 0x1E;  // the A key, profile 0
 
 class ControllerExit : public MainControllerTest {
   protected:
-    // An edit the keyboard has not received: A on profile 0 set to the type.
-    void editA(uint16_t type) {
-        {
-            std::lock_guard lock(document_.masterLock());
-            keys::KeyEntry entry;
-            entry.type = type;
-            document_.master().keyBlock->setEntry(0, kSlotA, entry);
-        }
-        controller_->setApplyEnabled(true);
-    }
-    void disableA() { editA(keys::kTypeDisabled); }
-    uint16_t typeOfA() {
-        std::lock_guard lock(document_.masterLock());
-        return document_.master().keyBlock->entry(0, kSlotA).type;
-    }
-    // A's three bytes in profile 0's key matrix on the keyboard.
-    keys::KeyMatrixEntry aOnKeyboard() const {
-        const auto defaults = link_.defaultKeyMatrixImage();
-        int position = -1;
-        for (int i = 0; position < 0 && i < 126; ++i) {
-            if (keys::keyCodeFromImageEntry(keys::imageEntryAt(defaults.data(), i)) == 0x1E) {
-                position = i;
-            }
-        }
-        EXPECT_GE(position, 0);
-        return keys::imageEntryAt(keyboard_->firmware().memory(sim::Memory::Keymaps).data(),
-                                  position);
-    }
     bool keptFileExists() const {
         return std::filesystem::exists(context_->userPaths.unappliedEditsFile);
     }
@@ -78,8 +47,6 @@ class ControllerExit : public MainControllerTest {
         return asked;
     }
 };
-
-const keys::KeyMatrixEntry kDisabledOnWire{0x00, 0x00, 0x00};
 
 class ExitAnswer : public ControllerExit,
                    public ::testing::WithParamInterface<PendingEditsChoice> {};

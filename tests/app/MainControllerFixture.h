@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/MainController.h"
 #include "config/ConfigDocument.h"
+#include "keys/KeyEntry.h"
+#include "keys/KeyMatrixImage.h"
 #include "platform/SettingsStore.h"
 #include "protocol/KeyboardLink.h"
 #include "sim/SimBackend.h"
@@ -23,6 +26,10 @@ namespace qm::app::testing {
 
 // The controller creates its timers in this order.
 constexpr size_t kResetTimer = 3;
+
+inline constexpr int kSlotA = 0x1E;  // the A key, profile 0
+// A key matrix entry of a disabled key, as the keyboard stores it.
+inline constexpr keys::KeyMatrixEntry kDisabledOnWire{0x00, 0x00, 0x00};
 
 class MainControllerTest : public ::testing::Test {
   protected:
@@ -66,6 +73,35 @@ class MainControllerTest : public ::testing::Test {
         return keyboard_->firmware().memory(sim::Memory::Info)[wire::kInfoActiveProfile];
     }
     std::string text(const char* key) const { return language_->text(key); }
+
+    // An edit the keyboard has not received: A on profile 0 set to the type.
+    void editA(uint16_t type) {
+        {
+            std::lock_guard lock(document_.masterLock());
+            keys::KeyEntry entry;
+            entry.type = type;
+            document_.master().keyBlock->setEntry(0, kSlotA, entry);
+        }
+        controller_->setApplyEnabled(true);
+    }
+    void disableA() { editA(keys::kTypeDisabled); }
+    uint16_t typeOfA() {
+        std::lock_guard lock(document_.masterLock());
+        return document_.master().keyBlock->entry(0, kSlotA).type;
+    }
+    // A's three bytes in profile 0's key matrix on the keyboard.
+    keys::KeyMatrixEntry aOnKeyboard() const {
+        const auto defaults = link_.defaultKeyMatrixImage();
+        int position = -1;
+        for (int i = 0; position < 0 && i < 126; ++i) {
+            if (keys::keyCodeFromImageEntry(keys::imageEntryAt(defaults.data(), i)) == 0x1E) {
+                position = i;
+            }
+        }
+        EXPECT_GE(position, 0);
+        return keys::imageEntryAt(keyboard_->firmware().memory(sim::Memory::Keymaps).data(),
+                                  position);
+    }
 
     lighting::testing::TempFolder folder_;
     sim::SimBackend bus_;

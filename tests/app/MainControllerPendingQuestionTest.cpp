@@ -11,6 +11,7 @@
 namespace qm::app {
 namespace {
 
+using testing::kDisabledOnWire;
 using testing::kResetTimer;
 using testing::MainControllerTest;
 
@@ -65,6 +66,31 @@ TEST_F(MainControllerTest, PendingEditsAreAskedAboutInTheWordsOfWhatHappens) {
         }
         EXPECT_EQ(keyboardsProfile(), c.profileAfter);
     }
+}
+
+// The keyboard went back to its factory assignments; No to the question brings
+// back the ones saved before, which the keyboard no longer holds, so Apply
+// stays on and sends them back. With nothing assigned, nothing is left to send.
+TEST_F(MainControllerTest, NoAfterAKeyboardResetLeavesTheSavedAssignmentsReadyToSendBack) {
+    startWithKeyboard();
+    const keys::KeyMatrixEntry factoryA = aOnKeyboard();
+    disableA();
+    controller_->apply();
+    ASSERT_EQ(aOnKeyboard(), kDisabledOnWire);
+    ASSERT_FALSE(controller_->applyEnabled());
+
+    prompt_.answer = false;
+    keyboard_->factoryResetOnKeyboard();
+    ASSERT_TRUE(poster_.runUntil([&] { return timers_.at(kResetTimer).active(); }));
+    ASSERT_TRUE(timers_.at(kResetTimer).fire());
+    EXPECT_EQ(prompt_.seen().back(), "ask " + text("KEYBOARD_RESET_PENDING_PROMPT"));
+    EXPECT_EQ(aOnKeyboard(), factoryA);
+    EXPECT_EQ(typeOfA(), keys::kTypeDisabled);
+    EXPECT_TRUE(controller_->applyEnabled());
+
+    controller_->apply();
+    EXPECT_EQ(aOnKeyboard(), kDisabledOnWire);
+    EXPECT_FALSE(controller_->applyEnabled());
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TextEntries buildText() {
         {"KEYBOARD_RESET_PENDING_PROMPT",
          "The keyboard went back to its factory key assignments. Save and send them, with any "
          "other changes not applied yet? (No shows the assignments saved before the reset "
-         "again; nothing is sent.)"},
+         "again, and Apply sends them back.)"},
         {"LIGHTING_KEYS_HINT",
          "The lighting panel is on: keys show the lighting. Turn the lighting switch off to "
          "change what a key does."},
