@@ -109,43 +109,41 @@ bool waitUntilEnded(const std::string& procRoot, pid_t pid, int timeoutMs) {
 }
 
 // --kill: ends the running copy and waits, within a bound, until it has ended.
-// It never runs a copy itself: started when none runs (the one it meant to end
-// died with its display, say), it would sit in the tray and never return.
-void endRunningCopy(const platform::RuntimeFolder& runtime, const std::string& programName,
+// False when no copy of ours runs: the switch then has no effect and this
+// process starts as it would without it.
+bool endRunningCopy(const platform::RuntimeFolder& runtime, const std::string& programName,
                     const platform::ProcessQuery& query, const StartupEnvironment& environment,
                     StartupOutcome& outcome) {
-    outcome.exitNow = true;
-    outcome.exitCode = 1;
-    if (!runtime.ok) {
-        outcome.warnings.push_back("no running copy can be reached to end it");
-        return;
-    }
     const std::vector<pid_t> running = platform::findProcessesNamed(programName, query);
     const pid_t took =
         signalRunningCopy(runtime.path, running, CopyCommand::Kill, environment.replyTimeoutMs);
     outcome.signalledCopy = took;
+    outcome.exitNow = true;
+    outcome.exitCode = 1;
     if (took != 0) {
         if (waitUntilEnded(environment.procRoot, took, environment.killWaitMs)) {
             outcome.exitCode = 0;
-            return;
+            return true;
         }
         const std::string pid = std::to_string(took);
         outcome.warnings.push_back("the running copy (process " + pid +
                                    ") took the kill request but had not ended " + "after " +
                                    std::to_string((environment.killWaitMs + 999) / 1000) +
                                    " s (it may hang); end it with kill " + pid);
-        return;
+        return true;
     }
-    // Nobody took it. A copy that holds the one-copy lock is still there.
+    // Nobody took it. A copy that holds the one-copy lock is still there, and
+    // this one must not run beside it.
     platform::InstanceLock probe;
     if (probe.acquire(runtime.path) == platform::InstanceLock::State::HeldElsewhere) {
         outcome.warnings.push_back(
             "no running copy took the kill request: the copy that is running did not "
             "answer (it may hang); end it with kill(1)");
-        return;
+        return true;
     }
-    outcome.warnings.push_back("no copy of quillmap runs: nothing to end");
+    outcome.exitNow = false;
     outcome.exitCode = 0;
+    return false;
 }
 
 }  // namespace
@@ -249,8 +247,8 @@ StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& env
         return outcome;
     }
 
-    if (line.kill) {
-        endRunningCopy(runtime, programName, query, environment, outcome);
+    if (line.kill && runtime.ok &&
+        endRunningCopy(runtime, programName, query, environment, outcome)) {
         return outcome;
     }
     outcome.startHidden = line.startHidden;

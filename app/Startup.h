@@ -116,14 +116,14 @@ struct StartupOutcome {
     std::vector<std::string> warnings;
 };
 
-// Runs the whole sequence. With --kill it only ends the running copy and never
-// runs one: exit code 0 when that copy took the request and ended within
-// killWaitMs, or when no copy runs; 1 when a copy runs but did not answer, or
-// took the request and did not end in time (a warning says which, with its
-// pid). With --keyboard-event it only hands the event to a running copy: exit
-// code 0 when one took it, 1 when none did (no copy, or no demo copy), 2 for an
-// unknown NAME. Never throws; a failure of any one part leaves the rest
-// working, as the Windows program did.
+// Runs the whole sequence. With --kill and a copy running it only ends that
+// copy: exit code 0 when it took the request and ended within killWaitMs; 1
+// when it did not answer, or took the request and did not end in time (a
+// warning says which, with its pid). With --kill and no copy running the
+// switch has no effect and the sequence goes on as without it. With --keyboard-event it only hands
+// the event to a running copy: exit code 0 when one took it, 1 when none did (no copy, or no demo
+// copy), 2 for an unknown NAME. Never throws; a failure of any one part leaves the rest working, as
+// the Windows program did.
 StartupOutcome runStartup(const CommandLine& line, const StartupEnvironment& environment);
 
 // Sends command to the first of the candidate copies that answers as our main

@@ -36,7 +36,11 @@ tmp="$(mktemp -d)"
 gui_pid=""
 stop_gui() {
     if [ -n "$gui_pid" ]; then
-        "$gui" --kill >/dev/null 2>&1 || true
+        # --kill with no copy running (it died with its display, say) would
+        # start one: only while ours is still there.
+        if kill -0 "$gui_pid" 2>/dev/null; then
+            "$gui" --kill >/dev/null 2>&1 || true
+        fi
         wait "$gui_pid" 2>/dev/null || true
         gui_pid=""
     fi

@@ -43,7 +43,10 @@ measure() {  # measure LABEL: the program's wake-ups per second over the window
     a="$(wakeups "$gui")"
     sleep "$seconds"
     b="$(wakeups "$gui")"
-    "$build/bin/quillmap" --kill >/dev/null 2>&1 || kill "$gui"
+    # --kill with no copy running would start one: only while ours is there.
+    if kill -0 "$gui" 2>/dev/null; then
+        "$build/bin/quillmap" --kill >/dev/null 2>&1 || kill "$gui"
+    fi
     wait "$gui" 2>/dev/null || true
     awk -v d=$((b - a)) -v s="$seconds" -v l="$1" 'BEGIN { printf "%s %.3f\n", l, d / s }'
 }

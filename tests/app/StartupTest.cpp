@@ -425,27 +425,21 @@ TEST_F(StartupTest, KeyboardEventWithoutARunningCopyExitsWithOne) {
     EXPECT_FALSE(only.channel);
 }
 
-// --kill never runs a copy itself: with none of ours running (or only a
-// namesake that is not our window) it says so and ends at once.
-TEST_F(StartupTest, KillWithNoCopyRunningEndsAtOnceWithoutRunningOne) {
-    const std::vector<std::string> namesakes[] = {{}, {"/elsewhere/quillmap"}};
-    for (const std::vector<std::string>& others : namesakes) {
-        SCOPED_TRACE(others.size());
-        for (const std::string& exe : others) {
-            addProcess(17, exe);
-        }
-        StartupOutcome only =
-            runStartup(parseCommandLine({"/Kill", "/Start"}), environment(kFirst));
-        EXPECT_TRUE(only.exitNow);
-        EXPECT_EQ(0, only.exitCode);
-        EXPECT_EQ(0, only.signalledCopy);
-        EXPECT_FALSE(only.lock);
-        EXPECT_FALSE(only.channel);
-        EXPECT_FALSE(std::filesystem::exists(root_ / "run/quillmap-4100.sock"));
-        EXPECT_EQ(std::vector<std::string>{"no copy of quillmap runs: nothing to end"},
-                  only.warnings);
-        EXPECT_FALSE(std::filesystem::exists(root_ / "data/Vantorex M88-RGB Keyboard"));
-    }
+TEST_F(StartupTest, KillAndStartWithNoCopyStartHidden) {
+    StartupOutcome only = runStartup(parseCommandLine({"/Kill", "/Start"}), environment(kFirst));
+    EXPECT_FALSE(only.exitNow);
+    EXPECT_TRUE(only.startHidden);
+    EXPECT_TRUE(only.lock && only.lock->held());
+    EXPECT_TRUE(only.channel);
+    EXPECT_TRUE(only.warnings.empty());
+}
+
+TEST_F(StartupTest, KillWithOnlyANamesakeRunningStartsNormally) {
+    addProcess(17, "/elsewhere/quillmap");  // same name, not our window
+    StartupOutcome only = runStartup(parseCommandLine({"/Kill"}), environment(kFirst));
+    EXPECT_FALSE(only.exitNow);
+    EXPECT_EQ(0, only.signalledCopy);
+    EXPECT_TRUE(only.lock && only.lock->held());
 }
 
 TEST_F(StartupTest, KillOfAHungCopyStillDoesNotRunBesideIt) {
@@ -756,10 +750,11 @@ TEST_F(TwoCopiesTest, WrongTagsAreIgnoredByTheRunningCopy) {
     killFirst(*first);
 }
 
-TEST_F(TwoCopiesTest, KillWithNoCopyRunningEndsAtOnce) {
+TEST_F(TwoCopiesTest, KillAndStartWithNoCopyStartsHidden) {
     auto only = start({"/KILL", "/start"});
-    EXPECT_EQ("exit 0", only->nextLine());
-    EXPECT_EQ(0, only->exitCode());
+    std::string ready = only->nextLine();
+    EXPECT_EQ("ready " + std::to_string(only->pid()) + " hidden=1 lock=1 channel=1", ready);
+    killFirst(*only);
 }
 
 TEST_F(TwoCopiesTest, DeletedUserFolderIsRecreatedWithThreeCopiesOfTheTemplate) {

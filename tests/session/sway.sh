@@ -70,7 +70,8 @@ for app in qm-alpha qm-beta; do
 done
 
 "$build/bin/quillmap" --demo --start >"$work/quillmap.log" 2>&1 &
-pids+=($!)
+quillmap_pid=$!
+pids+=("$quillmap_pid")
 wait_until 30 grep -q '^registered' "$work/watcher.log" || fail "the tray item did not register"
 
 focus() { swaymsg "[app_id=\"$1\"] focus" >/dev/null; }
@@ -81,4 +82,5 @@ wait_until 10 profile_is 3 || fail "qm-beta in front did not switch to profile 3
 focus qm-alpha
 wait_until 10 profile_is 2 || fail "qm-alpha in front again did not switch back to profile 2"
 echo "sway: ok: each window in front switches the emulated keyboard's profile"
-"$build/bin/quillmap" --kill >/dev/null 2>&1 || true
+# --kill with no copy running would start one: only while ours is still there.
+! kill -0 "$quillmap_pid" 2>/dev/null || "$build/bin/quillmap" --kill >/dev/null 2>&1 || true
