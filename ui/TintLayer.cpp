@@ -6,6 +6,20 @@
 
 namespace qm::ui {
 
+namespace {
+
+// The colour at each of a shape's coverage levels, premultiplied.
+std::array<QRgb, 256> premultipliedPerLevel(const std::vector<uint8_t>& levels, QColor colour) {
+    const QRgb rgb = colour.rgb();
+    std::array<QRgb, 256> pixelOfLevel{};
+    for (size_t i = 0; i < levels.size(); ++i) {
+        pixelOfLevel[i] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), levels[i]));
+    }
+    return pixelOfLevel;
+}
+
+}  // namespace
+
 TintLayer& TintLayer::shared() {
     static TintLayer layer;
     return layer;
@@ -69,12 +83,7 @@ const QImage& TintLayer::layer(QSize size, QColor colour) {
     Shape& coverage = shape(size);
     // Each pixel is the colour at the shape's coverage, premultiplied once per
     // level rather than once per pixel.
-    const QRgb rgb = colour.rgb();
-    std::array<QRgb, 256> pixelOfLevel;
-    for (size_t i = 0; i < coverage.levels.size(); ++i) {
-        pixelOfLevel[i] =
-            qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), coverage.levels[i]));
-    }
+    const std::array<QRgb, 256> pixelOfLevel = premultipliedPerLevel(coverage.levels, colour);
     QImage& image = coverage.image;
     const uint8_t* level = coverage.levelOfPixel.data();
     uchar* bits = image.bits();
@@ -149,12 +158,7 @@ void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, 
     // The layer's premultiplied pixel per coverage level, as layer() makes it;
     // added to the darkened picture it is the blend's result, channel by
     // channel with no carry (a premultiplied colour plus 255 - alpha of it).
-    const QRgb rgb = colour.rgb();
-    std::array<QRgb, 256> pixelOfLevel;
-    for (size_t i = 0; i < coverage.levels.size(); ++i) {
-        pixelOfLevel[i] =
-            qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), coverage.levels[i]));
-    }
+    const std::array<QRgb, 256> pixelOfLevel = premultipliedPerLevel(coverage.levels, colour);
     QImage& face = coverage.face;
     const uint8_t* level = coverage.levelOfPixel.data();
     const QRgb* under = beneath.data();
