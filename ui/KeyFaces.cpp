@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/SkinButton.h"
 
@@ -30,6 +31,7 @@ void KeyFaces::paintFor(const std::vector<SkinButton*>& buttons) {
 
 void KeyFaces::fitToButtons() {
     fitPending_ = false;
+    changed_.clear();
     QRegion covered;
     for (const SkinButton* b : buttons_) {
         if (!b->isHidden()) {
@@ -42,6 +44,29 @@ void KeyFaces::fitToButtons() {
     setMask(covered.isEmpty() ? QRegion(0, 0, 1, 1) : covered.translated(-bounds.topLeft()));
     setVisible(!covered.isEmpty());
     update();
+}
+
+void KeyFaces::faceChanged(const SkinButton& button) {
+    // A preview step changes about a hundred faces one after the other: their
+    // rectangles are handed to Qt as one region once the step is over, not as
+    // a hundred updates each merged into the widget's dirty region.
+    changed_.push_back(button.geometry().translated(-pos()));
+    if (changed_.size() == 1) {
+        QMetaObject::invokeMethod(this, &KeyFaces::updateChanged, Qt::QueuedConnection);
+    }
+}
+
+void KeyFaces::updateChanged() {
+    // In reading order, most rectangles join the region at its end.
+    std::sort(changed_.begin(), changed_.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRegion region;
+    for (const QRect& r : changed_) {
+        region += r;
+    }
+    changed_.clear();
+    update(region);
 }
 
 bool KeyFaces::eventFilter(QObject* watched, QEvent* event) {

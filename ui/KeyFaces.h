@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <vector>
@@ -27,6 +28,8 @@ class KeyFaces : public QWidget {
     void paintFor(const std::vector<SkinButton*>& buttons);
     // Follows the buttons' places: call after they were laid out.
     void fitToButtons();
+    // A button's face changed: its rectangle is repainted soon.
+    void faceChanged(const SkinButton& button);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +39,9 @@ class KeyFaces : public QWidget {
     const QImage& background_;
     std::vector<SkinButton*> buttons_;
     bool fitPending_ = false;
+    // Rectangles changed since the last update, in this widget's coordinates.
+    std::vector<QRect> changed_;
+    void updateChanged();
 };
 
 }  // namespace qm::ui

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/KeyFaces.h"
 #include "ui/TintLayer.h"
 #include "ui/WinColour.h"
 
@@ -240,7 +241,7 @@ bool SkinButton::paintFace(QPainter& painter) const {
             QRect(QPoint(1, 1), QPoint(width() - 1, height() - 1)).adjusted(0, 0, -1, -1));
     } else if (surface != nullptr && !surface->isNull() && overlay_) {
         TintLayer::shared().drawOver(painter, size(), surface->pixmap(), surface->pixels(cutRect()),
-                                     *overlay_);
+                                     *overlay_, &tintPiece_);
     } else if (surface != nullptr && !surface->isNull()) {
         // Filtered where the screen's ratio differs from the picture's (1.25,
         // 1.5): an unfiltered scale drops or doubles lines of the captions.
@@ -286,7 +287,7 @@ bool SkinButton::paintFace(QPainter& painter) const {
     return usedNormal;
 }
 
-void SkinButton::setFaceHost(QWidget* host) {
+void SkinButton::setFaceHost(KeyFaces* host) {
     faceHost_ = host;
     // Qt paints the button no more; the host paints its face and learns of
     // every change through refreshFace().
@@ -306,7 +307,7 @@ void SkinButton::refreshFace() {
     if (faceHost_ == nullptr) {
         update();
     } else if (isVisible()) {
-        faceHost_->update(QRect(faceHost_->mapFrom(parentWidget(), pos()), size()));
+        faceHost_->faceChanged(*this);
     }
 }
 

@@ -15,10 +15,13 @@
 #include <optional>
 
 #include "ui/SkinSurface.h"
+#include "ui/TintLayer.h"
 
 class QPainter;
 
 namespace qm::ui {
+
+class KeyFaces;
 
 // The five state surfaces of a button; pointers into the dialog's shared pictures.
 struct StateSurfaces {
@@ -101,8 +104,8 @@ class SkinButton : public QAbstractButton {
     // Hands the painting to `host`, a sibling that paints many buttons in one
     // pass: the button then paints nothing itself and asks the host to
     // repaint its rectangle whenever its face changes. Null paints again.
-    void setFaceHost(QWidget* host);
-    QWidget* faceHost() const { return faceHost_; }
+    void setFaceHost(KeyFaces* host);
+    KeyFaces* faceHost() const { return faceHost_; }
     // Whether every look's picture covers the whole button, so nothing of
     // the window beneath needs painting first.
     bool coversItself() const { return coversItself_; }
@@ -161,7 +164,9 @@ class SkinButton : public QAbstractButton {
     bool tooltipActive_ = false;
     QTimer tooltipTimer_;
     AfterPaint afterPaint_;
-    QWidget* faceHost_ = nullptr;
+    KeyFaces* faceHost_ = nullptr;
+    // The darkened piece of picture the tint was last laid over.
+    mutable TintLayer::Piece tintPiece_;
     bool coversItself_ = false;
 };
 

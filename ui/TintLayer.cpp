@@ -3,6 +3,11 @@
 #include <QPainter>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "ui/RasterTarget.h"
 
 namespace qm::ui {
 
@@ -119,6 +124,7 @@ const std::vector<QRgb>& TintLayer::darkened(const QImage& picture, QRect source
     if (darkened_.size() >= kMaxDarkened) {
         // Pictures read again leave their pieces behind: start afresh.
         darkened_.clear();
+        ++generation_;
     }
     std::vector<QRgb>& out = darkened_[key];
     out.reserve(size_t(source.width()) * size_t(source.height()));
@@ -133,55 +139,109 @@ const std::vector<QRgb>& TintLayer::darkened(const QImage& picture, QRect source
     return out;
 }
 
+namespace {
+
+// out[x] = under[x] + add for a run; no channel carries (see drawOver).
+inline void addRun(QRgb* out, const QRgb* under, int n, QRgb add) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi32(int(add));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_add_epi32(u, a));
+    }
+#endif
+    for (; x < n; ++x) {
+        out[x] = under[x] + add;
+    }
+}
+
+}  // namespace
+
 void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, QRect source,
-                         QColor colour) {
+                         QColor colour, Piece* remembered) {
     const QTransform& device = painter.deviceTransform();
-    const QImage image = picture.toImage();  // shares the pixmap's pixels
-    const bool onePass =
+    const bool onePassPainter =
         device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
-        device.dy() == std::floor(device.dy()) && picture.devicePixelRatio() == 1.0 &&
-        image.format() == QImage::Format_RGB32 &&
+        device.dy() == std::floor(device.dy()) &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-        painter.opacity() == 1.0 && source.size() == size && image.rect().contains(source);
-    if (!onePass) {
-        // Scaled screens and unusual pictures: the plain two steps. Filtered
-        // where the screen's ratio differs from the picture's.
-        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(QPoint(0, 0), picture, source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        painter.drawImage(QPoint(0, 0), layer(size, colour));
+        painter.opacity() == 1.0 && source.size() == size;
+    const qint64 pictureKey = picture.cacheKey();
+    const bool known = remembered != nullptr && remembered->generation == generation_ &&
+                       remembered->picture == pictureKey && remembered->source == source;
+    if (!known) {
+        const QImage image = picture.toImage();  // shares the pixmap's pixels
+        const bool onePassPicture = storableAsIs(image) && image.rect().contains(source);
+        if (onePassPainter && onePassPicture) {
+            Shape& s = shape(size);
+            const std::vector<QRgb>& pixels = darkened(image, source, s);
+            if (remembered != nullptr) {
+                *remembered = Piece{};
+                remembered->picture = pictureKey;
+                remembered->source = source;
+                remembered->generation = generation_;
+                remembered->shape = &s;
+                remembered->beneath = &pixels;
+            }
+            composeOver(painter, size, s, pixels, colour);
+            return;
+        }
+        if (remembered != nullptr) {
+            // A picture one pass cannot take: remembered without pixels.
+            *remembered = Piece{};
+            remembered->picture = pictureKey;
+            remembered->source = source;
+            remembered->generation = generation_;
+        }
+    } else if (onePassPainter && remembered->beneath != nullptr) {
+        composeOver(painter, size, *remembered->shape, *remembered->beneath, colour);
         return;
     }
-    Shape& coverage = shape(size);
-    const std::vector<QRgb>& beneath = darkened(image, source, coverage);
+    // Scaled screens and unusual pictures: the plain two steps. Filtered
+    // where the screen's ratio differs from the picture's.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QPoint(0, 0), picture, source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.drawImage(QPoint(0, 0), layer(size, colour));
+}
+
+void TintLayer::composeOver(QPainter& painter, QSize size, const Shape& coverage,
+                            const std::vector<QRgb>& beneath, QColor colour) {
+    // Composed straight into the painter's image where the whole face may be
+    // written there: a preview step then moves each pixel once. Otherwise
+    // into the shape's face, drawn as an image.
+    const RasterPixels direct = writablePixels(painter, QRect(QPoint(0, 0), size));
+    QImage& face = coverage.face;
+    uchar* bits = direct ? direct.topLeft : face.bits();
+    const qsizetype stride = direct ? direct.stride : face.bytesPerLine();
+
     // The layer's premultiplied pixel per coverage level, as layer() makes it;
     // added to the darkened picture it is the blend's result, channel by
     // channel with no carry (a premultiplied colour plus 255 - alpha of it).
     const std::array<QRgb, 256> pixelOfLevel = premultipliedPerLevel(coverage.levels, colour);
-    QImage& face = coverage.face;
     const uint8_t* level = coverage.levelOfPixel.data();
     const QRgb* under = beneath.data();
-    uchar* bits = face.bits();
     const QRgb inside = pixelOfLevel[coverage.insideLevel];
     const int width = size.width();
     for (int y = 0; y < size.height(); ++y, under += width, level += width) {
-        auto* out = reinterpret_cast<QRgb*>(bits + y * face.bytesPerLine());
+        auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
         const auto [first, end] = coverage.insideOfRow[size_t(y)];
         for (int x = 0; x < first; ++x) {
             out[x] = under[x] + pixelOfLevel[level[x]];
         }
-        for (int x = first; x < end; ++x) {
-            out[x] = under[x] + inside;
-        }
+        addRun(out + first, under + first, end - first, inside);
         for (int x = end; x < width; ++x) {
             out[x] = under[x] + pixelOfLevel[level[x]];
         }
     }
-    painter.drawImage(QPoint(0, 0), face);
+    if (!direct) {
+        painter.drawImage(QPoint(0, 0), face);
+    }
 }
 
 void TintLayer::clear() {
+    ++generation_;
     bySize_.clear();
     darkened_.clear();
 }

@@ -22,8 +22,21 @@ class QPainter;
 namespace qm::ui {
 
 class TintLayer {
+    struct Shape;
+
   public:
     static constexpr int kTintAlpha = 150;
+
+    // What a caller keeps between paints of one button, so the next paint of
+    // the same piece finds its darkened pixels without a search. Opaque.
+    class Piece {
+        friend class TintLayer;
+        qint64 picture = 0;
+        QRect source;
+        uint64_t generation = 0;  // 0: nothing remembered
+        const Shape* shape = nullptr;
+        const std::vector<QRgb>* beneath = nullptr;
+    };
 
     // The layer every skinned button of the user-interface thread shares.
     static TintLayer& shared();
@@ -37,8 +50,9 @@ class TintLayer {
     // layer(). Where it can, it makes them in one pass from the piece darkened
     // once by the shape, so a new colour costs an add per pixel.
     // `size` is the button's, `source` in the picture's own pixels.
+    // `remembered`, when given, is the caller's Piece for this button.
     void drawOver(QPainter& painter, QSize size, const QPixmap& picture, QRect source,
-                  QColor colour);
+                  QColor colour, Piece* remembered = nullptr);
 
     // Drops the shapes, layers and darkened pieces, e.g. while no window
     // shows them.
@@ -60,9 +74,12 @@ class TintLayer {
         std::vector<std::pair<int, int>> insideOfRow;
         uint8_t insideLevel = 0;  // index into levels
         QImage image;             // coloured in place for each request
-        QImage face;              // drawOver() composes in place here
+        mutable QImage face;      // composed here where not in place
     };
     Shape& shape(QSize size);
+    // Paints the darkened piece with the colour added, at the painter's origin.
+    static void composeOver(QPainter& painter, QSize size, const Shape& coverage,
+                            const std::vector<QRgb>& beneath, QColor colour);
     // Each picture pixel under the layer as the layer's blend leaves it
     // before the colour is added: scaled by 255 minus the coverage.
     const std::vector<QRgb>& darkened(const QImage& picture, QRect source, const Shape& shape);
@@ -75,6 +92,9 @@ class TintLayer {
         }
     };
 
+    // Counts the times shapes or darkened pieces were dropped: a Piece from an
+    // earlier count points at nothing.
+    uint64_t generation_ = 1;
     // One per distinct button size of the skin: a handful.
     std::map<std::pair<int, int>, Shape> bySize_;
     // One per key and look shown: a few hundred.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <map>
 #include <set>
@@ -140,14 +141,28 @@ TEST_F(KeyRepaintTest, KeysLookAsEachButtonPaintsItself) {
     QApplication::sendEvent(key(1044), &enter);
     key(1010)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(key(1044)->currentLook(), SkinButton::Look::Over);
-    const QImage window = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int id : lighting::kTintableButtons) {
-        SkinButton* b = key(id);
-        if (b->isHidden()) {
-            continue;
+    // As painted into the window (its faces written straight into the window's
+    // pixels) and as the window renders itself (through a painter).
+    ASSERT_TRUE(waitFor([&] { return recorder_.paints(faces_) > 0; }));
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        QImage image;
+    } views[] = {
+        {"shown", window_->screen()->grabWindow(window_->winId()).toImage()},
+        {"rendered", window_->grab().toImage()},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        const QImage window = view.image.convertToFormat(QImage::Format_RGB32);
+        for (int id : lighting::kTintableButtons) {
+            SkinButton* b = key(id);
+            if (b->isHidden()) {
+                continue;
+            }
+            const QImage own = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(window.copy(b->geometry()) == own) << "key " << id;
         }
-        const QImage own = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(window.copy(b->geometry()) == own) << "key " << id;
     }
 }
 

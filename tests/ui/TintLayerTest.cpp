@@ -12,11 +12,11 @@ using qm::ui::TintLayer;
 namespace {
 
 // A picture in which neighbouring pixels differ in every channel.
-QPixmap variedPicture(QSize size) {
+QPixmap variedPicture(QSize size, uint32_t seed = 0) {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
-            const uint32_t h = uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u * 7919u);
+            const uint32_t h = uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u * 7919u) ^ seed;
             image.setPixel(x, y, qRgb(int(h & 0xFF), int((h >> 8) & 0xFF), int((h >> 16) & 0xFF)));
         }
     }
@@ -38,13 +38,18 @@ TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
         QPoint from;  // in the picture
         QPoint at;    // on the canvas
         QColor colour;
+        QRect clip;  // on the canvas; none when null
     } cases[] = {
-        {{40, 40}, {0, 0}, {0, 0}, QColor(255, 0, 0)},
-        {{40, 40}, {17, 23}, {5, 9}, QColor(200, 100, 0)},
-        {{61, 38}, {120, 80}, {100, 50}, QColor(1, 3, 5)},
-        {{38, 61}, {250, 130}, {150, 40}, QColor(255, 255, 255)},
-        {{24, 24}, {3, 170}, {0, 90}, QColor(0, 0, 0)},
-        {{90, 40}, {200, 5}, {60, 70}, QColor(127, 128, 129)},
+        {{40, 40}, {0, 0}, {0, 0}, QColor(255, 0, 0), {}},
+        {{40, 40}, {17, 23}, {5, 9}, QColor(200, 100, 0), {}},
+        {{61, 38}, {120, 80}, {100, 50}, QColor(1, 3, 5), {}},
+        {{38, 61}, {250, 130}, {150, 40}, QColor(255, 255, 255), {}},
+        {{24, 24}, {3, 170}, {0, 90}, QColor(0, 0, 0), {}},
+        {{90, 40}, {200, 5}, {60, 70}, QColor(127, 128, 129), {}},
+        // A clip that cuts the face: nothing is written outside it.
+        {{40, 40}, {30, 30}, {20, 20}, QColor(10, 200, 30), QRect(35, 25, 12, 50)},
+        // The face at the canvas's edge: no pixel beyond it.
+        {{40, 40}, {60, 60}, {170, 90}, QColor(90, 90, 250), {}},
     };
     TintLayer tint;
     for (const auto& c : cases) {
@@ -55,6 +60,9 @@ TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
         QImage expected = canvas();
         {
             QPainter p(&expected);
+            if (!c.clip.isNull()) {
+                p.setClipRect(c.clip);
+            }
             p.drawPixmap(c.at, picture, source);
             p.drawImage(c.at, TintLayer().layer(c.size, c.colour));
         }
@@ -62,12 +70,54 @@ TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
         for (int round = 0; round < 2; ++round) {
             QImage shown = canvas();
             QPainter p(&shown);
+            if (!c.clip.isNull()) {
+                p.setClipRect(c.clip);
+            }
             p.translate(c.at);
             tint.drawOver(p, c.size, picture, source, c.colour);
             p.end();
             ASSERT_EQ(shown, expected) << "round " << round;
         }
     }
+}
+
+TEST(TintLayer, ARememberedPieceFollowsItsPictureAndOutlivesNothing) {
+    // One button's remembered piece across the changes it meets: another
+    // picture (a hover look), another piece of it, the layer cleared (the
+    // window hidden), the bound on kept pieces reached by other buttons.
+    const QPixmap normal = variedPicture(QSize(300, 200));
+    const QPixmap hovered = variedPicture(QSize(300, 200), 0x00a5a5a5);
+    TintLayer tint;
+    TintLayer::Piece piece;
+    const auto expectDrawn = [&](const QPixmap& picture, QRect source, QColor colour) {
+        QImage expected = canvas();
+        {
+            QPainter p(&expected);
+            p.drawPixmap(QPoint(7, 9), picture, source);
+            p.drawImage(QPoint(7, 9), TintLayer().layer(source.size(), colour));
+        }
+        QImage shown = canvas();
+        QPainter p(&shown);
+        p.translate(7, 9);
+        tint.drawOver(p, source.size(), picture, source, colour, &piece);
+        p.end();
+        EXPECT_EQ(shown, expected);
+    };
+    const QRect first(10, 10, 40, 40);
+    expectDrawn(normal, first, QColor(200, 0, 0));
+    expectDrawn(normal, first, QColor(0, 200, 0));  // from the remembered piece
+    expectDrawn(hovered, first, QColor(0, 200, 0));
+    expectDrawn(hovered, QRect(50, 10, 40, 40), QColor(0, 0, 200));
+    tint.clear();
+    expectDrawn(hovered, QRect(50, 10, 40, 40), QColor(1, 2, 3));
+    QImage other = canvas();
+    QPainter p(&other);
+    for (size_t i = 0; i < TintLayer::kMaxDarkened; ++i) {
+        tint.drawOver(p, QSize(40, 40), normal, QRect(int(i % 250), int(i / 250), 40, 40),
+                      QColor(9, 9, 9));
+    }
+    p.end();
+    expectDrawn(hovered, QRect(50, 10, 40, 40), QColor(4, 5, 6));
 }
 
 TEST(TintLayer, ScaledPaintingDrawsThePictureAndTheLayer) {
