@@ -64,7 +64,7 @@ if [ "$do_build" = 1 ]; then
         -DQUILLMAP_BUILD_TESTS=OFF -DQUILLMAP_BUILD_BENCH=ON -DQUILLMAP_BUILD_GUI=ON \
         -DQUILLMAP_BUILD_FUZZ=OFF -DQUILLMAP_SANITIZE= >/dev/null || exit 1
     cmake --build "$build" -j "$(nproc)" --target bench_link bench_config bench_lighting bench_backup \
-        bench_ui bench_autoswitch quillmap quillmap-cli quillmap_rundata >/dev/null || {
+        bench_ui bench_autoswitch quillmap quillmap-cli quillmap_rundata quillmap_repaint_floor >/dev/null || {
         echo "bench.sh: the build failed; run: cmake --build $build" >&2
         exit 1
     }
@@ -391,6 +391,14 @@ elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$
         "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
     row "Private (anonymous) memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$anon")" "≤ 15 MB" "$(met "$anon" le 15)" "$load"
+    # This machine's floor for the preview: Qt alone repainting the same keys.
+    for label in "Qt alone, keys repainted, nothing drawn" "Qt alone, keys filled in solid colours"; do
+        v="$(preview_value "$label")"
+        if [ -n "$v" ]; then
+            row "For comparison: $label (quillmap_repaint_floor, ${preview_seconds} s)" \
+                "$(fmt '%.2f %%' "$v")" "–" "–" "$(preview_load "$label")"
+        fi
+    done
 else
     fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$out/preview-cpu.log"
 fi

@@ -10,9 +10,10 @@
 #   BUILD_DIR  a build with bin/quillmap and bin/quillmap-cli (default: build)
 #   SECONDS    length of each sample (default: 10)
 #   QM_PREVIEW_MODES  the modes to measure (default: every animated mode)
-# Prints one line per case: utime+stime of the process over the sample as a
-# percentage of one core and the machine's load; then the resident memory
-# (VmRSS) while hidden.
+# Prints one line per case: the CPU time of the process's threads over the
+# sample as a percentage of one core and the machine's load; then the resident
+# memory (VmRSS) while hidden; then, where the build has it, the same figure
+# for Qt alone repainting the same keys (bench/ui_cpu/RepaintFloor.cpp).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -56,23 +57,37 @@ user_folder="$XDG_DATA_HOME/Vantorex M88-RGB Keyboard"
 cc -O2 -o "$tmp/xwin" "$root/bench/ui_cpu/xwin.c" -lX11
 
 ticks_per_second="$(getconf CLK_TCK)"
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-    # The command name (field 2) may hold blanks: count fields after its ')'.
-    sed -e 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+thread_times() {  # thread_times PID: per thread, "TID SECONDS" on a CPU
+    local t
+    if [ -r "/proc/$1/schedstat" ]; then
+        # The scheduler's own count, in nanoseconds: exact, where the clock
+        # ticks of /proc/PID/stat come in steps of 10 ms.
+        for t in /proc/"$1"/task/*; do
+            read -r ns _ <"$t/schedstat" 2>/dev/null && echo "${t##*/} $ns" || true
+        done | awk '{ printf "%s %.9f\n", $1, $2 / 1e9 }'
+    else
+        # utime + stime of the process; the command name (field 2) may hold
+        # blanks: count fields after its ')'.
+        sed -e 's/^.*) //' "/proc/$1/stat" |
+            awk -v hz="$ticks_per_second" -v pid="$1" '{ printf "%s %.9f\n", pid, ($12 + $13) / hz }'
+    fi
 }
 sample() {  # sample PID LABEL
-    local before after
-    before="$(cpu_ticks "$1")"
+    thread_times "$1" >"$tmp/before"
     sleep "$seconds"
-    after="$(cpu_ticks "$1")"
-    # The machine's 1-minute load at the end of the sample: others' work slows ours.
-    awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" -v l="$2" \
-        -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-        'BEGIN { printf "%-34s %6.2f %% of one core (load %s)\n", l, (a - b) * 100 / hz / s, load }'
+    thread_times "$1" >"$tmp/after"
+    # Threads that came or went during the sample count for the time both
+    # readings saw. The machine's 1-minute load at the end of the sample:
+    # others' work slows ours.
+    awk -v s="$seconds" -v l="$2" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+        'NR == FNR { before[$1] = $2; next }
+         ($1 in before) { used += $2 - before[$1] }
+         END { printf "%-40s %6.2f %% of one core (load %s)\n", l, used * 100 / s, load }' \
+        "$tmp/before" "$tmp/after"
 }
 resident() {  # resident PID LABEL: VmRSS and its anonymous part, 1 MB = 10^6 bytes
     awk -v l="$2" '/^VmRSS:/ { rss = $2 } /^RssAnon:/ { anon = $2 }
-        END { printf "%-34s %6.1f MB (anonymous %.1f MB)\n", l, rss * 1024 / 1e6, anon * 1024 / 1e6 }' \
+        END { printf "%-40s %6.1f MB (anonymous %.1f MB)\n", l, rss * 1024 / 1e6, anon * 1024 / 1e6 }' \
         "/proc/$1/status"
 }
 start_gui() {  # start_gui VARIANT
@@ -119,3 +134,23 @@ for mode in $modes; do
     fi
     stop_gui
 done
+
+# The floor: Qt alone repainting the same keys at the same step.
+floor="${QM_REPAINT_FLOOR:-$build/bench/quillmap_repaint_floor}"
+if [ -x "$floor" ]; then
+    for how in nothing fill; do
+        "$floor" --"$how" "$build/bin/Skins" >"$tmp/floor.log" 2>&1 &
+        floor_pid=$!
+        sleep 3
+        if [ "$how" = nothing ]; then
+            label="Qt alone, keys repainted, nothing drawn"
+        else
+            label="Qt alone, keys filled in solid colours"
+        fi
+        sample "$floor_pid" "$label"
+        kill "$floor_pid" 2>/dev/null || true
+        wait "$floor_pid" 2>/dev/null || true
+    done
+else
+    echo "(no $floor: build the target quillmap_repaint_floor for Qt's own figure)"
+fi
