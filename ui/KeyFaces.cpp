@@ -21,9 +21,11 @@ KeyFaces::KeyFaces(QWidget* parent, const QImage& background)
 
 void KeyFaces::paintFor(const std::vector<SkinButton*>& buttons) {
     buttons_ = buttons;
-    for (SkinButton* b : buttons_) {
-        b->installEventFilter(this);
-        b->setFaceHost(this);
+    changed_.assign(buttons_.size(), 0);
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->installEventFilter(this);
+        buttons_[i]->setFaceSlot(int(i));
+        buttons_[i]->setFaceHost(this);
     }
     fitToButtons();
     lower();
@@ -31,41 +33,62 @@ void KeyFaces::paintFor(const std::vector<SkinButton*>& buttons) {
 
 void KeyFaces::fitToButtons() {
     fitPending_ = false;
-    changed_.clear();
+    // In reading order, most rectangles join the region at its end.
+    std::stable_sort(buttons_.begin(), buttons_.end(), [](const SkinButton* a, const SkinButton* b) {
+        const QPoint pa = a->geometry().topLeft();
+        const QPoint pb = b->geometry().topLeft();
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
     QRegion covered;
-    for (const SkinButton* b : buttons_) {
-        if (!b->isHidden()) {
-            covered += b->geometry();
+    shownCount_ = 0;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setFaceSlot(int(i));
+        if (!buttons_[i]->isHidden()) {
+            covered += buttons_[i]->geometry();
+            ++shownCount_;
         }
     }
+    changed_.assign(buttons_.size(), 0);
+    changedCount_ = 0;
     const QRect bounds = covered.boundingRect();
     setGeometry(bounds);
+    shownKeys_ = covered.translated(-bounds.topLeft());
     // Only the keys: the window's own picture shows between them.
-    setMask(covered.isEmpty() ? QRegion(0, 0, 1, 1) : covered.translated(-bounds.topLeft()));
+    setMask(covered.isEmpty() ? QRegion(0, 0, 1, 1) : shownKeys_);
     setVisible(!covered.isEmpty());
     update();
 }
 
 void KeyFaces::faceChanged(const SkinButton& button) {
-    // A preview step changes about a hundred faces one after the other: their
-    // rectangles are handed to Qt as one region once the step is over, not as
-    // a hundred updates each merged into the widget's dirty region.
-    changed_.push_back(button.geometry().translated(-pos()));
-    if (changed_.size() == 1) {
+    // A preview step changes about a hundred faces one after the other: they
+    // are handed to Qt as one region once the step is over, not as a hundred
+    // updates each merged into the widget's dirty region.
+    const int slot = button.faceSlot();
+    if (slot < 0 || size_t(slot) >= changed_.size() || changed_[size_t(slot)]) {
+        return;
+    }
+    changed_[size_t(slot)] = 1;
+    if (++changedCount_ == 1) {
         QMetaObject::invokeMethod(this, &KeyFaces::updateChanged, Qt::QueuedConnection);
     }
 }
 
 void KeyFaces::updateChanged() {
-    // In reading order, most rectangles join the region at its end.
-    std::sort(changed_.begin(), changed_.end(), [](const QRect& a, const QRect& b) {
-        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
-    });
-    QRegion region;
-    for (const QRect& r : changed_) {
-        region += r;
+    if (changedCount_ == 0) {
+        return;
     }
-    changed_.clear();
+    QRegion region;
+    if (changedCount_ == shownCount_) {
+        region = shownKeys_;
+    } else {
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            if (changed_[i]) {
+                region += buttons_[i]->geometry().translated(-pos());
+            }
+        }
+    }
+    std::fill(changed_.begin(), changed_.end(), 0);
+    changedCount_ = 0;
     update(region);
 }
 

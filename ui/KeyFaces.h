@@ -39,8 +39,13 @@ class KeyFaces : public QWidget {
     const QImage& background_;
     std::vector<SkinButton*> buttons_;
     bool fitPending_ = false;
-    // Rectangles changed since the last update, in this widget's coordinates.
-    std::vector<QRect> changed_;
+    // Which buttons changed since the last update (by slot), how many, and
+    // every shown key's rectangle: a step that changes them all repaints
+    // that region as it stands.
+    std::vector<char> changed_;
+    size_t changedCount_ = 0;
+    size_t shownCount_ = 0;
+    QRegion shownKeys_;
     void updateChanged();
 };
 

@@ -106,6 +106,9 @@ class SkinButton : public QAbstractButton {
     // repaint its rectangle whenever its face changes. Null paints again.
     void setFaceHost(KeyFaces* host);
     KeyFaces* faceHost() const { return faceHost_; }
+    // The host's number for this button.
+    void setFaceSlot(int slot) { faceSlot_ = slot; }
+    int faceSlot() const { return faceSlot_; }
     // Whether every look's picture covers the whole button, so nothing of
     // the window beneath needs painting first.
     bool coversItself() const { return coversItself_; }
@@ -165,6 +168,7 @@ class SkinButton : public QAbstractButton {
     QTimer tooltipTimer_;
     AfterPaint afterPaint_;
     KeyFaces* faceHost_ = nullptr;
+    int faceSlot_ = -1;
     // The darkened piece of picture the tint was last laid over.
     mutable TintLayer::Piece tintPiece_;
     bool coversItself_ = false;

@@ -57,27 +57,19 @@ TintLayer::Shape& TintLayer::shape(QSize size) {
                 shape.levelOfPixel.push_back(uint8_t(indexOfLevel[a[x]]));
             }
         }
-        // The inside: the highest level, in one run per row (the shape is
-        // convex); a row without it has an empty run.
-        uint8_t top = 0;
-        for (size_t i = 0; i < shape.levels.size(); ++i) {
-            if (shape.levels[i] > shape.levels[top]) {
-                top = uint8_t(i);
-            }
-        }
-        shape.insideLevel = top;
         const uint8_t* level = shape.levelOfPixel.data();
         for (int y = 0; y < size.height(); ++y, level += size.width()) {
-            int first = 0;
-            while (first < size.width() && level[first] != top) {
-                ++first;
+            shape.firstRunOfRow.push_back(uint32_t(shape.runs.size()));
+            for (int x = 0; x < size.width();) {
+                int end = x + 1;
+                while (end < size.width() && level[end] == level[x] && end - x < 0xffff) {
+                    ++end;
+                }
+                shape.runs.push_back({uint16_t(end - x), level[x]});
+                x = end;
             }
-            int end = first;
-            while (end < size.width() && level[end] == top) {
-                ++end;
-            }
-            shape.insideOfRow.emplace_back(first, end);
         }
+        shape.firstRunOfRow.push_back(uint32_t(shape.runs.size()));
         shape.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         shape.face = QImage(size, QImage::Format_RGB32);
     }
@@ -220,19 +212,15 @@ void TintLayer::composeOver(QPainter& painter, QSize size, const Shape& coverage
     // added to the darkened picture it is the blend's result, channel by
     // channel with no carry (a premultiplied colour plus 255 - alpha of it).
     const std::array<QRgb, 256> pixelOfLevel = premultipliedPerLevel(coverage.levels, colour);
-    const uint8_t* level = coverage.levelOfPixel.data();
     const QRgb* under = beneath.data();
-    const QRgb inside = pixelOfLevel[coverage.insideLevel];
-    const int width = size.width();
-    for (int y = 0; y < size.height(); ++y, under += width, level += width) {
+    const Shape::Run* run = coverage.runs.data();
+    for (int y = 0; y < size.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
-        const auto [first, end] = coverage.insideOfRow[size_t(y)];
-        for (int x = 0; x < first; ++x) {
-            out[x] = under[x] + pixelOfLevel[level[x]];
-        }
-        addRun(out + first, under + first, end - first, inside);
-        for (int x = end; x < width; ++x) {
-            out[x] = under[x] + pixelOfLevel[level[x]];
+        const Shape::Run* rowEnd = coverage.runs.data() + coverage.firstRunOfRow[size_t(y) + 1];
+        for (; run != rowEnd; ++run) {
+            addRun(out, under, run->length, pixelOfLevel[run->level]);
+            out += run->length;
+            under += run->length;
         }
     }
     if (!direct) {

@@ -69,10 +69,15 @@ class TintLayer {
     struct Shape {
         std::vector<uint8_t> levels;
         std::vector<uint8_t> levelOfPixel;
-        // Per row, the run of pixels at the full level (the layer's inside),
-        // where composing needs no look-up.
-        std::vector<std::pair<int, int>> insideOfRow;
-        uint8_t insideLevel = 0;  // index into levels
+        // The shape row by row as runs of pixels at one level, so that each
+        // run is composed with one colour: the margin and the inside are a
+        // few long runs, the anti-aliased edge a few short ones.
+        struct Run {
+            uint16_t length;
+            uint8_t level;  // index into levels
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> firstRunOfRow;  // one past the last row too
         QImage image;             // coloured in place for each request
         mutable QImage face;      // composed here where not in place
     };
