@@ -34,11 +34,12 @@ void KeyFaces::paintFor(const std::vector<SkinButton*>& buttons) {
 void KeyFaces::fitToButtons() {
     fitPending_ = false;
     // In reading order, most rectangles join the region at its end.
-    std::stable_sort(buttons_.begin(), buttons_.end(), [](const SkinButton* a, const SkinButton* b) {
-        const QPoint pa = a->geometry().topLeft();
-        const QPoint pb = b->geometry().topLeft();
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-    });
+    std::stable_sort(buttons_.begin(), buttons_.end(),
+                     [](const SkinButton* a, const SkinButton* b) {
+                         const QPoint pa = a->geometry().topLeft();
+                         const QPoint pb = b->geometry().topLeft();
+                         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+                     });
     QRegion covered;
     shownCount_ = 0;
     for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -153,11 +153,11 @@ inline void addRun(QRgb* out, const QRgb* under, int n, QRgb add) {
 void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, QRect source,
                          QColor colour, Piece* remembered) {
     const QTransform& device = painter.deviceTransform();
-    const bool onePassPainter =
-        device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
-        device.dy() == std::floor(device.dy()) &&
-        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-        painter.opacity() == 1.0 && source.size() == size;
+    const bool onePassPainter = device.type() <= QTransform::TxTranslate &&
+                                device.dx() == std::floor(device.dx()) &&
+                                device.dy() == std::floor(device.dy()) &&
+                                painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                                painter.opacity() == 1.0 && source.size() == size;
     const qint64 pictureKey = picture.cacheKey();
     const bool known = remembered != nullptr && remembered->generation == generation_ &&
                        remembered->picture == pictureKey && remembered->source == source;

@@ -78,8 +78,8 @@ class TintLayer {
         };
         std::vector<Run> runs;
         std::vector<uint32_t> firstRunOfRow;  // one past the last row too
-        QImage image;             // coloured in place for each request
-        mutable QImage face;      // composed here where not in place
+        QImage image;                         // coloured in place for each request
+        mutable QImage face;                  // composed here where not in place
     };
     Shape& shape(QSize size);
     // Paints the darkened piece with the colour added, at the painter's origin.

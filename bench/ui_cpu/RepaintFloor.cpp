@@ -56,7 +56,8 @@ class Keys : public QWidget {
         QPainter painter(this);
         for (size_t i = 0; i < keys_.size(); ++i) {
             if (event->region().intersects(keys_[i])) {
-                painter.fillRect(keys_[i], QColor::fromHsv(int((tick_ * 7 + i * 3) % 360), 255, 200));
+                painter.fillRect(keys_[i],
+                                 QColor::fromHsv(int((tick_ * 7 + i * 3) % 360), 255, 200));
             }
         }
     }
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
         if (!target) {
             continue;
         }
-        const qm::app::ControlPlacement p = skin.skinnedButton(qm::editing::keyButtonSkinKey(*target));
+        const qm::app::ControlPlacement p =
+            skin.skinnedButton(qm::editing::keyButtonSkinKey(*target));
         if (p.w > 1 && p.h > 1) {
             keys.emplace_back(p.x, p.y, p.w, p.h);
         }
