@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/MainFocusOrder.h"
 #include "ui/SkinButton.h"
 
 namespace qm::ui {
@@ -34,12 +35,7 @@ void KeyFaces::paintFor(const std::vector<SkinButton*>& buttons) {
 void KeyFaces::fitToButtons() {
     fitPending_ = false;
     // In reading order, most rectangles join the region at its end.
-    std::stable_sort(buttons_.begin(), buttons_.end(),
-                     [](const SkinButton* a, const SkinButton* b) {
-                         const QPoint pa = a->geometry().topLeft();
-                         const QPoint pb = b->geometry().topLeft();
-                         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-                     });
+    std::stable_sort(buttons_.begin(), buttons_.end(), readsBefore);
     QRegion covered;
     shownCount_ = 0;
     for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -11,13 +11,13 @@ bool takesTab(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) != 0;
 }
 
+}  // namespace
+
 bool readsBefore(const QWidget* a, const QWidget* b) {
     const QPoint pa = a->geometry().topLeft();
     const QPoint pb = b->geometry().topLeft();
     return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
 }
-
-}  // namespace
 
 std::vector<QWidget*> panelReadingOrder(std::vector<QWidget*> controls) {
     std::stable_sort(controls.begin(), controls.end(), [](const QWidget* a, const QWidget* b) {

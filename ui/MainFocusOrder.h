@@ -15,6 +15,10 @@ struct FocusGroups {
     std::vector<QWidget*> bottom;      // in order
 };
 
+// Whether a comes before b in reading order: top to bottom, then left to
+// right, by their top-left corners.
+bool readsBefore(const QWidget* a, const QWidget* b);
+
 // Controls of the panel whose left edges lie closer than this share a column.
 inline constexpr int kPanelColumnWidth = 200;
 

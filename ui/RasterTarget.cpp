@@ -50,14 +50,19 @@ bool wholeInClip(const QPainter& painter, const QRect& r) {
 
 }  // namespace
 
-RasterPixels writablePixels(const QPainter& painter, const QRect& rect) {
+bool paintsOneToOne(const QPainter& painter) {
     const QTransform& device = painter.deviceTransform();
-    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
-        device.dy() != std::floor(device.dy()) ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.opacity() != 1.0) {
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+           device.dy() == std::floor(device.dy()) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.opacity() == 1.0;
+}
+
+RasterPixels writablePixels(const QPainter& painter, const QRect& rect) {
+    if (!paintsOneToOne(painter)) {
         return {};
     }
+    const QTransform& device = painter.deviceTransform();
     const QImage* image = rasterImage(painter);
     if (image == nullptr || image->devicePixelRatio() != 1.0) {
         return {};

@@ -27,6 +27,10 @@ struct RasterPixels {
 };
 RasterPixels writablePixels(const QPainter& painter, const QRect& rect);
 
+// Whether the painter puts a pixel of an image on exactly one pixel of its
+// device, as it is: a whole-pixel translation, plain source-over, opaque.
+bool paintsOneToOne(const QPainter& painter);
+
 // Whether pixels of this image may be stored as they are into what
 // writablePixels() hands out: opaque 32-bit, one pixel per device pixel.
 bool storableAsIs(const QImage& image);

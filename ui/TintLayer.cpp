@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <array>
-#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -152,42 +151,32 @@ inline void addRun(QRgb* out, const QRgb* under, int n, QRgb add) {
 
 void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, QRect source,
                          QColor colour, Piece* remembered) {
-    const QTransform& device = painter.deviceTransform();
-    const bool onePassPainter = device.type() <= QTransform::TxTranslate &&
-                                device.dx() == std::floor(device.dx()) &&
-                                device.dy() == std::floor(device.dy()) &&
-                                painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                                painter.opacity() == 1.0 && source.size() == size;
+    const bool onePassPainter = paintsOneToOne(painter) && source.size() == size;
     const qint64 pictureKey = picture.cacheKey();
     const bool known = remembered != nullptr && remembered->generation == generation_ &&
                        remembered->picture == pictureKey && remembered->source == source;
-    if (!known) {
-        const QImage image = picture.toImage();  // shares the pixmap's pixels
-        const bool onePassPicture = storableAsIs(image) && image.rect().contains(source);
-        if (onePassPainter && onePassPicture) {
-            Shape& s = shape(size);
-            const std::vector<QRgb>& pixels = darkened(image, source, s);
-            if (remembered != nullptr) {
-                *remembered = Piece{};
-                remembered->picture = pictureKey;
-                remembered->source = source;
-                remembered->generation = generation_;
-                remembered->shape = &s;
-                remembered->beneath = &pixels;
+    if (onePassPainter) {
+        Piece fresh;
+        if (!known) {
+            const QImage image = picture.toImage();  // shares the pixmap's pixels
+            fresh.picture = pictureKey;
+            fresh.source = source;
+            // A picture one pass cannot take is remembered without pixels.
+            if (storableAsIs(image) && image.rect().contains(source)) {
+                fresh.shape = &shape(size);
+                fresh.beneath = &darkened(image, source, *fresh.shape);
             }
-            composeOver(painter, size, s, pixels, colour);
+            // After darkened(), which may have dropped every piece.
+            fresh.generation = generation_;
+            if (remembered != nullptr) {
+                *remembered = fresh;
+            }
+        }
+        const Piece& piece = known ? *remembered : fresh;
+        if (piece.beneath != nullptr) {
+            composeOver(painter, size, *piece.shape, *piece.beneath, colour);
             return;
         }
-        if (remembered != nullptr) {
-            // A picture one pass cannot take: remembered without pixels.
-            *remembered = Piece{};
-            remembered->picture = pictureKey;
-            remembered->source = source;
-            remembered->generation = generation_;
-        }
-    } else if (onePassPainter && remembered->beneath != nullptr) {
-        composeOver(painter, size, *remembered->shape, *remembered->beneath, colour);
-        return;
     }
     // Scaled screens and unusual pictures: the plain two steps. Filtered
     // where the screen's ratio differs from the picture's.
