@@ -2,14 +2,18 @@
 # CPU used by the running quillmap while the lighting panel animates its
 # preview: every animated mode with the window shown, then (after mode 14) the
 # window hidden (closed into the tray) with the panel still on, and the
-# program's resident memory while hidden. Runs on the demo keyboard under Xvfb with every per-user
-# folder in a temporary directory. Needs xvfb-run (Debian: xvfb xauth) and a C
-# compiler with the X11 headers (libx11-dev, there with the build packages).
+# program's resident memory while hidden. Runs on the demo keyboard under Xvfb
+# (or a headless weston, below) with every per-user folder in a temporary
+# directory. Needs xvfb-run (Debian: xvfb xauth) and a C compiler with the X11
+# headers (libx11-dev, there with the build packages).
 #
 # usage: scripts/measure-preview-cpu.sh [BUILD_DIR] [SECONDS]
 #   BUILD_DIR  a build with bin/quillmap and bin/quillmap-cli (default: build)
 #   SECONDS    length of each sample (default: 10)
 #   QM_PREVIEW_MODES  the modes to measure (default: every animated mode)
+#   QM_MEASURE_PLATFORM=wayland  the same on a headless weston (Debian:
+#              weston) through Qt's wayland platform, window shown only:
+#              there is no tray to hide it in
 # Prints one line per case: the CPU time of the process's threads over the
 # sample as a percentage of one core and the machine's load; then the resident
 # memory (VmRSS) while hidden; then, where the build has it, the same figure
@@ -22,7 +26,14 @@ case "$seconds" in
     '' | *[!0-9]* | 0) echo "measure-preview-cpu.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;;
 esac
 
-if [ -z "${QM_MEASURE_UNDER_XVFB:-}" ]; then
+platform="${QM_MEASURE_PLATFORM:-x11}"
+case "$platform" in
+    x11 | wayland) ;;
+    *) echo "measure-preview-cpu.sh: QM_MEASURE_PLATFORM must be x11 or wayland" >&2; exit 2 ;;
+esac
+if [ "$platform" = wayland ]; then
+    command -v weston >/dev/null || { echo "measure-preview-cpu.sh: needs weston (Debian package weston)" >&2; exit 3; }
+elif [ -z "${QM_MEASURE_UNDER_XVFB:-}" ]; then
     command -v xvfb-run >/dev/null || { echo "measure-preview-cpu.sh: needs xvfb-run (Debian packages xvfb xauth)" >&2; exit 3; }
     exec env QM_MEASURE_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$seconds"
 fi
@@ -35,6 +46,7 @@ done
 
 tmp="$(mktemp -d)"
 gui_pid=""
+weston_pid=""
 stop_gui() {
     if [ -n "$gui_pid" ]; then
         # --kill with no copy running (it died with its display, say) would
@@ -46,15 +58,35 @@ stop_gui() {
         gui_pid=""
     fi
 }
-trap 'stop_gui; rm -rf "$tmp"' EXIT
+stop_weston() {
+    if [ -n "$weston_pid" ]; then
+        kill "$weston_pid" 2>/dev/null || true
+        wait "$weston_pid" 2>/dev/null || true
+    fi
+}
+trap 'stop_gui; stop_weston; rm -rf "$tmp"' EXIT
 export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-# The real X11 platform of the Xvfb display, whatever the calling shell chose.
-unset QT_QPA_PLATFORM
 user_folder="$XDG_DATA_HOME/Vantorex M88-RGB Keyboard"
-cc -O2 -o "$tmp/xwin" "$root/bench/ui_cpu/xwin.c" -lX11
+if [ "$platform" = wayland ]; then
+    # A compositor of our own, its socket in our runtime folder.
+    unset DISPLAY
+    weston --backend=headless-backend.so --socket=quillmap-measure --idle-time=0 \
+        >"$tmp/weston.log" 2>&1 &
+    weston_pid=$!
+    for _ in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/quillmap-measure" ] && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/quillmap-measure" ] || { echo "weston did not start" >&2; cat "$tmp/weston.log" >&2; exit 1; }
+    export WAYLAND_DISPLAY=quillmap-measure QT_QPA_PLATFORM=wayland
+else
+    # The real X11 platform of the Xvfb display, whatever the calling shell chose.
+    unset QT_QPA_PLATFORM
+    cc -O2 -o "$tmp/xwin" "$root/bench/ui_cpu/xwin.c" -lX11
+fi
 
 ticks_per_second="$(getconf CLK_TCK)"
 thread_times() {  # thread_times PID: per thread, "TID SECONDS" on a CPU
@@ -93,6 +125,13 @@ resident() {  # resident PID LABEL: VmRSS and its anonymous part, 1 MB = 10^6 by
 start_gui() {  # start_gui VARIANT
     "$gui" --demo="$1" >"$tmp/gui.log" 2>&1 &
     gui_pid=$!
+    if [ "$platform" = wayland ]; then
+        # No tray: the window opens at once. A client cannot see the
+        # compositor's windows; give it the time the X11 run waits at most.
+        sleep 5
+        kill -0 "$gui_pid" 2>/dev/null || { echo "quillmap ended early" >&2; cat "$tmp/gui.log" >&2; exit 1; }
+        return
+    fi
     for _ in $(seq 100); do
         [ -n "$("$tmp/xwin" main)" ] && break
         sleep 0.1
@@ -121,7 +160,7 @@ for mode in $modes; do
     printf '[KEYCOLOR]\nDengCheck=1\n' >"$user_folder/wskb.ini"
     start_gui "$variant"
     sample "$gui_pid" "mode $mode, window shown"
-    if [ "$mode" = 14 ]; then
+    if [ "$mode" = 14 ] && [ "$platform" = x11 ]; then
         main="$("$tmp/xwin" main)"
         "$tmp/xwin" close "$main"
         sleep 2
