@@ -78,8 +78,27 @@ RasterPixels writablePixels(const QPainter& painter, const QRect& rect) {
     return pixels;
 }
 
-bool storableAsIs(const QImage& image) {
-    return image.format() == QImage::Format_RGB32 && image.devicePixelRatio() == 1.0;
+bool storableAsIs(const QImage& image, const QRect& part) {
+    if (image.devicePixelRatio() != 1.0 || !image.rect().contains(part)) {
+        return false;
+    }
+    if (image.format() == QImage::Format_RGB32) {
+        return true;
+    }
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    // Where the screen's own format has alpha (Wayland), Qt keeps even opaque
+    // pictures in it: an opaque pixel there has the very bits it has in RGB32.
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + part.x();
+        for (int x = 0; x < part.width(); ++x) {
+            if (qAlpha(row[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace qm::ui

@@ -31,8 +31,8 @@ RasterPixels writablePixels(const QPainter& painter, const QRect& rect);
 // device, as it is: a whole-pixel translation, plain source-over, opaque.
 bool paintsOneToOne(const QPainter& painter);
 
-// Whether pixels of this image may be stored as they are into what
-// writablePixels() hands out: opaque 32-bit, one pixel per device pixel.
-bool storableAsIs(const QImage& image);
+// Whether the pixels of `part` of this image may be stored as they are into
+// what writablePixels() hands out: opaque 32-bit, one pixel per device pixel.
+bool storableAsIs(const QImage& image, const QRect& part);
 
 }  // namespace qm::ui

@@ -162,7 +162,7 @@ void TintLayer::drawOver(QPainter& painter, QSize size, const QPixmap& picture, 
             fresh.picture = pictureKey;
             fresh.source = source;
             // A picture one pass cannot take is remembered without pixels.
-            if (storableAsIs(image) && image.rect().contains(source)) {
+            if (storableAsIs(image, source)) {
                 fresh.shape = &shape(size);
                 fresh.beneath = &darkened(image, source, *fresh.shape);
             }

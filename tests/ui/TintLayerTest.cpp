@@ -23,16 +23,43 @@ QPixmap variedPicture(QSize size, uint32_t seed = 0) {
     return QPixmap::fromImage(image);
 }
 
-QImage canvas() {
-    QImage target(200, 120, QImage::Format_RGB32);
+QImage canvas(QImage::Format format = QImage::Format_RGB32) {
+    QImage target(200, 120, format);
     target.fill(QColor(12, 34, 56));
     return target;
+}
+
+// The picture in the form the screen's format gives it: premultiplied ARGB,
+// opaque or not, where that is the screen's format (Wayland). With `holes`,
+// a translucent pixel every 20 pixels, so every piece of 20 x 20 or more
+// holds one.
+QPixmap premultiplied(const QPixmap& picture, bool holes) {
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; holes && y < image.height(); y += 20) {
+        for (int x = 0; x < image.width(); x += 20) {
+            image.setPixel(x, y, qPremultiply(qRgba(250, 120, 10, 128)));
+        }
+    }
+    return QPixmap::fromImage(image, Qt::NoOpaqueDetection);
 }
 
 }  // namespace
 
 TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
-    const QPixmap picture = variedPicture(QSize(300, 200));
+    const QPixmap varied = variedPicture(QSize(300, 200));
+    const struct {
+        const char* what;
+        QPixmap picture;
+        QImage::Format canvas;
+        bool onePass;  // whether darkened pieces are kept
+    } forms[] = {
+        {"as on X11", varied, QImage::Format_RGB32, true},
+        {"opaque, premultiplied, as on Wayland", premultiplied(varied, false),
+         QImage::Format_ARGB32_Premultiplied, true},
+        // A translucent pixel under a face: only the two steps are exact.
+        {"translucent in places", premultiplied(varied, true), QImage::Format_ARGB32_Premultiplied,
+         false},
+    };
     const struct {
         QSize size;
         QPoint from;  // in the picture
@@ -51,33 +78,41 @@ TEST(TintLayer, OnePassGivesThePixelsOfThePictureWithTheLayerDrawnOverIt) {
         // The face at the canvas's edge: no pixel beyond it.
         {{40, 40}, {60, 60}, {170, 90}, QColor(90, 90, 250), {}},
     };
-    TintLayer tint;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << ","
-                     << c.at.y() << " colour " << c.colour.name().toStdString());
-        const QRect source(c.from, c.size);
-        QImage expected = canvas();
-        {
-            QPainter p(&expected);
-            if (!c.clip.isNull()) {
-                p.setClipRect(c.clip);
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        const QPixmap& picture = form.picture;
+        // The pixmap kept the form it was made in.
+        ASSERT_EQ(picture.toImage().format() == QImage::Format_ARGB32_Premultiplied,
+                  form.canvas == QImage::Format_ARGB32_Premultiplied);
+        TintLayer tint;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << ","
+                         << c.at.y() << " colour " << c.colour.name().toStdString());
+            const QRect source(c.from, c.size);
+            QImage expected = canvas(form.canvas);
+            {
+                QPainter p(&expected);
+                if (!c.clip.isNull()) {
+                    p.setClipRect(c.clip);
+                }
+                p.drawPixmap(c.at, picture, source);
+                p.drawImage(c.at, TintLayer().layer(c.size, c.colour));
             }
-            p.drawPixmap(c.at, picture, source);
-            p.drawImage(c.at, TintLayer().layer(c.size, c.colour));
-        }
-        // Twice: the second draw takes the darkened piece kept by the first.
-        for (int round = 0; round < 2; ++round) {
-            QImage shown = canvas();
-            QPainter p(&shown);
-            if (!c.clip.isNull()) {
-                p.setClipRect(c.clip);
+            // Twice: the second draw takes the darkened piece kept by the first.
+            for (int round = 0; round < 2; ++round) {
+                QImage shown = canvas(form.canvas);
+                QPainter p(&shown);
+                if (!c.clip.isNull()) {
+                    p.setClipRect(c.clip);
+                }
+                p.translate(c.at);
+                tint.drawOver(p, c.size, picture, source, c.colour);
+                p.end();
+                ASSERT_EQ(shown, expected) << "round " << round;
             }
-            p.translate(c.at);
-            tint.drawOver(p, c.size, picture, source, c.colour);
-            p.end();
-            ASSERT_EQ(shown, expected) << "round " << round;
         }
+        EXPECT_EQ(tint.darkenedPieces() > 0, form.onePass);
     }
 }
 
