@@ -358,6 +358,29 @@ else
 fi
 
 # --- The real program under Xvfb: preview animating, hidden in the tray -----
+# preview_value LABEL: the number after LABEL in $preview_log, which
+# measure-preview-cpu.sh wrote; preview_load LABEL: the load it gave beside it.
+preview_value() { awk -v l="$1 " 'index($0, l) == 1 { $0 = substr($0, length(l) + 1); print $1; exit }' "$preview_log"; }
+preview_load() { awk -v l="$1 " 'index($0, l) == 1 { sub(/.*\(load /, ""); sub(/\).*/, ""); print; exit }' "$preview_log"; }
+# preview_rows WHERE: a row per animated mode and the two rows of Qt's own
+# floor from $preview_log, WHERE naming the display ("" for X11).
+preview_rows() {
+    local mode label v
+    for mode in $preview_modes; do
+        label="mode $mode, window shown"
+        v="$(preview_value "$label")"
+        row "CPU while the preview animates$1, $label (quillmap --demo, ${preview_seconds} s)" \
+            "$(fmt '%.2f %%' "$v")" "$preview_target" "$(met "$v" le 1.5)" "$(preview_load "$label")"
+    done
+    for label in "Qt alone, keys repainted, nothing drawn" "Qt alone, keys filled in solid colours"; do
+        v="$(preview_value "$label")"
+        if [ -n "$v" ]; then
+            row "For comparison$1: $label (quillmap_repaint_floor, ${preview_seconds} s)" \
+                "$(fmt '%.2f %%' "$v")" "–" "–" "$(preview_load "$label")"
+        fi
+    done
+}
+
 # Every mode whose preview changes from tick to tick, each at the 50 ms step.
 preview_modes="1 2 3 4 5 10 11 12 13 14 15 16 18"
 preview_target="≤ 1.5 % of one core"
@@ -369,18 +392,10 @@ if ! command -v xvfb-run >/dev/null; then
     row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 0.2 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
     row "Private (anonymous) memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "≤ 15 MB" "–" "$load"
-elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
-    >"$out/preview-cpu.log" 2>&1; then
-    # preview_value LABEL: the number after LABEL in the script's output;
-    # preview_load LABEL: the load it gave beside that number.
-    preview_value() { awk -v l="$1 " 'index($0, l) == 1 { $0 = substr($0, length(l) + 1); print $1; exit }' "$out/preview-cpu.log"; }
-    preview_load() { awk -v l="$1 " 'index($0, l) == 1 { sub(/.*\(load /, ""); sub(/\).*/, ""); print; exit }' "$out/preview-cpu.log"; }
-    for mode in $preview_modes; do
-        label="mode $mode, window shown"
-        v="$(preview_value "$label")"
-        row "CPU while the preview animates, $label (quillmap --demo, ${preview_seconds} s)" \
-            "$(fmt '%.2f %%' "$v")" "$preview_target" "$(met "$v" le 1.5)" "$(preview_load "$label")"
-    done
+elif preview_log="$out/preview-cpu.log" &&
+    QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
+        >"$preview_log" 2>&1; then
+    preview_rows ""
     label="mode 14, hidden in the tray"
     v="$(preview_value "$label")"
     row "CPU hidden in the tray, preview panel on (quillmap --demo, ${preview_seconds} s)" \
@@ -391,16 +406,23 @@ elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$
         "$(fmt '%.1f MB' "$v") (anonymous $(fmt '%.1f' "$anon") MB)" "< 60 MB" "$(met "$v" lt 60)" "$load"
     row "Private (anonymous) memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$anon")" "≤ 15 MB" "$(met "$anon" le 15)" "$load"
-    # This machine's floor for the preview: Qt alone repainting the same keys.
-    for label in "Qt alone, keys repainted, nothing drawn" "Qt alone, keys filled in solid colours"; do
-        v="$(preview_value "$label")"
-        if [ -n "$v" ]; then
-            row "For comparison: $label (quillmap_repaint_floor, ${preview_seconds} s)" \
-                "$(fmt '%.2f %%' "$v")" "–" "–" "$(preview_load "$label")"
-        fi
-    done
 else
     fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$out/preview-cpu.log"
+fi
+
+# --- The same preview on Wayland (headless weston), window shown ------------
+# Qt keeps pictures there in another pixel format than on X11, so the keys
+# take their own path through the painting code: measured here as well.
+load="$(load1)"
+preview_log="$out/preview-cpu-wayland.log"
+QM_MEASURE_PLATFORM=wayland QM_PREVIEW_MODES="$preview_modes" \
+    "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" >"$preview_log" 2>&1 && status=0 || status=$?
+if [ "$status" = 3 ]; then
+    row "CPU while the preview animates on Wayland (quillmap --demo)" "skipped: needs weston" "$preview_target" "–" "$load"
+elif [ "$status" = 0 ]; then
+    preview_rows " on Wayland"
+else
+    fail_row "CPU while the preview animates on Wayland (quillmap --demo)" "$preview_target" "$preview_log"
 fi
 
 # --- The table ----------------------------------------------------------------
