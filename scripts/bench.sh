@@ -384,6 +384,7 @@ preview_rows() {
 # Every mode whose preview changes from tick to tick, each at the 50 ms step.
 preview_modes="1 2 3 4 5 10 11 12 13 14 15 16 18"
 preview_target="≤ 1.5 % of one core"
+preview_log="$out/preview-cpu.log"
 load="$(load1)"
 if ! command -v xvfb-run >/dev/null; then
     for mode in $preview_modes; do
@@ -392,9 +393,8 @@ if ! command -v xvfb-run >/dev/null; then
     row "CPU hidden in the tray, preview panel on (quillmap --demo)" "skipped: needs xvfb-run" "< 0.2 % of one core" "–" "$load"
     row "Resident memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "< 60 MB" "–" "$load"
     row "Private (anonymous) memory hidden in the tray (quillmap --demo)" "skipped: needs xvfb-run" "≤ 15 MB" "–" "$load"
-elif preview_log="$out/preview-cpu.log" &&
-    QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
-        >"$preview_log" 2>&1; then
+elif QM_PREVIEW_MODES="$preview_modes" "$root/scripts/measure-preview-cpu.sh" "$build" "$preview_seconds" \
+    >"$preview_log" 2>&1; then
     preview_rows ""
     label="mode 14, hidden in the tray"
     v="$(preview_value "$label")"
@@ -407,7 +407,7 @@ elif preview_log="$out/preview-cpu.log" &&
     row "Private (anonymous) memory hidden in the tray (quillmap --demo)" \
         "$(fmt '%.1f MB' "$anon")" "≤ 15 MB" "$(met "$anon" le 15)" "$load"
 else
-    fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$out/preview-cpu.log"
+    fail_row "CPU while the preview animates (quillmap --demo)" "$preview_target" "$preview_log"
 fi
 
 # --- The same preview on Wayland (headless weston), window shown ------------
