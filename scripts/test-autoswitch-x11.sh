@@ -9,10 +9,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${QUILLMAP_BUILD_DIR:-$root/build}}" && pwd)"
 
 if [ "${QUILLMAP_INSIDE_XVFB:-}" != 1 ]; then
-    for tool in xvfb-run openbox xdotool xmessage xprop trayer; do
+    for tool in Xvfb xauth openbox xdotool xmessage xprop trayer; do
         command -v "$tool" >/dev/null || { echo "test-autoswitch-x11: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
     done
-    exec env QUILLMAP_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$build"
+    exec env QUILLMAP_INSIDE_XVFB=1 "$root/scripts/lib/run-on-xvfb.sh" 640x480x24 "$0" "$build"
 fi
 
 . "$root/scripts/lib/scratch-x11-session.sh"
@@ -43,8 +43,19 @@ cli profile 1 >/dev/null
 cli auto-switch add alpha 2 >/dev/null
 cli auto-switch add beta 3 >/dev/null
 
-openbox --sm-disable & pids+=($!)
-await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+openbox --sm-disable & wm=$!
+pids+=($wm)
+# Waits, at most ten seconds, for the window manager; one that ends at once
+# says whether the display was at fault.
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    if ! kill -0 "$wm" 2>/dev/null; then
+        xprop -root >/dev/null 2>&1 || fail "openbox ended: the display $DISPLAY does not answer"
+        fail "openbox ended on a display that answers"
+    fi
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "timed out waiting for the window manager"
 xmessage -name alpha -geometry +10+10 "alpha" & pids+=($!)
 xmessage -name beta -geometry +200+200 "beta" & pids+=($!)
 alpha="$(timeout 20 xdotool search --sync --classname '^alpha$' | head -1)"

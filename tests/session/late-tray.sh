@@ -5,11 +5,11 @@
 # tray appears, and no window is forced open. Without any tray the window
 # opens with the no-tray message once the grace time is over.
 #
-# Usage: late-tray.sh QUILLMAP   (runs itself under xvfb-run when no X server is given)
+# Usage: late-tray.sh QUILLMAP   (runs itself on a scratch Xvfb when no X server is given)
 set -euo pipefail
 program="$(realpath "$1")"
 if [ -z "${LATE_TRAY_UNDER_X:-}" ]; then
-    exec env LATE_TRAY_UNDER_X=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program"
+    exec env LATE_TRAY_UNDER_X=1 "$(dirname "$0")/../../scripts/lib/run-on-xvfb.sh" 1280x1024x24 "$0" "$program"
 fi
 
 here="$(cd "$(dirname "$0")" && pwd)"
