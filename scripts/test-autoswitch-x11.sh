@@ -112,11 +112,14 @@ trayer --SetDockType false --SetPartialStrut false --expand false --widthtype re
 "$build/bin/quillmap" --demo --open >"$tmp/gui.log" 2>&1 & gui=$!
 pids+=($gui)
 # Its window is ours and switches nothing.
-# Searched again until found: a window that goes while xdotool walks the tree
-# ends that search with BadWindow (Qt makes and drops windows as it starts).
+# Only the main window: --all, or xdotool takes any window of the process, such
+# as the tray icon or a tooltip under the pointer that may be gone a moment
+# later. Searched again until found: a window that goes while xdotool walks
+# the tree ends that search with BadWindow (Qt makes and drops windows as it
+# starts).
 window=""
 for _ in $(seq 200); do
-    window="$(xdotool search --onlyvisible --pid "$gui" --name 'M88-RGB' 2>/dev/null | head -1 || true)"
+    window="$(xdotool search --all --onlyvisible --pid "$gui" --name 'M88-RGB' 2>/dev/null | head -1 || true)"
     [ -n "$window" ] && break
     sleep 0.1
 done
