@@ -47,15 +47,16 @@ openbox --sm-disable & wm=$!
 pids+=($wm)
 # Waits, at most ten seconds, for the window manager; one that ends at once
 # says whether the display was at fault.
+wmUp() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    wmUp && break
     if ! kill -0 "$wm" 2>/dev/null; then
         xprop -root >/dev/null 2>&1 || fail "openbox ended: the display $DISPLAY does not answer"
         fail "openbox ended on a display that answers"
     fi
     sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "timed out waiting for the window manager"
+wmUp || fail "timed out waiting for the window manager"
 xmessage -name alpha -geometry +10+10 "alpha" & pids+=($!)
 xmessage -name beta -geometry +200+200 "beta" & pids+=($!)
 alpha="$(timeout 20 xdotool search --sync --classname '^alpha$' | head -1)"

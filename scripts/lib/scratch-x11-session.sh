@@ -1,7 +1,8 @@
 # Sourced by the scripts that run the program on a throw-away X server
-# (xvfb-run): the program's data, settings and runtime files go to a private
-# temporary folder, the session reads as plain X11 whatever desktop the caller
-# is in, and at exit every process listed in pids is ended and the folder goes.
+# (scripts/lib/run-on-xvfb.sh or xvfb-run): the program's data, settings and
+# runtime files go to a private temporary folder, the session reads as plain
+# X11 whatever desktop the caller is in, and at exit every process listed in
+# pids is ended and the folder goes.
 #   scratch_x11_session NAME   sets tmp and pids
 scratch_x11_session() {
     tmp="$(mktemp -d "/tmp/$1-XXXXXX")"

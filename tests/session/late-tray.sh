@@ -8,11 +8,11 @@
 # Usage: late-tray.sh QUILLMAP   (runs itself on a scratch Xvfb when no X server is given)
 set -euo pipefail
 program="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${LATE_TRAY_UNDER_X:-}" ]; then
-    exec env LATE_TRAY_UNDER_X=1 "$(dirname "$0")/../../scripts/lib/run-on-xvfb.sh" 1280x1024x24 "$0" "$program"
+    exec env LATE_TRAY_UNDER_X=1 "$here/../../scripts/lib/run-on-xvfb.sh" 1280x1024x24 "$0" "$program"
 fi
 
-here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=session-lib.sh
 . "$here/session-lib.sh"
 session_begin late-tray
